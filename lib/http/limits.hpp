@@ -1,0 +1,34 @@
+// Every limit of the HTTP server in one place.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+
+namespace http::limits {
+
+// Largest request head (request line and header fields) accepted; beyond it 431.
+inline constexpr std::size_t kHeadBytes = 16 * 1024;
+// A connection whose next request head does not arrive complete within this time is
+// dropped. It also bounds how long an idle keep-alive connection stays open.
+inline constexpr std::chrono::seconds kHeadTimeout{120};
+// A request body that makes no progress for this long ends the request.
+inline constexpr std::chrono::seconds kBodyStallTimeout{120};
+// A response that the client does not take within this time closes the connection.
+inline constexpr std::chrono::seconds kWriteTimeout{120};
+// Handlers that may block (database, uploads) run on this many worker threads.
+inline constexpr unsigned kWorkerThreads = 32;
+// After a response, an unread request body up to this size is read and dropped so the
+// connection can be kept alive; a longer rest closes the connection instead.
+inline constexpr std::size_t kDrainBytes = 256 * 1024;
+// Size of the pieces in which a request body is handed to a handler.
+inline constexpr std::size_t kBodyChunk = 64 * 1024;
+
+// Static files up to this size are kept in memory between requests (revalidated by
+// size, modification time and inode on every request); larger ones are streamed.
+inline constexpr std::size_t kCachedFileBytes = 2 * 1024 * 1024;
+// Total size of the in-memory file cache.
+inline constexpr std::size_t kFileCacheBytes = 128 * 1024 * 1024;
+// Piece size when streaming a large file.
+inline constexpr std::size_t kFileChunk = 256 * 1024;
+
+}  // namespace http::limits

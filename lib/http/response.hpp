@@ -1,0 +1,37 @@
+// A response under construction. Handlers fill status, headers and body; the server
+// writes it when the handler returns.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "http/headers.hpp"
+
+namespace http {
+
+// A file body: either content held in memory (shared with the file cache) or a file
+// streamed from disk in pieces.
+struct FileBody {
+    std::shared_ptr<const std::string> content;  // set for in-memory content
+    std::string path;                             // set for streamed files
+    std::uint64_t offset = 0;
+    std::uint64_t length = 0;
+};
+
+class Response {
+public:
+    int status = 200;
+    Headers headers;
+    std::string body;
+    // When set, the body is this file region instead of `body`.
+    std::shared_ptr<const FileBody> file;
+    // Sends the head only (HEAD requests): Content-Length still tells the body's size.
+    bool head_only = false;
+    // Closes the connection after this response.
+    bool close = false;
+
+    std::uint64_t body_size() const { return file ? file->length : body.size(); }
+};
+
+}  // namespace http

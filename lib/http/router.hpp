@@ -1,0 +1,46 @@
+// The route table: exact and prefix patterns on the decoded path, longest pattern wins;
+// unclean paths and prefix roots without their slash are redirected.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "http/request.hpp"
+#include "http/response.hpp"
+
+namespace http {
+
+using Handler = std::function<void(Request&, Response&)>;
+
+// Where a handler runs. Inline handlers run on the I/O threads and must never block
+// (static files); all others run on the worker pool and may query, read bodies, sleep.
+enum class Run { OnWorker, Inline };
+
+class Router {
+public:
+    void exact(std::string pattern, Handler handler, Run run = Run::OnWorker);
+    void prefix(std::string pattern, Handler handler, Run run = Run::OnWorker);
+
+    struct Decision {
+        int redirect_status = 0;   // 301 when the request must go elsewhere
+        std::string location;      // target of the redirect
+        const Handler* handler = nullptr;
+        Run run = Run::OnWorker;
+    };
+    // What to do with a request whose path has been decoded. No handler and no
+    // redirect means no route matched (only when "/" is not registered).
+    Decision route(const Request& request) const;
+
+private:
+    struct Route {
+        std::string pattern;
+        bool is_prefix;
+        Handler handler;
+        Run run;
+    };
+    std::vector<Route> routes_;
+};
+
+}  // namespace http

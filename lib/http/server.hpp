@@ -27,8 +27,9 @@ public:
     std::string run();
     void stop();
 
+    struct Impl;  // the io_context, acceptor, worker pool and open connections
+
 private:
-    struct Impl;
     std::unique_ptr<Impl> impl_;
 };
 

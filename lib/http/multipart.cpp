@@ -497,14 +497,18 @@ private:
 
     Next read_head(std::vector<std::pair<std::string, std::string>>& head) {
         std::size_t used = 0;
+        std::size_t searched = 0;  // bytes of the current line known to hold no line break
         for (;;) {
             std::string_view data = pending();
-            std::size_t nl = data.find("\r\n");
+            std::size_t nl = data.find("\r\n", searched);
             if (nl == std::string_view::npos) {
                 if (used + data.size() > lim::kPartHeadBytes) return fail(kHeadTooLarge);
+                // A line arriving byte by byte must not be searched from its start each time.
+                searched = data.empty() ? 0 : data.size() - 1;
                 if (!fill()) return ended();
                 continue;
             }
+            searched = 0;
             used += nl + 2;
             if (used > lim::kPartHeadBytes) return fail(kHeadTooLarge);
             std::string_view line = data.substr(0, nl);

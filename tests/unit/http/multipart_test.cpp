@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -387,8 +388,10 @@ std::uint64_t status_kib(const char* key) {
     return 0;
 }
 
+// TARVO_BIG_UPLOAD_MB=1024 runs it with a gigabyte.
 TEST(Multipart, HundredsOfMegabytesStreamWithMemoryBoundedByTheBudget) {
-    constexpr std::uint64_t kSize = 200ull * 1024 * 1024;
+    const char* mb = std::getenv("TARVO_BIG_UPLOAD_MB");
+    const std::uint64_t kSize = (mb ? std::strtoull(mb, nullptr, 10) : 200ull) * 1024 * 1024;
     constexpr std::size_t kBudget = 10 * 1024 * 1024;
     TempDir dir;
     // Start the peak count afresh ("5" resets VmHWM to the current RSS).
@@ -419,6 +422,7 @@ TEST(Multipart, HundredsOfMegabytesStreamWithMemoryBoundedByTheBudget) {
         fs::remove(target);
     }
     const std::uint64_t peak_growth_kib = status_kib("VmHWM:") - rss_before;
+    RecordProperty("peak_growth_kib", std::to_string(peak_growth_kib));
     EXPECT_LT(peak_growth_kib, (kBudget + 4 * 1024 * 1024) / 1024);
     EXPECT_EQ(open_fds(), fds_before);
     EXPECT_TRUE(dir.empty());

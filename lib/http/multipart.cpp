@@ -445,7 +445,8 @@ private:
         return true;
     }
 
-    Next ended() { return fail(error_.empty() ? kUnexpectedEnd : std::string_view(error_)); }
+    // The body ended (or could not be read) where more was needed.
+    Next ended() { return error_.empty() ? fail(kUnexpectedEnd) : Next::error; }
 
     // Hands content to sink up to the next boundary line and consumes that line. A
     // boundary counts only when it is followed by "--" (the last one) or by blanks and a

@@ -248,17 +248,27 @@ namespace {
 
 class MemoryReader final : public BodySource {
 public:
-    explicit MemoryReader(std::shared_ptr<const std::string> data) : data_(std::move(data)) {}
+    explicit MemoryReader(std::shared_ptr<const std::vector<std::string>> blocks) : blocks_(std::move(blocks)) {}
     ReadResult read(char* buf, std::size_t size) override {
-        std::size_t n = std::min(size, data_->size() - pos_);
-        std::memcpy(buf, data_->data() + pos_, n);
-        pos_ += n;
+        std::size_t n = 0;
+        while (n < size && blocks_ && block_ < blocks_->size()) {
+            const std::string& b = (*blocks_)[block_];
+            std::size_t take = std::min(size - n, b.size() - offset_);
+            std::memcpy(buf + n, b.data() + offset_, take);
+            n += take;
+            offset_ += take;
+            if (offset_ == b.size()) {
+                ++block_;
+                offset_ = 0;
+            }
+        }
         return {n, {}};
     }
 
 private:
-    std::shared_ptr<const std::string> data_;
-    std::size_t pos_ = 0;
+    std::shared_ptr<const std::vector<std::string>> blocks_;
+    std::size_t block_ = 0;
+    std::size_t offset_ = 0;
 };
 
 class SpoolReader final : public BodySource {
@@ -279,12 +289,16 @@ private:
 
 std::uint64_t FilePart::size() const {
     if (spool_) return spool_->size();
-    return memory_ ? memory_->size() : 0;
+    std::uint64_t n = 0;
+    if (memory_) {
+        for (const std::string& b : *memory_) n += b.size();
+    }
+    return n;
 }
 
 std::unique_ptr<BodySource> FilePart::open() const {
     if (spool_) return std::make_unique<SpoolReader>(spool_);
-    return std::make_unique<MemoryReader>(memory_ ? memory_ : std::make_shared<const std::string>());
+    return std::make_unique<MemoryReader>(memory_);
 }
 
 FilePart::CopyResult FilePart::copy_to(const std::filesystem::path& target) const {
@@ -295,7 +309,9 @@ FilePart::CopyResult FilePart::copy_to(const std::filesystem::path& target) cons
     };
     if (!spool_) {
         if (memory_) {
-            if (int err = write_all(out.get(), memory_->data(), memory_->size())) return copy_failed(errno_text(err));
+            for (const std::string& b : *memory_) {
+                if (int err = write_all(out.get(), b.data(), b.size())) return copy_failed(errno_text(err));
+            }
         }
     } else {
         std::vector<char> buf(lim::kChunk);
@@ -335,6 +351,35 @@ const std::vector<FilePart>& MultipartForm::files(std::string_view name) const {
 bool is_multipart_form(std::string_view content_type) {
     return media_type_of(content_type) == "multipart/form-data";
 }
+
+// File content in memory. Blocks grow with the content but are never moved, so a part
+// of n bytes holds little more than n bytes at any moment, and never more than the budget.
+struct MemoryContent {
+    static constexpr std::size_t kFirstBlock = 4 * 1024;
+    static constexpr std::size_t kLargestBlock = 1024 * 1024;
+
+    std::vector<std::string> blocks;
+    std::size_t size = 0;
+
+    // Bytes held: the content and the unused room of the last block.
+    std::size_t held() const { return blocks.empty() ? 0 : size + blocks.back().capacity() - blocks.back().size(); }
+
+    // Appends; the caller has checked that size + piece.size() <= budget.
+    void append(std::string_view piece, std::size_t budget) {
+        while (!piece.empty()) {
+            if (blocks.empty() || blocks.back().size() == blocks.back().capacity()) {
+                std::size_t want = std::clamp(size, kFirstBlock, kLargestBlock);
+                blocks.emplace_back();
+                blocks.back().reserve(std::min(want, budget - size));
+            }
+            std::string& b = blocks.back();
+            std::size_t take = std::min(piece.size(), b.capacity() - b.size());
+            b.append(piece.substr(0, take));
+            size += take;
+            piece.remove_prefix(take);
+        }
+    }
+};
 
 // Reads parts one after another. The body is scanned in pieces; only the bytes that may
 // still turn out to be the start of a boundary are held back between pieces.
@@ -400,7 +445,8 @@ private:
         return true;
     }
 
-    Next ended() { return fail(error_.empty() ? kUnexpectedEnd : std::string_view(error_)); }
+    // The body ended (or could not be read) where more was needed.
+    Next ended() { return error_.empty() ? fail(kUnexpectedEnd) : Next::error; }
 
     // Hands content to sink up to the next boundary line and consumes that line. A
     // boundary counts only when it is followed by "--" (the last one) or by blanks and a
@@ -452,14 +498,18 @@ private:
 
     Next read_head(std::vector<std::pair<std::string, std::string>>& head) {
         std::size_t used = 0;
+        std::size_t searched = 0;  // bytes of the current line known to hold no line break
         for (;;) {
             std::string_view data = pending();
-            std::size_t nl = data.find("\r\n");
+            std::size_t nl = data.find("\r\n", searched);
             if (nl == std::string_view::npos) {
                 if (used + data.size() > lim::kPartHeadBytes) return fail(kHeadTooLarge);
+                // A line arriving byte by byte must not be searched from its start each time.
+                searched = data.empty() ? 0 : data.size() - 1;
                 if (!fill()) return ended();
                 continue;
             }
+            searched = 0;
             used += nl + 2;
             if (used > lim::kPartHeadBytes) return fail(kHeadTooLarge);
             std::string_view line = data.substr(0, nl);
@@ -539,25 +589,20 @@ private:
         FilePart part;
         part.file_name_ = std::move(file_name);
         if (const std::string* ct = field("Content-Type")) part.content_type_ = *ct;
-        std::string memory;
+        MemoryContent memory;
         std::shared_ptr<SpoolFile> spool;
         Next next = scan([&](std::string_view piece) {
             if (!spool) {
-                if (memory.size() + piece.size() <= budget_left_) {
-                    if (memory.size() + piece.size() > memory.capacity()) {
-                        // Grow by doubling, but never past the budget, so the capacity
-                        // held stays within it.
-                        memory.reserve(std::min(budget_left_,
-                                                std::max(memory.size() + piece.size(), 2 * memory.capacity())));
-                    }
-                    memory.append(piece);
+                if (memory.size + piece.size() <= budget_left_) {
+                    memory.append(piece, budget_left_);
                     return true;
                 }
                 spool = SpoolFile::create(spool_dir_, error_);
                 if (!spool) return false;
-                error_ = spool->append(memory);
-                std::string().swap(memory);
-                if (!error_.empty()) return false;
+                for (const std::string& b : memory.blocks) {
+                    if (error_ = spool->append(b); !error_.empty()) return false;
+                }
+                memory = MemoryContent();
             }
             error_ = spool->append(piece);
             return error_.empty();
@@ -567,8 +612,8 @@ private:
             if (error_ = spool->flush(); !error_.empty()) return Next::error;
             part.spool_ = std::move(spool);
         } else {
-            budget_left_ -= std::min(budget_left_, memory.capacity());
-            part.memory_ = std::make_shared<const std::string>(std::move(memory));
+            budget_left_ -= std::min(budget_left_, memory.held());
+            part.memory_ = std::make_shared<const std::vector<std::string>>(std::move(memory.blocks));
         }
         form.files_[*name].push_back(std::move(part));
         return next;

@@ -68,7 +68,8 @@ private:
     friend class MultipartReader;
     std::string file_name_;
     std::string content_type_;
-    std::shared_ptr<const std::string> memory_;
+    // Content held in memory, in blocks so it never has to be moved while it grows.
+    std::shared_ptr<const std::vector<std::string>> memory_;
     std::shared_ptr<SpoolFile> spool_;
 };
 

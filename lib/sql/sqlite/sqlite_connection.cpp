@@ -134,6 +134,17 @@ public:
         return done;
     }
 
+    Result<void> script(std::string_view text) {
+        std::string copy(text);
+        char* message = nullptr;
+        int rc = sqlite3_exec(db_, copy.c_str(), nullptr, nullptr, &message);
+        if (rc == SQLITE_OK) return {};
+        Error error{message ? message : sqlite3_errmsg(db_), ""};
+        sqlite3_free(message);
+        if (connection_lost(rc)) broken_ = true;
+        return error;
+    }
+
     bool usable() override {
         if (broken_ || in_transaction_) return false;
         for (const auto& [file, known] : files_) {
@@ -386,6 +397,12 @@ Result<std::unique_ptr<detail::Connection>> connect(const std::filesystem::path&
         return close_on_failure(text);
     }
     return std::unique_ptr<detail::Connection>(std::make_unique<SqliteConnection>(raw, std::move(files)));
+}
+
+Result<void> run_script(detail::Connection& connection, std::string_view script) {
+    auto* sqlite = dynamic_cast<SqliteConnection*>(&connection);
+    if (!sqlite) return Error{"not a SQLite connection", ""};
+    return sqlite->script(script);
 }
 
 }  // namespace sql::sqlite

@@ -14,4 +14,7 @@ inline constexpr const char* kDatabaseNames[] = {"TARVODB", "CONFIG"};
 // Opens a connection; a missing folder or file, or a file that is no database, is an error.
 Result<std::unique_ptr<detail::Connection>> connect(const std::filesystem::path& folder);
 
+// Runs a script of several statements on a connection made by connect().
+Result<void> run_script(detail::Connection& connection, std::string_view script);
+
 }  // namespace sql::sqlite

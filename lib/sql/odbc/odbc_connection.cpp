@@ -68,12 +68,7 @@ Kind column_kind(SQLSMALLINT type) {
     }
 }
 
-// A statement text made ready for the driver: the text it executes and, for each "?" in
-// it, which value fills it (-1: the statement's own text, for sp_executesql).
-struct Shaped {
-    std::string text;
-    std::vector<int> params;
-};
+using Shaped = Call;
 
 class OdbcConnection;
 
@@ -218,28 +213,9 @@ private:
     Result<std::vector<Shaped>> shape(std::string_view text, const Params& params) {
         std::vector<Shaped> pieces;
         if (flavor_ == Flavor::SqlServer) {
-            int count = text::highest_marker(text::scan(text));
-            if (static_cast<int>(params.size()) < count) {
-                return Error{fmt::format("the statement uses @p{} but {} values were given", count, params.size()), ""};
-            }
-            if (count == 0) {
-                pieces.push_back({std::string(text), {}});
-                return pieces;
-            }
-            std::string declaration;
-            Shaped shaped{"EXEC sp_executesql ?, N'", {-1}};
-            for (int i = 0; i < count; ++i) {
-                const char* type = std::holds_alternative<std::int64_t>(params[i]) ? "BIGINT"
-                                   : std::holds_alternative<double>(params[i])     ? "FLOAT"
-                                                                                   : "NVARCHAR(MAX)";
-                shaped.text += fmt::format("{}@p{} {}", i == 0 ? "" : ", ", i + 1, type);
-            }
-            shaped.text += "'";
-            for (int i = 0; i < count; ++i) {
-                shaped.text += ", ?";
-                shaped.params.push_back(i);
-            }
-            pieces.push_back(std::move(shaped));
+            auto call = sqlserver_call(text, params);
+            if (!call.ok()) return call.error();
+            pieces.push_back(std::move(call.value()));
             return pieces;
         }
         for (std::string_view piece : text::split_statements(text)) {
@@ -550,6 +526,27 @@ std::string sqlite_uri(const std::filesystem::path& file) {
 
 }  // namespace
 
+Result<Call> sqlserver_call(std::string_view text, const Params& params) {
+    int count = text::highest_marker(text::scan(text));
+    if (static_cast<int>(params.size()) < count) {
+        return Error{fmt::format("the statement uses @p{} but {} values were given", count, params.size()), ""};
+    }
+    if (count == 0) return Call{std::string(text), {}};
+    Call call{"EXEC sp_executesql ?, N'", {-1}};
+    for (int i = 0; i < count; ++i) {
+        const char* type = std::holds_alternative<std::int64_t>(params[i]) ? "BIGINT"
+                           : std::holds_alternative<double>(params[i])     ? "FLOAT"
+                                                                           : "NVARCHAR(MAX)";
+        call.text += fmt::format("{}@p{} {}", i == 0 ? "" : ", ", i + 1, type);
+    }
+    call.text += "'";
+    for (int i = 0; i < count; ++i) {
+        call.text += ", ?";
+        call.params.push_back(i);
+    }
+    return call;
+}
+
 Result<std::string> sqlserver_connection_string(const Config& config) {
     std::string out;
     struct Part {
@@ -588,15 +585,19 @@ Result<Settings> sqlite_settings(const Config& config) {
     settings.connection_string = fmt::format("DRIVER={};Database=:memory:;NoCreat=1;Timeout={}",
                                              driver_value.value(), limits::kSqliteBusyTimeout.count());
     if (!config.sqlite_extension.empty()) {
-        auto extension = braced("sqlite_extension", config.sqlite_extension);
-        if (!extension.ok()) return extension.error();
-        settings.connection_string += ";LoadExt=" + extension.value();
+        // This driver takes the value as it stands, without braces, up to the next ";".
+        if (config.sqlite_extension.find_first_of(";{}") != std::string::npos) {
+            return Error{"the SQLite extension path holds characters the connection string cannot carry", ""};
+        }
+        settings.connection_string += ";LoadExt=" + config.sqlite_extension;
     }
     for (const char* name : {"TARVODB", "CONFIG"}) {
         settings.setup.push_back(fmt::format("ATTACH DATABASE {} AS {}",
                                              sql_literal(sqlite_uri(folder / (std::string(name) + ".db"))), name));
     }
     settings.setup.push_back("PRAGMA automatic_index = OFF");
+    // The driver only prints a failure to load the extension; fail the connection instead.
+    if (!config.sqlite_extension.empty()) settings.setup.push_back("SELECT to_int(1)");
     return settings;
 }
 

@@ -4,6 +4,7 @@
 
 #include "sql/config.hpp"
 #include "sql/connection.hpp"
+#include "sql/value.hpp"
 
 #include <memory>
 #include <string>
@@ -33,6 +34,19 @@ struct Settings {
     // Run once on each new connection (the SQLite flavor attaches its two databases).
     std::vector<std::string> setup;
 };
+
+// A text made ready for the ODBC driver: the text it executes and, for each "?" in it in
+// order, which value fills it (the index into the params, or -1 for the statement's own
+// text, which sp_executesql receives as its first value).
+struct Call {
+    std::string text;
+    std::vector<int> params;
+};
+
+// The SQL Server flavor's call for a text: the text itself when it has no markers, else
+//   EXEC sp_executesql ?, N'@p1 NVARCHAR(MAX), @p2 BIGINT, @p3 FLOAT', ?, ?, ?
+// with each value declared by its type (NULL as NVARCHAR(MAX)).
+Result<Call> sqlserver_call(std::string_view text, const Params& params);
 
 // The connection string for SQL Server, or an error naming the setting it cannot carry.
 Result<std::string> sqlserver_connection_string(const Config& config);

@@ -16,7 +16,8 @@ Result<void> create_sqlite_database(const std::filesystem::path& file, std::stri
     if (std::filesystem::exists(file, ec)) return Error{fmt::format("{} already exists", file.string()), ""};
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    std::string text = std::string(script) + "\n;PRAGMA journal_mode = WAL;";
+    // One transaction for the whole script: one sync instead of one per table.
+    std::string text = "BEGIN;\n" + std::string(script) + "\n;COMMIT; PRAGMA journal_mode = WAL;";
     char* message = nullptr;
     if (rc == SQLITE_OK) {
         sqlite::register_functions(db);

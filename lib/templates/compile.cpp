@@ -192,15 +192,18 @@ private:
             std::vector<Code> body;
             Context end = list(n.body, start, body);
             loops_.pop_back();
-            if (loop.continues) end = joined(end, *loop.continues, n.line, "the iterations of {{range}}");
-            Context next = joined(c, end, n.line, "the context before {{range}} and its body");
-            if (next == start) {
+            if (loop.continues) end = joined(end, *loop.continues, n.line, "the body of {{range}} and its {{continue}}");
+            std::optional<Context> next = join(c, end);
+            if (!next) {
+                fail(n.line, "the body of {{range}} starts in " + describe(c) + " but ends in " + describe(end));
+            }
+            if (*next == start) {
                 k.body = std::move(body);
                 settled = loop;
                 break;
             }
             if (pass >= 2) fail(n.line, "the body of {{range}} does not settle in one context");
-            start = next;
+            start = *next;
         }
         Context exit = start;
         if (settled.breaks) exit = joined(exit, *settled.breaks, n.line, "{{range}} and its {{break}}");

@@ -672,6 +672,18 @@ std::optional<Context> join(const Context& a, const Context& b) {
     if (x.state == State::Url && y.state == State::Url) x.url = y.url = UrlPart::Later;
     if (x.slash != y.slash) x.slash = y.slash = JsSlash::Unknown;
     if (x == y) return x;
+    // <option {{if .Selected}}selected{{end}}>: one branch stops inside an attribute
+    // name, the other between attributes. Both read blanks, ">" and further attributes
+    // alike, and no value may stand in either, so they merge into "inside the tag". A
+    // tag name that may still go on (<input{{if .X}} checked{{end}}>) keeps the merge in
+    // the tag-name state, which refuses a continuation of the name.
+    auto in_tag_state = [](State s) {
+        return s == State::Tag || s == State::AttrName || s == State::AfterName || s == State::TagName;
+    };
+    if (in_tag_state(x.state) && in_tag_state(y.state) && x.element == y.element) {
+        if (x.state == State::TagName || y.state == State::TagName) return Context{State::TagName, x.element};
+        return in_tag(x.element);
+    }
     return std::nullopt;
 }
 

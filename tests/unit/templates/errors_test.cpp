@@ -73,6 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"action_in_tag_name", page("<{{.X}}>"), "page.html:1: an action in a tag name has no safe form"},
         ErrorCase{"action_splits_tag_name", page("<h{{if .X}}1{{else}}2{{end}}>"),
                   "page.html:1: a template action splits a tag name"},
+        ErrorCase{"branch_then_tag_name_goes_on", page("<scr{{if .X}} a{{end}}ipt>{{.X}}</script>"),
+                  "page.html:1: a template action splits a tag name"},
         ErrorCase{"action_as_attribute", page("<a {{.X}}>"), "page.html:1: an action in an attribute name has no safe form"},
         ErrorCase{"action_in_attribute_name", page("<a on{{.X}}=\"f()\">"),
                   "page.html:1: an action in an attribute name has no safe form"},
@@ -84,8 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "page.html:1: the branches of {{if}} end in different contexts: the start of a URL in an attribute "
                   "value and HTML text"},
         ErrorCase{"range_body_differs", page("\n{{range .X}}<script>{{end}}</script>"),
-                  "page.html:2: the context before {{range}} and its body end in different contexts: HTML text and "
-                  "JavaScript in <script>"},
+                  "page.html:2: the body of {{range}} starts in HTML text but ends in JavaScript in <script>"},
         ErrorCase{"template_literal", page("<script>var s = `{{.X}}`;</script>"),
                   "page.html:1: an action inside a JavaScript template literal has no safe form"},
         ErrorCase{"regexp_literal", page("<script>var r = /{{.X}}/;</script>"),

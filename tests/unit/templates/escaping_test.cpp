@@ -58,6 +58,9 @@ const std::vector<Case> kCases{
     {"unquoted_attr", "<a title={{.X}}>", T("x onclick=alert(1)>"), "<a title=x&#32;onclick&#61;alert(1)&gt;>"},
     {"unquoted_attr_after_text", "<input value=v{{.X}}>", T("\tautofocus"), "<input value=v&#9;autofocus>"},
     {"attr_after_attr", "<div class=\"c\" data-tech=\"{{.X}}\">", T("\"><script>"), "<div class=\"c\" data-tech=\"&#34;&gt;&lt;script&gt;\">"},
+    {"boolean_attributes_in_branches",
+     "<option value=\"{{.X}}\" {{if .T}}selected{{end}}>{{.X}}</option><input{{if .T}} checked{{end}} {{if .X}}disabled{{end}} title=\"{{.X}}\">",
+     T("\"a"), "<option value=\"&#34;a\" selected>&#34;a</option><input checked disabled title=\"&#34;a\">"},
     // URLs: scheme filter at the start
     {"javascript_href", "<a href=\"{{.X}}\">", T("javascript:alert(1)"), "<a href=\"#blocked\">"},
     {"javascript_mixed_case", "<a href='{{.X}}'>", T("JaVaScRiPt:alert(1)"), "<a href='#blocked'>"},

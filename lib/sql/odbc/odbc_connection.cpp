@@ -582,7 +582,9 @@ Result<Settings> sqlite_settings(const Config& config) {
     std::string driver = config.odbc_driver.empty() || config.odbc_driver == "FreeTDS" ? "SQLite3" : config.odbc_driver;
     auto driver_value = braced("DB_ODBC_DRIVER", driver);
     if (!driver_value.ok()) return driver_value.error();
-    settings.connection_string = fmt::format("DRIVER={};Database=:memory:;NoCreat=1;Timeout={}",
+    // StepAPI: rows are stepped as they are fetched, as a server streams them, instead of
+    // being read whole at execution.
+    settings.connection_string = fmt::format("DRIVER={};Database=:memory:;NoCreat=1;StepAPI=1;Timeout={}",
                                              driver_value.value(), limits::kSqliteBusyTimeout.count());
     if (!config.sqlite_extension.empty()) {
         // This driver takes the value as it stands, without braces, up to the next ";".

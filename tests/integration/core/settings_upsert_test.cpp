@@ -39,7 +39,8 @@ protected:
         for (const auto& row : rows.value()) {
             std::string line;
             for (std::size_t c = 0; c < row.size(); ++c) {
-                line += (c ? "|" : "") + (row.is_null(c) ? std::string("-") : row.text(c));
+                if (c) line += '|';
+                line += row.is_null(c) ? std::string("-") : row.text(c);
             }
             out.push_back(line);
         }

@@ -87,4 +87,7 @@
     state.query = norm(search.value);
   }
   apply();
+  // The chosen brand may sit beyond the visible part of the chip row.
+  chips.find((c) => c.getAttribute('aria-pressed') === 'true' && c.dataset.brandFilter)
+    ?.scrollIntoView({ block: 'nearest', inline: 'center' });
 })();

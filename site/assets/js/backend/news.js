@@ -13,10 +13,10 @@
   const SLOTS = [1, 2, 3, 4];
 
   const table = window.TarvoTable.create(tableEl, {
-    order: [[0, 'desc']],
+    order: [[5, 'desc']],
     columnDefs: [
-      { targets: [1, 7, 8], orderable: false, searchable: false },
-      { targets: [0], searchable: false },
+      { targets: [0, 1, 7, 8], orderable: false, searchable: false },
+      { targets: [5], className: 'dt-left' },
     ],
   });
   if (!table) return;

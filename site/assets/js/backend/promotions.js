@@ -9,10 +9,10 @@
   if (!tableEl || !api || !ui) return;
 
   const table = window.TarvoTable.create(tableEl, {
-    order: [[0, 'desc']],
+    order: [[3, 'desc']],
     columnDefs: [
-      { targets: [1, 5, 6], orderable: false, searchable: false },
-      { targets: [0], searchable: false },
+      { targets: [0, 1, 5, 6], orderable: false, searchable: false },
+      { targets: [3], className: 'dt-left' },
     ],
   });
   if (!table) return;

@@ -34,7 +34,10 @@
 
   const table = window.TarvoTable.create(tableEl, {
     order: [[3, 'desc']],
-    columnDefs: [{ targets: [0, 5, 6], orderable: false, searchable: false }],
+    columnDefs: [
+      { targets: [0, 5, 6], orderable: false, searchable: false },
+      { targets: [3], className: 'dt-left' },
+    ],
   });
   if (!table) return;
 
@@ -44,7 +47,10 @@
     ui.syncSwitchText(input, 'แสดง', 'ซ่อน');
     const id = youtubeId(tr.dataset.url);
     const img = tr.querySelector('[data-video-thumb] img');
-    if (id && img) img.src = `${THUMBS}${encodeURIComponent(id)}/mqdefault.jpg`;
+    if (id && img) {
+      img.addEventListener('error', () => { img.src = '/images/page4.jpg'; }, { once: true });
+      img.src = `${THUMBS}${encodeURIComponent(id)}/mqdefault.jpg`;
+    }
   }
   for (const tr of table.rows().nodes().toArray()) paint(tr);
 

@@ -48,7 +48,7 @@
     if (BY_STATUS[status]) return BY_STATUS[status];
     if (status >= 500) return 'เซิร์ฟเวอร์ขัดข้อง กรุณาลองใหม่อีกครั้ง';
     if (status >= 400) return 'คำขอไม่ถูกต้อง';
-    return text ? 'ฐานข้อมูลหรือระบบแจ้งข้อผิดพลาด' : '';
+    return text ? 'ฐานข้อมูลหรือระบบแจ้งข้อผิดพลาด' : 'ไม่ได้รับผลการทำรายการจากเซิร์ฟเวอร์ กรุณาตรวจสอบอีกครั้ง';
   }
 
   // One result for every reply form:

@@ -1,0 +1,161 @@
+#include "http/file_cache.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <mutex>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "http/http_date.hpp"
+#include "http/limits.hpp"
+#include "http/url.hpp"
+
+namespace http {
+namespace {
+
+bool same_file(const CachedFile& e, const struct stat& st) {
+    return e.dev == st.st_dev && e.ino == st.st_ino && e.size == static_cast<std::uint64_t>(st.st_size) &&
+           e.mtime.tv_sec == st.st_mtim.tv_sec && e.mtime.tv_nsec == st.st_mtim.tv_nsec;
+}
+
+std::shared_ptr<CachedFile> describe(const struct stat& st) {
+    auto e = std::make_shared<CachedFile>();
+    e->dev = st.st_dev;
+    e->ino = st.st_ino;
+    e->size = static_cast<std::uint64_t>(st.st_size);
+    e->mtime = st.st_mtim;
+    std::uint64_t ns = static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 1000000000ull +
+                       static_cast<std::uint64_t>(st.st_mtim.tv_nsec);
+    e->etag = fmt::format("\"{:x}-{:x}\"", ns, e->size);
+    e->last_modified = format_http_date(st.st_mtim.tv_sec);
+    return e;
+}
+
+std::string html_escape(std::string_view s) {
+    std::string out;
+    for (char c : s) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&#34;"; break;
+            case '\'': out += "&#39;"; break;
+            default: out.push_back(c);
+        }
+    }
+    return out;
+}
+
+bool recently_changed(const struct stat& st) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return now.tv_sec - st.st_ctim.tv_sec < 2;
+}
+
+}  // namespace
+
+std::shared_ptr<const CachedFile> FileCache::lookup(const std::filesystem::path& file, const struct stat& st) const {
+    std::shared_lock lock(mutex_);
+    auto it = entries_.find(file.native());
+    if (it == entries_.end() || !same_file(*it->second, st)) return nullptr;
+    return it->second;
+}
+
+std::shared_ptr<const CachedFile> FileCache::load(const std::filesystem::path& file, const struct stat& st) {
+    auto entry = describe(st);
+    if (entry->size <= limits::kCachedFileBytes) {
+        int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return nullptr;
+        auto content = std::make_shared<std::string>(entry->size, '\0');
+        std::uint64_t got = 0;
+        while (got < entry->size) {
+            ssize_t n = ::pread(fd, content->data() + got, entry->size - got, static_cast<off_t>(got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += static_cast<std::uint64_t>(n);
+        }
+        ::close(fd);
+        if (got != entry->size) {  // changed while reading: serve what the file holds now, uncached
+            content->resize(got);
+            entry->size = got;
+            entry->content = std::move(content);
+            return entry;
+        }
+        entry->content = std::move(content);
+        // A file changed within the last moments may change again within the same tick
+        // of the file system's clock, unseen by its time stamp: serve it, keep it not.
+        if (recently_changed(st)) return entry;
+    } else {
+        // Checked once here so a file that cannot be opened answers with an error instead
+        // of a connection closed halfway.
+        int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return nullptr;
+        ::close(fd);
+    }
+    insert(file.native(), entry);
+    return entry;
+}
+
+std::shared_ptr<const CachedFile> FileCache::listing(const std::filesystem::path& folder, const struct stat& st) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return nullptr;
+    std::vector<std::string> names;
+    while (dirent* d = ::readdir(dir)) {
+        std::string name = d->d_name;
+        if (name == "." || name == "..") continue;
+        bool is_dir = d->d_type == DT_DIR;
+        if (d->d_type == DT_UNKNOWN || d->d_type == DT_LNK) {
+            struct stat s{};
+            is_dir = ::stat((folder / name).c_str(), &s) == 0 && S_ISDIR(s.st_mode);
+        }
+        if (is_dir) name.push_back('/');
+        names.push_back(std::move(name));
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+
+    std::string html = "<pre>\n";
+    for (const std::string& name : names) {
+        std::string href = encode_path(name);
+        // A name like "a:b" would read as a URL scheme.
+        auto colon = href.find(':');
+        if (colon != std::string::npos && colon < href.find('/')) href = "./" + href;
+        html += "<a href=\"" + html_escape(href) + "\">" + html_escape(name) + "</a>\n";
+    }
+    html += "</pre>\n";
+
+    auto entry = describe(st);
+    entry->size = html.size();
+    entry->content = std::make_shared<const std::string>(std::move(html));
+    entry->content_type = "text/html; charset=utf-8";
+    insert(folder.native(), entry);
+    return entry;
+}
+
+void FileCache::insert(const std::string& key, std::shared_ptr<const CachedFile> entry) {
+    std::uint64_t cost = entry->content ? entry->content->size() : 0;
+    std::unique_lock lock(mutex_);
+    if (auto it = entries_.find(key); it != entries_.end()) {
+        bytes_ -= it->second->content ? it->second->content->size() : 0;
+        it->second = std::move(entry);
+    } else {
+        entries_.emplace(key, std::move(entry));
+        order_.push_back(key);
+    }
+    bytes_ += cost;
+    while (bytes_ > limits::kFileCacheBytes && !order_.empty()) {
+        auto it = entries_.find(order_.front());
+        if (it != entries_.end()) {
+            bytes_ -= it->second->content ? it->second->content->size() : 0;
+            entries_.erase(it);
+        }
+        order_.pop_front();
+    }
+}
+
+}  // namespace http

@@ -1,0 +1,112 @@
+// A streaming reader of multipart/form-data bodies: values in memory, file parts in
+// memory up to a budget and spooled to temporary files beyond it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "http/body.hpp"
+
+namespace http {
+
+namespace multipart_limits {
+// Total bytes of the non-file values, field names and file names of one form.
+inline constexpr std::size_t kValueBytes = 10 * 1024 * 1024;
+// Parts of one form, files and values together.
+inline constexpr std::size_t kParts = 1000;
+// Header bytes of one part.
+inline constexpr std::size_t kPartHeadBytes = 16 * 1024;
+// Blanks allowed between a boundary and the end of its line.
+inline constexpr std::size_t kBoundaryPadding = 256;
+// Longest boundary a client may declare.
+inline constexpr std::size_t kBoundaryBytes = 200;
+// Size of the pieces read from the body and copied out of a file part.
+inline constexpr std::size_t kChunk = 64 * 1024;
+}  // namespace multipart_limits
+
+class SpoolFile;
+
+// One uploaded file. Copies share the content; spooled content lives in an unlinked
+// temporary file that is released when the last copy (and the last reader) is gone.
+class FilePart {
+public:
+    // The file name exactly as the client sent it: folders, backslashes and all.
+    const std::string& file_name() const { return file_name_; }
+    // The part's Content-Type as sent; empty when the part had none.
+    const std::string& content_type() const { return content_type_; }
+    std::uint64_t size() const;
+    // True when the content went to a temporary file rather than memory.
+    bool spooled() const { return spool_ != nullptr; }
+
+    // A reader over the content from its start; readers are independent of each other.
+    std::unique_ptr<BodySource> open() const;
+
+    // Where a copy went wrong, so callers can answer each case in their own words.
+    enum class CopyStage {
+        done,    // the whole content is in the target
+        create,  // the target could not be created or emptied
+        copy,    // reading the upload or writing the target failed; the target holds a part
+    };
+    struct CopyResult {
+        CopyStage stage = CopyStage::done;
+        std::string error;  // the system's text for the failure; empty when done
+        bool ok() const { return stage == CopyStage::done; }
+    };
+    // Creates the target file (or empties it; permissions rw-rw-rw- before the process's
+    // mask) and streams the content into it without loading it whole.
+    CopyResult copy_to(const std::filesystem::path& target) const;
+
+private:
+    friend class MultipartReader;
+    std::string file_name_;
+    std::string content_type_;
+    // Content held in memory, in blocks so it never has to be moved while it grows.
+    std::shared_ptr<const std::vector<std::string>> memory_;
+    std::shared_ptr<SpoolFile> spool_;
+};
+
+// A parsed form: values and file parts by field name. "X" and "X[]" are different
+// fields; several values or files under one name keep the order they came in.
+class MultipartForm {
+public:
+    // The first value of the field, or nullopt when the form has none.
+    std::optional<std::string> value(std::string_view name) const;
+    // Every value of the field in order (empty when none).
+    const std::vector<std::string>& values(std::string_view name) const;
+    // Every file of the field in order (empty when none).
+    const std::vector<FilePart>& files(std::string_view name) const;
+
+    const std::map<std::string, std::vector<std::string>, std::less<>>& all_values() const { return values_; }
+    const std::map<std::string, std::vector<FilePart>, std::less<>>& all_files() const { return files_; }
+
+private:
+    friend class MultipartReader;
+    std::map<std::string, std::vector<std::string>, std::less<>> values_;
+    std::map<std::string, std::vector<FilePart>, std::less<>> files_;
+};
+
+struct MultipartResult {
+    MultipartForm form;  // empty when reading failed
+    std::string error;   // the reader's error text; empty on success
+    bool ok() const { return error.empty(); }
+};
+
+// Reads a whole multipart/form-data body. content_type is the request's Content-Type
+// header (it names the boundary). File content is held in memory while the file parts
+// together stay within memory_budget bytes; a part that would go beyond it is spooled to
+// a temporary file in spool_dir (the system's temporary folder when empty).
+MultipartResult read_multipart(BodySource& body, std::string_view content_type, std::size_t memory_budget,
+                               const std::filesystem::path& spool_dir = {});
+
+// True when a Content-Type value names multipart/form-data (whatever its parameters).
+bool is_multipart_form(std::string_view content_type);
+
+}  // namespace http

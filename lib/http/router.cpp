@@ -1,0 +1,66 @@
+#include "http/router.hpp"
+
+#include "http/url.hpp"
+
+namespace http {
+
+void Router::exact(std::string pattern, Handler handler, Run run) {
+    routes_.push_back({std::move(pattern), false, std::move(handler), run});
+}
+
+void Router::prefix(std::string pattern, Handler handler, Run run) {
+    routes_.push_back({std::move(pattern), true, std::move(handler), run});
+}
+
+namespace {
+
+std::string with_query(std::string location, const Request& request) {
+    if (!request.query.empty()) {
+        location.push_back('?');
+        location += request.query;
+    }
+    return location;
+}
+
+}  // namespace
+
+Router::Decision Router::route(const Request& request) const {
+    Decision d;
+    const std::string& path = request.path;
+
+    std::string clean = clean_path(path);
+    if (clean != path) {
+        d.redirect_status = 301;
+        d.location = with_query(encode_path(clean), request);
+        return d;
+    }
+
+    const Route* best = nullptr;
+    bool exact_hit = false;
+    for (const Route& r : routes_) {
+        bool matches = r.is_prefix ? path.starts_with(r.pattern) : path == r.pattern;
+        if (!r.is_prefix && path == r.pattern) exact_hit = true;
+        if (matches && (!best || r.pattern.size() > best->pattern.size())) best = &r;
+    }
+
+    // A prefix route's root without its slash ("/assets") goes to the root with it,
+    // unless the path is a route of its own.
+    if (!exact_hit) {
+        std::string slashed = path + "/";
+        for (const Route& r : routes_) {
+            if (r.is_prefix && r.pattern == slashed && slashed != "/") {
+                d.redirect_status = 301;
+                d.location = with_query(encode_path(slashed), request);
+                return d;
+            }
+        }
+    }
+
+    if (best) {
+        d.handler = &best->handler;
+        d.run = best->run;
+    }
+    return d;
+}
+
+}  // namespace http

@@ -1,0 +1,39 @@
+// Connection settings of a pool and the SQL dialect they select.
+#pragma once
+
+#include <string>
+
+namespace sql {
+
+// Which text of a Statement a pool runs.
+enum class Dialect { SqlServer, Sqlite };
+
+struct Config {
+    // "sqlserver" (ODBC, production), "sqlite" (the embedded database), or "odbc-sqlite":
+    // the ODBC driver code talking to the embedded database through the SQLite ODBC driver,
+    // which exists so tests can run the ODBC code for real.
+    std::string driver = "sqlserver";
+    // SQL Server host; for "sqlite" and "odbc-sqlite" the folder holding TARVODB.db and CONFIG.db.
+    std::string server;
+    int port = 1433;
+    std::string user;
+    std::string password;
+    // The database the SQL Server login lands in; statements use three-part names anyway.
+    std::string database = "CONFIG";
+    bool encrypt = false;
+    // ODBC driver name for "sqlserver"; "odbc-sqlite" uses "SQLite3" when this is left at FreeTDS.
+    std::string odbc_driver = "FreeTDS";
+    // "odbc-sqlite" only: a SQLite loadable extension giving the SQLite functions of
+    // sqlite/functions.hpp to the ODBC driver's connections.
+    std::string sqlite_extension;
+
+    Dialect dialect() const;
+    // The settings for a log line or an error text: never the password.
+    std::string describe() const;
+};
+
+inline constexpr const char* kDriverSqlServer = "sqlserver";
+inline constexpr const char* kDriverSqlite = "sqlite";
+inline constexpr const char* kDriverOdbcSqlite = "odbc-sqlite";
+
+}  // namespace sql

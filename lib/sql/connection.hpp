@@ -1,0 +1,45 @@
+// The interface every driver implements; only the pool and the drivers see it.
+#pragma once
+
+#include "sql/error.hpp"
+#include "sql/rows.hpp"
+#include "sql/value.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string_view>
+
+namespace sql::detail {
+
+// A statement prepared on one connection, executed any number of times.
+class PreparedHandle {
+public:
+    virtual ~PreparedHandle() = default;
+    virtual Result<std::int64_t> exec(const Params& params) = 0;
+    virtual Result<Rows> query(const Params& params) = 0;
+};
+
+// One open connection. Used by one thread at a time (the pool hands it out exclusively).
+// A query fetches every row before it returns.
+class Connection {
+public:
+    virtual ~Connection() = default;
+
+    virtual Result<Rows> query(std::string_view text, const Params& params) = 0;
+    // Rows affected.
+    virtual Result<std::int64_t> exec(std::string_view text, const Params& params) = 0;
+    virtual Result<std::unique_ptr<PreparedHandle>> prepare(std::string_view text) = 0;
+
+    virtual Result<void> begin() = 0;
+    virtual Result<void> commit() = 0;
+    virtual Result<void> rollback() = 0;
+
+    // False once the connection must not be reused: the link to the server broke, the
+    // database file is gone or was replaced, or a transaction could not be ended.
+    virtual bool usable() = 0;
+};
+
+using Connector = std::function<Result<std::unique_ptr<Connection>>()>;
+
+}  // namespace sql::detail

@@ -1,0 +1,62 @@
+// The process-wide ODBC environment, RAII handles and the reading of ODBC diagnostics.
+#pragma once
+
+#include "sql/error.hpp"
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <string>
+#include <string_view>
+
+namespace sql::odbc {
+
+// The ODBC 3 environment shared by every connection, created on first use; null when the
+// driver manager refused it.
+SQLHENV environment();
+
+// Owns one ODBC handle of the given type and frees it.
+template <SQLSMALLINT Type>
+class Handle {
+public:
+    Handle() = default;
+    explicit Handle(SQLHANDLE handle) : handle_(handle) {}
+    Handle(Handle&& other) noexcept : handle_(other.release()) {}
+    Handle& operator=(Handle&& other) noexcept {
+        if (this != &other) {
+            reset();
+            handle_ = other.release();
+        }
+        return *this;
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    ~Handle() { reset(); }
+
+    SQLHANDLE get() const { return handle_; }
+    SQLHANDLE release() {
+        SQLHANDLE h = handle_;
+        handle_ = SQL_NULL_HANDLE;
+        return h;
+    }
+    void reset() {
+        if (handle_ != SQL_NULL_HANDLE) SQLFreeHandle(Type, handle_);
+        handle_ = SQL_NULL_HANDLE;
+    }
+
+private:
+    SQLHANDLE handle_ = SQL_NULL_HANDLE;
+};
+
+using StatementHandle = Handle<SQL_HANDLE_STMT>;
+
+// The diagnostic records of a handle as one error: the first record's SQLSTATE, the
+// messages without their vendor tags ("[unixODBC][FreeTDS][SQL Server]"), joined by "; ",
+// with every occurrence of `secret` masked. `fallback` is used when there is no record.
+Error diagnostics(SQLSMALLINT type, SQLHANDLE handle, std::string_view fallback,
+                  std::string_view secret);
+
+// Masks every occurrence of the secret and any "PWD=..." part of a connection string.
+std::string scrub(std::string text, std::string_view secret);
+
+}  // namespace sql::odbc

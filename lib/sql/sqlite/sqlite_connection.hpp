@@ -1,0 +1,20 @@
+// The embedded database: TARVODB.db and CONFIG.db in one folder, attached under those
+// names on every connection, in WAL mode with a busy timeout.
+#pragma once
+
+#include "sql/connection.hpp"
+
+#include <filesystem>
+#include <memory>
+
+namespace sql::sqlite {
+
+inline constexpr const char* kDatabaseNames[] = {"TARVODB", "CONFIG"};
+
+// Opens a connection; a missing folder or file, or a file that is no database, is an error.
+Result<std::unique_ptr<detail::Connection>> connect(const std::filesystem::path& folder);
+
+// Runs a script of several statements on a connection made by connect().
+Result<void> run_script(detail::Connection& connection, std::string_view script);
+
+}  // namespace sql::sqlite

@@ -1,0 +1,94 @@
+// The statement registry and the checks every statement must pass.
+#include "sql/statement.hpp"
+
+#include "sql/sql_text.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <mutex>
+#include <set>
+
+namespace sql {
+namespace {
+
+struct Registry {
+    std::mutex mutex;
+    std::vector<Statement> statements;
+};
+
+// Built on first use, so registrations from other translation units' static
+// initialisers never run before it exists.
+Registry& registry() {
+    static Registry instance;
+    return instance;
+}
+
+std::set<int> marker_numbers(const text::Scan& scan) {
+    std::set<int> numbers;
+    for (const auto& m : scan.markers) numbers.insert(m.number);
+    return numbers;
+}
+
+}  // namespace
+
+Statement registered(Statement statement) {
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    r.statements.push_back(statement);
+    return statement;
+}
+
+std::vector<Statement> registered_statements() {
+    Registry& r = registry();
+    std::vector<Statement> out;
+    {
+        std::lock_guard lock(r.mutex);
+        out = r.statements;
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Statement& a, const Statement& b) { return a.name < b.name; });
+    return out;
+}
+
+std::vector<std::string> statement_problems(const Statement& s) {
+    std::vector<std::string> problems;
+    if (s.name.empty()) problems.push_back("the statement has no name");
+    if (s.sqlserver.find_first_not_of(" \t\r\n") == std::string::npos) {
+        problems.push_back("the SQL Server text is missing");
+    }
+    if (s.sqlite.find_first_not_of(" \t\r\n") == std::string::npos) {
+        problems.push_back("the SQLite text is missing");
+    }
+    text::Scan server = text::scan(s.sqlserver);
+    text::Scan lite = text::scan(s.sqlite);
+    if (!server.question_marks.empty()) {
+        problems.push_back("the SQL Server text uses \"?\"; values go in as @p1, @p2, ...");
+    }
+    if (!lite.question_marks.empty()) {
+        problems.push_back("the SQLite text uses \"?\"; values go in as @p1, @p2, ...");
+    }
+    std::set<int> server_numbers = marker_numbers(server);
+    std::set<int> lite_numbers = marker_numbers(lite);
+    if (server_numbers != lite_numbers) {
+        problems.push_back(fmt::format("the dialects use different markers: SQL Server @p{{{}}}, SQLite @p{{{}}}",
+                                       fmt::join(server_numbers, ","), fmt::join(lite_numbers, ",")));
+    }
+    int expected = 1;
+    for (int n : server_numbers) {
+        if (n != expected) {
+            problems.push_back(fmt::format("marker @p{} is missing before @p{}", expected, n));
+            break;
+        }
+        ++expected;
+    }
+    std::string lower;
+    std::transform(s.sqlite.begin(), s.sqlite.end(), std::back_inserter(lower),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (lower.find(".dbo.") != std::string::npos) {
+        problems.push_back("the SQLite text uses a three-part name (\".dbo.\")");
+    }
+    return problems;
+}
+
+}  // namespace sql

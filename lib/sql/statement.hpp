@@ -1,0 +1,55 @@
+// One SQL statement in both dialects, and the registry through which the tests see every
+// statement of the system.
+//
+// A feature keeps its statements in its own `*_sql.hpp`, each an inline constant that
+// registers itself:
+//
+//   #include "sql/statement.hpp"
+//
+//   inline const sql::Statement kBranchesOfProvince = sql::registered({
+//       .name = "branches.of_province",
+//       .sqlserver = "SELECT PR_CODE, BR_NAME FROM TARVODB.dbo.BRANCH WHERE PR_CODE = @p1",
+//       .sqlite = "SELECT PR_CODE, BR_NAME FROM TARVODB.BRANCH WHERE PR_CODE = @p1",
+//   });
+//
+// Rules for the texts (checked by statement_problems and by the test suite):
+// - The SQL Server text is what production runs, word for word: three-part names, values
+//   only as @p1, @p2, ... (the marker @pN takes params[N-1]; a value may be used twice).
+// - The SQLite text names CONFIG.T and TARVODB.T and uses the same markers. It may hold
+//   several statements separated by ";": they run in order as one atomic unit on one
+//   connection (inside the caller's transaction when there is one).
+// - Neither text uses "?" markers.
+// - A `*_sql.hpp` includes nothing but this header, so the statement checks can include
+//   every such file of the tree (see tests/unit/sql) without linking the feature.
+// A text assembled at run time from fixed fragments registers each variant it can take.
+#pragma once
+
+#include "sql/config.hpp"
+
+#include <string>
+#include <vector>
+
+namespace sql {
+
+struct Statement {
+    std::string name;       // unique, "area.what", for test reports and logs
+    std::string sqlserver;  // the production text
+    std::string sqlite;     // the embedded database's text
+
+    const std::string& text(Dialect dialect) const {
+        return dialect == Dialect::SqlServer ? sqlserver : sqlite;
+    }
+};
+
+// Adds the statement to the registry and returns it.
+Statement registered(Statement statement);
+
+// Every statement registered so far, sorted by name.
+std::vector<Statement> registered_statements();
+
+// What is wrong with a statement: a missing text, "?" markers, @pN markers that differ
+// between the dialects or skip a number, three-part names in the SQLite text. Empty when
+// nothing is wrong.
+std::vector<std::string> statement_problems(const Statement& statement);
+
+}  // namespace sql

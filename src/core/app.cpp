@@ -1,0 +1,14 @@
+#include "core/app.hpp"
+
+#include <ctime>
+
+namespace core {
+
+std::tm App::local_now() const {
+    std::time_t t = std::chrono::system_clock::to_time_t(now());
+    std::tm local{};
+    localtime_r(&t, &local);
+    return local;
+}
+
+}  // namespace core

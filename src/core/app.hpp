@@ -1,0 +1,30 @@
+// What every handler and page-data provider of the site works with: the site folder, the
+// database pool, the session store and the clock. Made once at start-up, shared by all
+// requests, never changed afterwards.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "sql/pool.hpp"
+
+namespace core {
+
+class SessionStore;
+
+struct App {
+    // The site folder. Page files, templates, assets and pictures are found, and uploads
+    // stored, below it; production uses the working directory.
+    std::filesystem::path site;
+    std::shared_ptr<sql::Pool> db;
+    const SessionStore* sessions = nullptr;
+    // The server's clock; tests fix it.
+    std::function<std::chrono::system_clock::time_point()> now = [] { return std::chrono::system_clock::now(); };
+
+    // The clock's local time, as the pages and the database texts use it.
+    std::tm local_now() const;
+};
+
+}  // namespace core

@@ -1,0 +1,109 @@
+#include "core/auth.hpp"
+
+#include "core/auth_sql.hpp"
+#include "core/input.hpp"
+#include "core/reply.hpp"
+#include "core/session.hpp"
+#include "http/reply.hpp"
+#include "log/log.hpp"
+#include "sql/pool.hpp"
+
+namespace core {
+namespace {
+
+constexpr std::string_view kLoginPage = "/backend_setting/index.html";
+constexpr std::string_view kLandingPage = "/backend_setting/main.html";
+
+// One row of the employee table as the login reads it.
+struct Employee {
+    std::string EMP_ID, US_NAME, BARCODE, US_PASSWD, TNAME, FNAME, LNAME, NICK;
+};
+
+struct LookupResult {
+    std::optional<Employee> employee;  // nullopt with no error: nobody matched
+    std::string error;
+};
+
+LookupResult find_employee(const App& app, const std::string& user, const std::string& password) {
+    auto rows = app.db->query(auth_sql::kEmployeeLogin, {user, user, password});
+    if (!rows.ok()) return {std::nullopt, rows.error().message};
+    if (rows.value().empty()) return {};
+    sql::RowReader r(rows.value()[0]);
+    Employee e{r.plain(), r.plain(), r.plain(), r.plain(), r.plain(), r.plain(), r.plain(), r.plain()};
+    // A text field cannot hold NULL: such a row fails the lookup instead of logging in a
+    // half-known employee.
+    if (!r.ok()) return {std::nullopt, "employee row holds NULL in a required column"};
+    return {std::move(e), {}};
+}
+
+void log_refusal(const http::Request& request, const Session& session) {
+    logging::out("🔒 Unauthorized access: No session found for path: {} (Session Values: {})", request.path,
+                 logging::map(session.values));
+}
+
+}  // namespace
+
+http::Handler login(const App& app) {
+    return [&app](http::Request& request, http::Response& response) {
+        if (request.method != "POST") return http::redirect(request, response, 303, kLoginPage);
+
+        auto form = FormInput::read(request, kFieldsMultipartBudget);
+        std::string user = form.input.value("USER");
+        std::string password = form.input.value("PASS");
+        logging::out("Login attempt for user: {}", user);
+
+        LookupResult found = find_employee(app, user, password);
+        if (!found.error.empty()) {
+            logging::out("❌ Database error during login for '{}': {}", user, found.error);
+            return http::redirect(request, response, 303, std::string(kLoginPage) + "?error=db");
+        }
+        if (!found.employee) {
+            logging::out("❌ Login failed: User '{}' not found or invalid password.", user);
+            return http::redirect(request, response, 303, std::string(kLoginPage) + "?error=invalid");
+        }
+        const Employee& e = *found.employee;
+        logging::out("✅ Login successful for: {} ({} {})", e.US_NAME, e.FNAME, e.LNAME);
+
+        Session session = app.sessions->read(request);
+        session.set("user_id", e.EMP_ID);
+        session.set("user_name", e.US_NAME);
+        session.set("full_name", e.FNAME + " " + e.LNAME);
+        if (std::string error = app.sessions->save(session, response); !error.empty())
+            logging::out("❌ Failed to save session for {}: {}", user, error);
+        else
+            logging::out("💾 Session saved for user: {}", e.US_NAME);
+        http::redirect(request, response, 303, kLandingPage);
+    };
+}
+
+http::Handler logout(const App& app) {
+    return [&app](http::Request& request, http::Response& response) {
+        app.sessions->save_deleting(response);
+        http::redirect(request, response, 303, kLoginPage);
+    };
+}
+
+bool page_gate(const App& app, const http::Request& request, http::Response& response) {
+    Session session = app.sessions->read(request);
+    if (!session.has_back_office_user()) {
+        log_refusal(request, session);
+        http::redirect(request, response, 303, kLoginPage);
+        return false;
+    }
+    logging::out("🔓 Authorized access: User {} for path: {}", session.get("user_id"), request.path);
+    return true;
+}
+
+bool endpoint_check(const App& app, const http::Request& request, http::Response& response) {
+    Session session = app.sessions->read(request);
+    if (session.has_back_office_user()) return true;
+    log_refusal(request, session);
+    core::plain_error(response, 401, http::reason_phrase(401));
+    return false;
+}
+
+std::string session_user_name(const App& app, const http::Request& request) {
+    return app.sessions->read(request).get("user_name");
+}
+
+}  // namespace core

@@ -1,0 +1,29 @@
+// Who may use the back office: the login and logout routes, the gate in front of the
+// back-office pages and the check in front of the back-office endpoints.
+#pragma once
+
+#include <string>
+
+#include "core/app.hpp"
+#include "http/router.hpp"
+
+namespace core {
+
+// "/login": checks the employee against the ERP and writes the session cookie.
+http::Handler login(const App& app);
+// "/logout": deletes the session cookie.
+http::Handler logout(const App& app);
+
+// The page gate: true when the request has a valid back-office session (logged as
+// admitted); otherwise it logs the refusal, answers with a redirect to the login page and
+// returns false.
+bool page_gate(const App& app, const http::Request& request, http::Response& response);
+
+// The endpoint check, first step of every back-office endpoint: true when the request has
+// a valid back-office session; otherwise it logs the refusal, answers 401 and returns false.
+bool endpoint_check(const App& app, const http::Request& request, http::Response& response);
+
+// The user name of the request's session: the author or editor of what the request writes.
+std::string session_user_name(const App& app, const http::Request& request);
+
+}  // namespace core

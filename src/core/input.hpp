@@ -1,0 +1,68 @@
+// Form input of a request, read once per request: fields looked up by name in a
+// URL-encoded body, then the query string, then a multipart body (the first value found
+// wins), and the multipart form's files for endpoints that take uploads.
+//
+//   auto read = core::FormInput::read(request, core::kPictureUploadBudget, core::FormBody::multipart);
+//   if (!read.ok()) return core::plain_error(response, 500, read.error);
+//   const auto& images = read.input.files("image");
+//   std::string tech = read.input.value("tech");
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "http/multipart.hpp"
+#include "http/request.hpp"
+
+namespace core {
+
+// The most a URL-encoded body may hold.
+inline constexpr std::size_t kUrlEncodedBodyBytes = 10 * 1024 * 1024;
+// Multipart memory budgets: endpoints that read fields only, and the upload endpoints.
+inline constexpr std::size_t kFieldsMultipartBudget = 32 * 1024 * 1024;
+inline constexpr std::size_t kPictureUploadBudget = 10 * 1024 * 1024;   // single pictures
+inline constexpr std::size_t kContentUploadBudget = 32 * 1024 * 1024;   // promotions and news
+
+// Which bodies a read accepts.
+enum class FormBody {
+    any,        // a URL-encoded or multipart body by its content type; other bodies are left unread
+    multipart,  // the body must be a readable multipart form; anything else is an error
+};
+
+struct FormInputResult;
+
+class FormInput {
+public:
+    // Reads the query string and, as body says, the body. The result's input is usable
+    // even when reading the body failed: it then holds the query's fields.
+    static FormInputResult read(const http::Request& request, std::size_t multipart_budget,
+                                FormBody body = FormBody::any);
+
+    // The field's first value in the order URL-encoded body, query string, multipart body;
+    // the empty text when the field is found nowhere.
+    std::string value(std::string_view name) const;
+    // The same, telling an absent field from an empty one.
+    std::optional<std::string> find(std::string_view name) const;
+    // The files of a multipart field, in the order sent (empty when none).
+    const std::vector<http::FilePart>& files(std::string_view name) const { return multipart_.files(name); }
+    // The multipart form (empty unless the body was one).
+    const http::MultipartForm& multipart() const { return multipart_; }
+
+private:
+    using Pairs = std::vector<std::pair<std::string, std::string>>;
+    Pairs url_encoded_;
+    Pairs query_;
+    http::MultipartForm multipart_;
+};
+
+struct FormInputResult {
+    FormInput input;
+    std::string error;  // why the body could not be read: the reader's error text
+    bool ok() const { return error.empty(); }
+};
+
+}  // namespace core

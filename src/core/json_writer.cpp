@@ -1,0 +1,156 @@
+// String escaping and the nlohmann::json walk of the JSON writer.
+#include "core/json_writer.hpp"
+
+#include <cmath>
+
+namespace core {
+
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+void append_u_escape(std::string& out, unsigned code) {
+    out += "\\u";
+    out.push_back(kHex[(code >> 12) & 15]);
+    out.push_back(kHex[(code >> 8) & 15]);
+    out.push_back(kHex[(code >> 4) & 15]);
+    out.push_back(kHex[code & 15]);
+}
+
+bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// Length of the well-formed UTF-8 sequence at text[i] (lead byte >= 0x80), 0 when the
+// bytes there are not one: overlong forms, surrogates and code points past U+10FFFF
+// are refused like stray and missing continuation bytes.
+std::size_t utf8_sequence(std::string_view text, std::size_t i) {
+    auto at = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    unsigned char c = at(i);
+    std::size_t left = text.size() - i;
+    if (c >= 0xC2 && c <= 0xDF) return left >= 2 && is_continuation(at(i + 1)) ? 2 : 0;
+    if (c >= 0xE0 && c <= 0xEF) {
+        if (left < 3) return 0;
+        unsigned char c1 = at(i + 1);
+        unsigned char lo = c == 0xE0 ? 0xA0 : 0x80;
+        unsigned char hi = c == 0xED ? 0x9F : 0xBF;
+        return c1 >= lo && c1 <= hi && is_continuation(at(i + 2)) ? 3 : 0;
+    }
+    if (c >= 0xF0 && c <= 0xF4) {
+        if (left < 4) return 0;
+        unsigned char c1 = at(i + 1);
+        unsigned char lo = c == 0xF0 ? 0x90 : 0x80;
+        unsigned char hi = c == 0xF4 ? 0x8F : 0xBF;
+        return c1 >= lo && c1 <= hi && is_continuation(at(i + 2)) && is_continuation(at(i + 3)) ? 4 : 0;
+    }
+    return 0;
+}
+
+}  // namespace
+
+void append_json_escaped(std::string& out, std::string_view text) {
+    out.reserve(out.size() + text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            switch (c) {
+                case '"': out += "\\\""; break;
+                case '\\': out += "\\\\"; break;
+                case '\n': out += "\\n"; break;
+                case '\r': out += "\\r"; break;
+                case '\t': out += "\\t"; break;
+                case '<': case '>': case '&': append_u_escape(out, c); break;
+                default:
+                    if (c < 0x20) {
+                        append_u_escape(out, c);
+                    } else {
+                        out.push_back(static_cast<char>(c));
+                    }
+            }
+            ++i;
+            continue;
+        }
+        std::size_t n = utf8_sequence(text, i);
+        if (n == 0) {
+            out += "\\ufffd";
+            ++i;
+            continue;
+        }
+        // U+2028 and U+2029 (E2 80 A8 / E2 80 A9) end lines in JavaScript.
+        if (n == 3 && c == 0xE2 && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+            (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xA8) {
+            append_u_escape(out, 0x2000u | (static_cast<unsigned char>(text[i + 2]) - 0x80u));
+        } else {
+            out.append(text.substr(i, n));
+        }
+        i += n;
+    }
+}
+
+std::string json_escape(std::string_view text) {
+    std::string out;
+    append_json_escaped(out, text);
+    return out;
+}
+
+namespace json_detail {
+
+void write_string(std::string& out, std::string_view text) {
+    out.push_back('"');
+    append_json_escaped(out, text);
+    out.push_back('"');
+}
+
+void write_double(std::string& out, double value) {
+    if (!std::isfinite(value)) {
+        out += "null";  // JSON has no form for them
+        return;
+    }
+    char buf[32];
+    auto res = std::to_chars(buf, buf + sizeof buf, value);
+    out.append(buf, res.ptr);
+}
+
+void write_json(std::string& out, const nlohmann::json& value) {
+    using Type = nlohmann::json::value_t;
+    switch (value.type()) {
+        case Type::null:
+        case Type::discarded:
+        case Type::binary:
+            out += "null";
+            return;
+        case Type::boolean: write(out, value.get<bool>()); return;
+        case Type::number_integer: write(out, value.get<std::int64_t>()); return;
+        case Type::number_unsigned: write(out, value.get<std::uint64_t>()); return;
+        case Type::number_float: write_double(out, value.get<double>()); return;
+        case Type::string: write_string(out, value.get_ref<const std::string&>()); return;
+        case Type::array: {
+            out.push_back('[');
+            bool first = true;
+            for (const auto& item : value) {
+                if (!first) out.push_back(',');
+                first = false;
+                write_json(out, item);
+            }
+            out.push_back(']');
+            return;
+        }
+        case Type::object: {
+            // nlohmann::json keeps its members in a std::map: ascending byte order.
+            out.push_back('{');
+            bool first = true;
+            for (const auto& [k, v] : value.items()) {
+                if (!first) out.push_back(',');
+                first = false;
+                write_string(out, k);
+                out.push_back(':');
+                write_json(out, v);
+            }
+            out.push_back('}');
+            return;
+        }
+    }
+}
+
+}  // namespace json_detail
+
+}  // namespace core

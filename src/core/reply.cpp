@@ -1,0 +1,65 @@
+// The reply forms shared by the JSON endpoints.
+#include "core/reply.hpp"
+
+#include <map>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "core/json_writer.hpp"
+#include "http/reply.hpp"
+
+namespace core {
+
+namespace {
+
+void json_body(http::Response& response, int status, std::string body) {
+    response.status = status;
+    response.file.reset();
+    set_json_content_type(response);
+    response.body = std::move(body);
+}
+
+}  // namespace
+
+void plain_error(http::Response& response, int status, std::string_view text) {
+    http::plain_error(response, status, text);
+}
+
+void set_json_content_type(http::Response& response) { response.headers.set("Content-Type", "application/json"); }
+
+void outcome(http::Response& response, bool success, std::optional<std::string_view> message, int status) {
+    nlohmann::json object = {{"success", success}};
+    if (message) object["message"] = std::string(*message);
+    json_body(response, status, to_json(object));
+}
+
+void formatted_success(http::Response& response) { json_body(response, 200, R"({"success":true})"); }
+
+void formatted_failure(http::Response& response, std::string_view message) {
+    json_body(response, 200, R"({"success":false, "message":")" + json_escape(message) + R"("})");
+}
+
+void formatted_prepare_failure(http::Response& response, std::string_view error) {
+    json_body(response, 200, R"({"success":false, "message":"Prepare failed: )" + json_escape(error) + R"("})");
+}
+
+void formatted_panic(http::Response& response) {
+    response.body += R"({"success":false, "message":"Internal Server Panic"})";
+}
+
+void picture_upload_formatted(http::Response& response, std::string_view file_name) {
+    json_body(response, 200, R"({"status":"success", "filename":")" + json_escape(file_name) + R"("})");
+}
+
+void picture_upload_success(http::Response& response, std::string_view file_name) {
+    std::map<std::string, std::string> object{{"status", "success"}, {"filename", std::string(file_name)}};
+    json_body(response, 200, to_json(object));
+}
+
+void picture_upload_error(http::Response& response, std::string_view message) {
+    std::map<std::string, std::string> object{{"status", "error"}, {"message", std::string(message)}};
+    json_body(response, 200, to_json(object));
+}
+
+}  // namespace core

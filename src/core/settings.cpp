@@ -1,0 +1,63 @@
+#include "core/settings.hpp"
+
+#include <cstdlib>
+
+namespace core {
+namespace {
+
+std::string lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+}  // namespace
+
+std::variant<Settings, std::string> load_settings(const Getenv& getenv) {
+    auto get = [&](const char* name, const char* fallback = "") -> std::string {
+        const char* v = getenv(name);
+        return v && *v ? v : fallback;
+    };
+    auto missing = [](const char* name) { return std::string("missing required setting ") + name; };
+
+    Settings s;
+    sql::Config& db = s.database;
+    db.driver = lower(get("DB_DRIVER", "sqlserver"));
+    if (db.driver != "sqlserver" && db.driver != "sqlite")
+        return std::string("DB_DRIVER must be sqlserver or sqlite, not ") + db.driver;
+
+    db.server = get("DB_SERVER");
+    if (db.server.empty()) return missing("DB_SERVER");
+    if (db.driver == "sqlserver") {
+        db.user = get("DB_USER");
+        if (db.user.empty()) return missing("DB_USER");
+        db.password = get("DB_PASSWORD");
+        if (db.password.empty()) return missing("DB_PASSWORD");
+    }
+    s.session_key = get("SESSION_KEY");
+    if (s.session_key.empty()) return missing("SESSION_KEY");
+
+    std::string port = get("DB_PORT", "1433");
+    char* end = nullptr;
+    long p = std::strtol(port.c_str(), &end, 10);
+    if (*end != '\0' || p < 1 || p > 65535) return "DB_PORT must be a port number, not " + port;
+    db.port = static_cast<int>(p);
+
+    db.database = get("DB_DATABASE", "CONFIG");
+    std::string encrypt = lower(get("DB_ENCRYPT", "off"));
+    if (encrypt == "off" || encrypt == "false" || encrypt == "no" || encrypt == "0" || encrypt == "disable")
+        db.encrypt = false;
+    else if (encrypt == "on" || encrypt == "true" || encrypt == "yes" || encrypt == "1" || encrypt == "require")
+        db.encrypt = true;
+    else
+        return "DB_ENCRYPT must be on or off, not " + encrypt;
+    db.odbc_driver = get("DB_ODBC_DRIVER", "FreeTDS");
+    s.listen_address = get("LISTEN_ADDR", ":9901");
+    return s;
+}
+
+std::variant<Settings, std::string> load_settings() {
+    return load_settings([](const char* name) { return static_cast<const char*>(std::getenv(name)); });
+}
+
+}  // namespace core

@@ -1,0 +1,25 @@
+// The deployment settings, read from the environment once at start.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <variant>
+
+#include "sql/config.hpp"
+
+namespace core {
+
+struct Settings {
+    sql::Config database;
+    std::string session_key;   // signs the session cookie; never logged
+    std::string listen_address = ":9901";
+};
+
+// Reads the settings through getenv (the process environment unless a test passes its
+// own). Fails with a message naming the first required setting that is missing or empty,
+// or the setting whose value cannot be used.
+using Getenv = std::function<const char*(const char*)>;
+std::variant<Settings, std::string> load_settings(const Getenv& getenv);
+std::variant<Settings, std::string> load_settings();
+
+}  // namespace core

@@ -1,0 +1,39 @@
+// The settings upsert on the pool, and the statement for each target column.
+#include "core/settings_upsert.hpp"
+
+#include "core/settings_upsert_sql.hpp"
+
+namespace core {
+
+const sql::Statement& model_setting_upsert(ModelSetting column) {
+    switch (column) {
+        case ModelSetting::PtNo:
+            return sql_text::kModelTypeUpsert;
+        case ModelSetting::PdImg:
+            return sql_text::kModelPictureUpsert;
+        case ModelSetting::PdStatus:
+            break;
+    }
+    return sql_text::kModelStatusUpsert;
+}
+
+const sql::Statement& family_status_upsert() { return sql_text::kFamilyStatusUpsert; }
+
+sql::Params upsert_params(const ModelKey& key, std::string value) {
+    return {key.tech, key.brand, key.serie, std::move(value)};
+}
+
+sql::Params upsert_params(const FamilyKey& key, std::string value) {
+    return {key.brand, key.fml, key.serie, std::move(value)};
+}
+
+sql::Result<std::int64_t> upsert_model_setting(sql::Pool& pool, ModelSetting column, const ModelKey& key,
+                                               std::string value) {
+    return pool.exec(model_setting_upsert(column), upsert_params(key, std::move(value)));
+}
+
+sql::Result<std::int64_t> upsert_family_status(sql::Pool& pool, const FamilyKey& key, std::string value) {
+    return pool.exec(family_status_upsert(), upsert_params(key, std::move(value)));
+}
+
+}  // namespace core

@@ -1,0 +1,39 @@
+// Dates and times as Thai pages show them: Thai month names, Buddhist-era years, the
+// clock with "น.", and the forms in which the server writes its clock to the database.
+#pragma once
+
+#include <array>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "sql/value.hpp"
+
+namespace rendering {
+
+// Month names, January first: thaiMonthNames[0] is มกราคม.
+extern const std::array<std::string_view, 12> thaiMonthNames;
+
+// The Buddhist-era year of a Gregorian year (2024 is 2567).
+constexpr int thaiYear(int gregorian_year) { return gregorian_year + 543; }
+
+using StoredTime = std::optional<sql::DateTime>;
+
+// "5 มกราคม 2567"; empty when absent (NULL, or a year of 1 or less).
+std::string thaiLongDate(const StoredTime& value);
+// "14:05:09 น."; empty when NULL or the zero instant (0001-01-01 00:00:00, which is what
+// a time-of-day column holding midnight reads as).
+std::string thaiClockTime(const StoredTime& value);
+// "14:05 น."; absent as for thaiClockTime.
+std::string thaiShortClockTime(const StoredTime& value);
+// "14:05"; empty only when NULL, so midnight shows as 00:00.
+std::string plainClockTime(const StoredTime& value);
+
+// A local time of the server's clock as a stored value.
+sql::DateTime fromLocalTime(const std::tm& local);
+// The server's local date and time as written to the database: "2025-01-05", "14:05:09".
+std::string storageDate(const std::tm& local);
+std::string storageTime(const std::tm& local);
+
+}  // namespace rendering

@@ -1,0 +1,168 @@
+// Login, logout, the back-office gate and the endpoint check, against a real employee
+// table.
+#include <gtest/gtest.h>
+
+#include "core/auth.hpp"
+#include "core/reply.hpp"
+#include "log/log.hpp"
+#include "site_fixture.hpp"
+
+using namespace testing_support;
+
+namespace {
+
+class AuthTest : public ::testing::Test {
+protected:
+    AuthTest() {
+        site_.db().run(
+            "INSERT INTO TARVODB.EMPLOYEE (EMP_ID, US_NAME, BARCODE, US_PASSWD, TNAME, FNAME, LNAME, NICK, EM_STATUS) "
+            "VALUES ('E001  ', 'somchai  ', '8850001', 'secret-pw', 'นาย', 'สมชาย  ', 'ใจดี', 'ชาย', 'NM'),"
+            "       ('E002', 'malee', '8850002', 'malee-pw', 'นาง', 'มาลี', 'สุขใจ', 'ลี', 'RS'),"
+            "       ('E003', 'nonick', '8850003', 'nonick-pw', 'นาย', 'ไม่มี', 'ชื่อเล่น', NULL, 'NM')");
+        app_ = &site_.app();
+        site_.router().exact("/login", core::login(*app_));
+        site_.router().exact("/logout", core::logout(*app_));
+        site_.router().prefix("/backend_setting/", [this](http::Request& req, http::Response& res) {
+            if (core::page_gate(*app_, req, res)) res.body = "page for " + core::session_user_name(*app_, req);
+        });
+        site_.router().exact("/api/protected", [this](http::Request& req, http::Response& res) {
+            if (!core::endpoint_check(*app_, req, res)) return;
+            res.body = "done";
+        });
+        site_.start();
+    }
+
+    Reply login(const std::string& user, const std::string& password) {
+        return site_.client().post("/login", "application/x-www-form-urlencoded",
+                                   form_encode({{"USER", user}, {"PASS", password}}));
+    }
+    static HeaderList cookie_from(const Reply& r) {
+        std::string c = r.header("Set-Cookie");
+        return {{"Cookie", c.substr(0, c.find(';'))}};
+    }
+
+    TestSite site_;
+    core::App* app_;
+};
+
+TEST_F(AuthTest, LogsInByUserNameOrBarcodeIgnoringTrailingBlanksOnly) {
+    struct Case {
+        const char* user;
+        const char* password;
+        const char* location;
+    } cases[] = {
+        {"somchai", "secret-pw", "/backend_setting/main.html"},
+        {"somchai   ", "secret-pw  ", "/backend_setting/main.html"},
+        {"8850001", "secret-pw", "/backend_setting/main.html"},
+        {" somchai", "secret-pw", "/backend_setting/index.html?error=invalid"},
+        {"somchai", "wrong", "/backend_setting/index.html?error=invalid"},
+        {"malee", "malee-pw", "/backend_setting/index.html?error=invalid"},  // no longer employed
+        {"", "", "/backend_setting/index.html?error=invalid"},
+        {"nonick", "nonick-pw", "/backend_setting/index.html?error=db"},  // NULL in a text column
+    };
+    for (const auto& c : cases) {
+        Reply r = login(c.user, c.password);
+        EXPECT_EQ(r.status, 303) << c.user;
+        EXPECT_EQ(r.header("Location"), c.location) << c.user;
+        bool ok = std::string(c.location) == "/backend_setting/main.html";
+        EXPECT_EQ(!r.header("Set-Cookie").empty(), ok) << c.user;
+    }
+}
+
+TEST_F(AuthTest, TheSessionHoldsTheEmployeesNumberUserNameAndFullName) {
+    Reply r = login("8850001", "secret-pw");
+    ASSERT_EQ(r.status, 303);
+    std::string cookie = r.header("Set-Cookie");
+    EXPECT_NE(cookie.find("tarvo-session="), std::string::npos);
+    EXPECT_NE(cookie.find("Path=/"), std::string::npos);
+    EXPECT_NE(cookie.find("Max-Age=28800"), std::string::npos);
+    EXPECT_NE(cookie.find("HttpOnly"), std::string::npos);
+
+    http::Request req;
+    req.headers.set("Cookie", cookie_from(r)[0].second);
+    core::Session s = site_.sessions().read(req);
+    EXPECT_EQ(s.get("user_id"), "E001");
+    EXPECT_EQ(s.get("user_name"), "somchai");
+    EXPECT_EQ(s.get("full_name"), "สมชาย ใจดี");
+
+    Reply page = site_.client().get("/backend_setting/main.html", cookie_from(r));
+    EXPECT_EQ(page.status, 200);
+    EXPECT_EQ(page.body, "page for somchai");
+}
+
+TEST_F(AuthTest, LogsEachStepButNeverThePassword) {
+    logging::Capture log;
+    login("somchai", "secret-pw");
+    login("somchai", "wrong-secret");
+    login("nonick", "nonick-pw");
+    EXPECT_TRUE(log.contains("Login attempt for user: somchai"));
+    EXPECT_TRUE(log.contains("✅ Login successful for: somchai (สมชาย ใจดี)"));
+    EXPECT_TRUE(log.contains("💾 Session saved for user: somchai"));
+    EXPECT_TRUE(log.contains("❌ Login failed: User 'somchai' not found or invalid password."));
+    EXPECT_TRUE(log.contains("❌ Database error during login for 'nonick': "));
+    std::string all = log.joined();
+    EXPECT_EQ(all.find("secret-pw"), std::string::npos);
+    EXPECT_EQ(all.find("wrong-secret"), std::string::npos);
+    EXPECT_EQ(all.find("nonick-pw"), std::string::npos);
+}
+
+TEST_F(AuthTest, OtherMethodsGoBackToTheLoginPageWithoutAQuery) {
+    site_.db().run("DROP TABLE TARVODB.EMPLOYEE");  // a query would fail with ?error=db
+    Reply r = site_.client().get("/login?USER=somchai&PASS=secret-pw");
+    EXPECT_EQ(r.status, 303);
+    EXPECT_EQ(r.header("Location"), "/backend_setting/index.html");
+    EXPECT_NE(r.body.find("/backend_setting/index.html"), std::string::npos);
+}
+
+TEST_F(AuthTest, ADatabaseFailureSendsTheUserBackWithErrorDb) {
+    site_.db().run("DROP TABLE TARVODB.EMPLOYEE");
+    Reply r = login("somchai", "secret-pw");
+    EXPECT_EQ(r.header("Location"), "/backend_setting/index.html?error=db");
+    EXPECT_TRUE(r.header("Set-Cookie").empty());
+}
+
+TEST_F(AuthTest, LogoutDeletesTheCookieAndTheGateThenRefuses) {
+    Reply in = login("somchai", "secret-pw");
+    Reply out = site_.client().get("/logout", cookie_from(in));
+    EXPECT_EQ(out.status, 303);
+    EXPECT_EQ(out.header("Location"), "/backend_setting/index.html");
+    std::string cookie = out.header("Set-Cookie");
+    EXPECT_NE(cookie.find("Max-Age=0"), std::string::npos);
+    EXPECT_NE(cookie.find("Expires=Thu, 01 Jan 1970 00:00:01 GMT"), std::string::npos);
+    Reply page = site_.client().get("/backend_setting/main.html", cookie_from(out));
+    EXPECT_EQ(page.status, 303);
+}
+
+TEST_F(AuthTest, TheGateRedirectsAndLogsTheSessionValues) {
+    logging::Capture log;
+    Reply r = site_.client().get("/backend_setting/main.html");
+    EXPECT_EQ(r.status, 303);
+    EXPECT_EQ(r.header("Location"), "/backend_setting/index.html");
+    EXPECT_TRUE(log.contains(
+        "🔒 Unauthorized access: No session found for path: /backend_setting/main.html (Session Values: map[])"));
+
+    core::Session empty_id;
+    empty_id.set("user_id", "");
+    empty_id.set("user_name", "x");
+    EXPECT_EQ(site_.client().get("/backend_setting/main.html", site_.with_session(empty_id)).status, 303);
+    EXPECT_TRUE(log.contains("(Session Values: map[user_id: user_name:x])"));
+
+    Reply admitted = site_.client().get("/backend_setting/main.html", site_.logged_in("E009"));
+    EXPECT_EQ(admitted.status, 200);
+    EXPECT_TRUE(log.contains("🔓 Authorized access: User E009 for path: /backend_setting/main.html"));
+}
+
+TEST_F(AuthTest, TheEndpointCheckAnswers401ForAnyButAValidSession) {
+    Reply none = site_.client().post("/api/protected", "application/json", "{}");
+    EXPECT_EQ(none.status, 401);
+    EXPECT_EQ(none.body, "Unauthorized\n");
+    EXPECT_EQ(none.header("Content-Type"), "text/plain; charset=utf-8");
+
+    HeaderList tampered = site_.logged_in();
+    tampered[0].second.back() = tampered[0].second.back() == 'A' ? 'B' : 'A';
+    EXPECT_EQ(site_.client().post("/api/protected", "application/json", "{}", tampered).status, 401);
+
+    EXPECT_EQ(site_.client().post("/api/protected", "application/json", "{}", site_.logged_in()).body, "done");
+}
+
+}  // namespace

@@ -1,0 +1,181 @@
+// The connection layer: keep-alive and pipelining, bodies read by handlers on the worker
+// pool, refused framings, oversized heads, failing handlers, many idle connections.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "http/reply.hpp"
+#include "http_client.hpp"
+#include "log/log.hpp"
+#include "server_thread.hpp"
+
+using namespace testing_support;
+
+namespace {
+
+int thread_count() {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
+    return -1;
+}
+
+class ConnectionTest : public ::testing::Test {
+protected:
+    ConnectionTest() {
+        router_.exact("/echo", [](http::Request& req, http::Response& res) {
+            auto all = http::read_all(*req.body, 64 << 20);
+            if (!all.ok()) return http::plain_error(res, 500, all.error);
+            res.body = req.method + ":" + all.data;
+        });
+        router_.exact("/ignore", [](http::Request&, http::Response& res) { res.body = "ignored"; });
+        router_.exact("/boom", [](http::Request&, http::Response&) { throw std::runtime_error("kaput"); });
+        router_.prefix("/", [](http::Request& req, http::Response& res) { res.body = "page " + req.target; });
+        server_ = std::make_unique<ServerThread>(router_);
+    }
+    Client client() const { return Client(server_->port()); }
+
+    http::Router router_;
+    std::unique_ptr<ServerThread> server_;
+};
+
+TEST_F(ConnectionTest, AnswersPipelinedRequestsInOrderOnOneConnection) {
+    RawConnection c(server_->port());
+    ASSERT_TRUE(c.send("GET /one HTTP/1.1\r\nHost: x\r\n\r\n"
+                       "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n\r\nhello"
+                       "GET /two HTTP/1.1\r\nHost: x\r\n\r\n"));
+    Reply a = c.read_reply();
+    Reply b = c.read_reply();
+    Reply d = c.read_reply();
+    EXPECT_EQ(a.body, "page /one");
+    EXPECT_EQ(b.body, "POST:hello");
+    EXPECT_EQ(d.body, "page /two");
+    ASSERT_TRUE(c.send("GET /three HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"));
+    Reply e = c.read_reply();
+    EXPECT_EQ(e.body, "page /three");
+    EXPECT_EQ(e.header("Connection"), "close");
+    EXPECT_TRUE(c.closed_by_peer());
+}
+
+TEST_F(ConnectionTest, ReadsChunkedAndLargeBodies) {
+    RawConnection c(server_->port());
+    ASSERT_TRUE(c.send("POST /echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n"
+                       "4\r\nWiki\r\n5\r\npedia\r\n0\r\n\r\n"));
+    EXPECT_EQ(c.read_reply().body, "POST:Wikipedia");
+
+    std::string big(3 * 1024 * 1024, 'z');
+    Reply r = client().post("/echo", "application/octet-stream", big);
+    EXPECT_EQ(r.body.size(), big.size() + 5);
+}
+
+TEST_F(ConnectionTest, SendsContinueWhenTheClientWaitsForIt) {
+    RawConnection c(server_->port());
+    ASSERT_TRUE(c.send("POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\nExpect: 100-continue\r\n\r\n"));
+    Reply interim = c.read_reply();
+    EXPECT_EQ(interim.status, 100);
+    ASSERT_TRUE(c.send("abc"));
+    EXPECT_EQ(c.read_reply().body, "POST:abc");
+}
+
+TEST_F(ConnectionTest, KeepsTheConnectionAfterASmallUnreadBodyAndClosesAfterALargeOne) {
+    RawConnection small(server_->port());
+    ASSERT_TRUE(small.send("POST /ignore HTTP/1.1\r\nHost: x\r\nContent-Length: 4\r\n\r\nabcd"
+                           "GET /after HTTP/1.1\r\nHost: x\r\n\r\n"));
+    EXPECT_EQ(small.read_reply().body, "ignored");
+    EXPECT_EQ(small.read_reply().body, "page /after");
+
+    RawConnection large(server_->port());
+    ASSERT_TRUE(large.send("POST /ignore HTTP/1.1\r\nHost: x\r\nContent-Length: 100000000\r\n\r\nab"));
+    Reply r = large.read_reply();
+    EXPECT_EQ(r.body, "ignored");
+    EXPECT_EQ(r.header("Connection"), "close");
+    EXPECT_TRUE(large.closed_by_peer());
+}
+
+TEST_F(ConnectionTest, RefusesFramingsThatCouldBeMisread) {
+    struct Case {
+        const char* request;
+        int status;
+    } cases[] = {
+        {"POST /echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: gzip\r\n\r\nabc", 501},
+        {"POST /echo HTTP/1.0\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n", 400},
+        {"GARBAGE\r\n\r\n", 400},
+    };
+    for (const auto& c : cases) {
+        RawConnection conn(server_->port());
+        ASSERT_TRUE(conn.send(c.request));
+        Reply r = conn.read_reply();
+        EXPECT_EQ(r.status, c.status) << c.request;
+        EXPECT_TRUE(conn.closed_by_peer()) << c.request;
+    }
+}
+
+TEST_F(ConnectionTest, AnswersAnOversizedHeadWith431) {
+    RawConnection c(server_->port());
+    std::string head = "GET / HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(20000, 'a') + "\r\n\r\n";
+    ASSERT_TRUE(c.send(head));
+    EXPECT_EQ(c.read_reply().status, 431);
+}
+
+TEST_F(ConnectionTest, AFailingHandlerEndsOnlyItsRequest) {
+    logging::Capture log;
+    RawConnection c(server_->port());
+    ASSERT_TRUE(c.send("GET /boom HTTP/1.1\r\nHost: x\r\n\r\n"));
+    EXPECT_EQ(c.read_all(), "");
+    EXPECT_TRUE(log.contains("http: panic serving 127.0.0.1:"));
+    EXPECT_TRUE(log.contains("kaput"));
+    EXPECT_EQ(client().get("/still").body, "page /still");
+}
+
+TEST_F(ConnectionTest, HttpOneZeroClosesUnlessKeptAlive) {
+    RawConnection plain(server_->port());
+    ASSERT_TRUE(plain.send("GET /a HTTP/1.0\r\n\r\n"));
+    EXPECT_EQ(plain.read_reply().body, "page /a");
+    EXPECT_TRUE(plain.closed_by_peer());
+
+    RawConnection kept(server_->port());
+    ASSERT_TRUE(kept.send("GET /a HTTP/1.0\r\nConnection: keep-alive\r\n\r\n"));
+    Reply r = kept.read_reply();
+    EXPECT_EQ(r.header("Connection"), "keep-alive");
+    ASSERT_TRUE(kept.send("GET /b HTTP/1.0\r\n\r\n"));
+    EXPECT_EQ(kept.read_reply().body, "page /b");
+}
+
+TEST_F(ConnectionTest, ManyIdleConnectionsCostNoThreads) {
+    int before = thread_count();
+    std::vector<std::unique_ptr<RawConnection>> idle;
+    for (int i = 0; i < 500; ++i) idle.push_back(std::make_unique<RawConnection>(server_->port()));
+    ASSERT_TRUE(idle.back()->send("GET /x HTTP/1.1\r\nHost: x\r\n\r\n"));
+    EXPECT_EQ(idle.back()->read_reply().body, "page /x");
+    EXPECT_EQ(client().get("/y").body, "page /y");
+    EXPECT_LE(thread_count(), before + 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ConnectionTimeouts, DropsAClientThatSendsItsHeadTooSlowlyButWaitsForHandlers) {
+    http::Router router;
+    router.exact("/slow", [](http::Request&, http::Response& res) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // a long query
+        res.body = "slow but fine";
+    });
+    testing_support::ServerThread server(router, {std::chrono::milliseconds(500), std::chrono::milliseconds(500),
+                                                   std::chrono::milliseconds(500)});
+    testing_support::RawConnection trickle(server.port());
+    ASSERT_TRUE(trickle.send("GET /slow HTTP/1.1\r\nHost: x\r\n"));
+    EXPECT_TRUE(trickle.closed_by_peer(5000));
+
+    testing_support::RawConnection patient(server.port());
+    ASSERT_TRUE(patient.send("GET /slow HTTP/1.1\r\nHost: x\r\n\r\n"));
+    EXPECT_EQ(patient.read_reply(10000).body, "slow but fine");
+}
+
+}  // namespace

@@ -1,0 +1,65 @@
+#include "site_fixture.hpp"
+
+#include <ctime>
+#include <stdexcept>
+
+namespace testing_support {
+
+TestSite::TestSite(const std::filesystem::path& site_template)
+    : sessions_("test-session-key-0123456789", [this] { return app_.now(); }) {
+    app_.site = dir_.path() / "site";
+    std::filesystem::create_directories(app_.site);
+    if (std::filesystem::exists(site_template))
+        std::filesystem::copy(site_template, app_.site, std::filesystem::copy_options::recursive);
+    app_.db = db_.pool();
+    app_.sessions = &sessions_;
+    app_.now = [this] { return fixed_now_ ? *fixed_now_ : std::chrono::system_clock::now(); };
+}
+
+TestSite::~TestSite() { server_.reset(); }
+
+void TestSite::set_clock(std::chrono::system_clock::time_point t) { fixed_now_ = t; }
+
+std::chrono::system_clock::time_point TestSite::local_time(int year, int month, int day, int hour, int minute,
+                                                           int second) {
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    tm.tm_isdst = -1;
+    return std::chrono::system_clock::from_time_t(std::mktime(&tm));
+}
+
+void TestSite::start() {
+    if (server_) throw std::logic_error("TestSite started twice");
+    server_ = std::make_unique<ServerThread>(router_);
+}
+
+Client TestSite::client() const { return Client(port()); }
+
+std::uint16_t TestSite::port() const {
+    if (!server_) throw std::logic_error("TestSite not started");
+    return server_->port();
+}
+
+HeaderList TestSite::logged_in(const std::string& user_id, const std::string& user_name,
+                               const std::string& full_name) const {
+    core::Session session;
+    session.set("user_id", user_id);
+    session.set("user_name", user_name);
+    session.set("full_name", full_name);
+    return with_session(session);
+}
+
+HeaderList TestSite::with_session(const core::Session& session) const {
+    http::Response response;
+    std::string error = sessions_.save(session, response);
+    if (!error.empty()) throw std::runtime_error(error);
+    std::string set_cookie(response.headers.get("Set-Cookie"));
+    return {{"Cookie", set_cookie.substr(0, set_cookie.find(';'))}};
+}
+
+}  // namespace testing_support

@@ -1,0 +1,109 @@
+// The JSON writer: escaping, key order, records and the newline.
+#include "core/json_writer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace site {
+
+struct Branch {
+    std::string PR_CODE, BR_NAME, ADDRESS, MOBILE, GPS_N, GPS_E;
+};
+TARVO_RECORD(Branch, PR_CODE, BR_NAME, ADDRESS, MOBILE, GPS_N, GPS_E)
+
+struct Renamed {
+    std::string PtNo;
+    std::vector<std::int64_t> Ids;
+    std::optional<Branch> Where;
+    bool Open = false;
+    double Ratio = 0;
+};
+TARVO_RECORD(Renamed, PtNo, Ids, Where, Open, Ratio)
+TARVO_JSON_NAMES(Renamed, "pt_no", "ids", "where", "open", "ratio")
+
+}  // namespace site
+
+namespace {
+
+TEST(JsonEscape, EveryRule) {
+    struct Case {
+        std::string in, out;
+    };
+    const Case cases[] = {
+        {"plain text / slash", "plain text / slash"},
+        {"say \"hi\" \\ back", "say \\\"hi\\\" \\\\ back"},
+        {"a\nb\rc\td", "a\\nb\\rc\\td"},
+        {std::string("\x00\x01\x08\x0c\x1f", 5), "\\u0000\\u0001\\u0008\\u000c\\u001f"},
+        {"\x7f", "\x7f"},
+        {"A&B <b> x>y", "A\\u0026B \\u003cb\\u003e x\\u003ey"},
+        {"line\u2028para\u2029end", "line\\u2028para\\u2029end"},
+        {"\u2027\u202a", "\u2027\u202a"},
+        {"เกิดข้อผิดพลาดในการบันทึกข้อมูล", "เกิดข้อผิดพลาดในการบันทึกข้อมูล"},
+        {"\U0001F3CD\uFFFD", "\U0001F3CD\uFFFD"},
+        // Bytes that are not UTF-8: one U+FFFD escape per byte refused.
+        {"a\x80z", "a\\ufffdz"},
+        {"\xff\xfe", "\\ufffd\\ufffd"},
+        {"\xC0\xAF", "\\ufffd\\ufffd"},                   // overlong "/"
+        {"\xED\xA0\x80", "\\ufffd\\ufffd\\ufffd"},        // surrogate
+        {"\xF4\x90\x80\x80", "\\ufffd\\ufffd\\ufffd\\ufffd"},  // past U+10FFFF
+        {"\xE0\xB8" "a", "\\ufffd\\ufffda"},              // cut short
+        {"\xE0\xB8", "\\ufffd\\ufffd"},                   // cut at the end
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(core::json_escape(c.in), c.out) << c.in;
+        // Whatever the input, the result is a valid JSON string.
+        auto parsed = nlohmann::json::parse("\"" + core::json_escape(c.in) + "\"");
+        if (c.out.find("ufffd") == std::string::npos) {
+            EXPECT_EQ(parsed.get<std::string>(), c.in);
+        }
+    }
+}
+
+TEST(JsonWriter, ObjectKeysInAscendingByteOrderAndOneNewline) {
+    EXPECT_EQ(core::to_json(nlohmann::json{{"success", false}, {"message", "x"}}),
+              "{\"message\":\"x\",\"success\":false}\n");
+    EXPECT_EQ(core::to_json(nlohmann::json{{"success", true}}, core::JsonEnd::none), "{\"success\":true}");
+
+    std::map<std::string, int> keys{{"b", 1}, {"a", 2}, {"B", 3}, {"\xE0\xB8\x81", 4}, {"_", 5}, {"aa", 6}};
+    EXPECT_EQ(core::to_json(keys), "{\"B\":3,\"_\":5,\"a\":2,\"aa\":6,\"b\":1,\"\xE0\xB8\x81\":4}\n");
+    std::unordered_map<std::string, std::string> unordered{{"z", "1"}, {"\xC3\xA9", "2"}, {"a", "<"}};
+    EXPECT_EQ(core::to_json(unordered, core::JsonEnd::none), "{\"a\":\"\\u003c\",\"z\":\"1\",\"\xC3\xA9\":\"2\"}");
+    nlohmann::json nested = {{"z", {{"y", nullptr}, {"x", {1, 2.5, "&"}}}}, {"a", nlohmann::json::array()}};
+    EXPECT_EQ(core::to_json(nested), "{\"a\":[],\"z\":{\"x\":[1,2.5,\"\\u0026\"],\"y\":null}}\n");
+}
+
+TEST(JsonWriter, RecordsUseTheirFieldListInOrder) {
+    std::vector<site::Branch> branches{
+        {"13", "สาขา <ปทุม> & co", "1/2 \"Road\"", "081", "14.0", "100.5"},
+        {"40", "B", "", "", "", ""},
+    };
+    EXPECT_EQ(core::to_json(branches, core::JsonEnd::none),
+              "[{\"PR_CODE\":\"13\",\"BR_NAME\":\"สาขา \\u003cปทุม\\u003e \\u0026 co\",\"ADDRESS\":\"1/2 \\\"Road\\\"\","
+              "\"MOBILE\":\"081\",\"GPS_N\":\"14.0\",\"GPS_E\":\"100.5\"},"
+              "{\"PR_CODE\":\"40\",\"BR_NAME\":\"B\",\"ADDRESS\":\"\",\"MOBILE\":\"\",\"GPS_N\":\"\",\"GPS_E\":\"\"}]");
+    EXPECT_EQ(core::to_json(std::vector<site::Branch>{}), "[]\n");
+
+    site::Renamed r{"A1", {-1, std::numeric_limits<std::int64_t>::max()}, std::nullopt, true, 0.25};
+    EXPECT_EQ(core::to_json(r),
+              "{\"pt_no\":\"A1\",\"ids\":[-1,9223372036854775807],\"where\":null,\"open\":true,\"ratio\":0.25}\n");
+    r.Where = site::Branch{"1", "", "", "", "", ""};
+    EXPECT_NE(core::to_json(r).find("\"where\":{\"PR_CODE\":\"1\""), std::string::npos);
+}
+
+TEST(JsonWriter, NumbersAndScalars) {
+    EXPECT_EQ(core::to_json(100.0, core::JsonEnd::none), "100");
+    EXPECT_EQ(core::to_json(1.5, core::JsonEnd::none), "1.5");
+    EXPECT_EQ(core::to_json(1e21, core::JsonEnd::none), "1e+21");
+    EXPECT_EQ(core::to_json(std::nan(""), core::JsonEnd::none), "null");
+    EXPECT_EQ(core::to_json(-7, core::JsonEnd::none), "-7");
+    EXPECT_EQ(core::to_json(std::uint64_t{18446744073709551615u}, core::JsonEnd::none), "18446744073709551615");
+    EXPECT_EQ(core::to_json(false, core::JsonEnd::none), "false");
+    EXPECT_EQ(core::to_json(nullptr, core::JsonEnd::none), "null");
+    EXPECT_EQ(core::to_json("a\"b", core::JsonEnd::none), "\"a\\\"b\"");
+    EXPECT_EQ(core::to_json(std::string_view("x"), core::JsonEnd::none), "\"x\"");
+    EXPECT_EQ(core::to_json(nlohmann::json(std::string("bad\xff")), core::JsonEnd::none), "\"bad\\ufffd\"");
+}
+
+}  // namespace

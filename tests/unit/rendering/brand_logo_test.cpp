@@ -1,0 +1,34 @@
+#include <gtest/gtest.h>
+
+#include "rendering/brand_logo.hpp"
+
+using rendering::getBrandLogo;
+using rendering::getEVBrandLogo;
+
+TEST(BrandLogo, MatchesTheTrimmedNameInCapitals) {
+    struct Case {
+        const char* name;
+        const char* logo;
+    } cases[] = {
+        {"HONDA", "images/logo_brand/Logo Honda.png"},
+        {"Honda", "images/logo_brand/Logo Honda.png"},
+        {"  honda \t", "images/logo_brand/Logo Honda.png"},
+        {"ROYAL ENFIELD", "images/logo_brand/Logo Royal.png"},
+        {"Royal Enfield ", "images/logo_brand/Logo Royal.png"},
+        {"YAMAHA", "images/logo_brand/LOGO YAMAHA.png"},
+        {"kawasaki", "images/logo_brand/Logo kawa.png"},
+        {"Moto Parilla", "images/logo_brand/Moto Parilla.png"},
+        {"tailg", "images/logo_brand/tailg_logo-removebg-preview.webp"},
+        {"HONDA MOTOR", ""},
+        {"ROYAL  ENFIELD", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(getBrandLogo(c.name), c.logo) << c.name;
+}
+
+TEST(BrandLogo, EVMenuKnowsOnlyTheElectricBrands) {
+    EXPECT_EQ(getEVBrandLogo("Yadea"), "images/logo_brand/Yadea_Logo.svg.png");
+    EXPECT_EQ(getEVBrandLogo("TAILG"), "images/logo_brand/tailg_logo-removebg-preview.webp");
+    EXPECT_EQ(getEVBrandLogo("HONDA"), "");
+    EXPECT_EQ(getEVBrandLogo("YADEA "), "");  // not trimmed in the EV menu
+}

@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include "rendering/thai_date.hpp"
+
+using namespace rendering;
+
+namespace {
+
+sql::DateTime at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ns = 0) {
+    sql::DateTime t;
+    t.year = y;
+    t.month = mo;
+    t.day = d;
+    t.hour = h;
+    t.minute = mi;
+    t.second = s;
+    t.nanos = ns;
+    return t;
+}
+
+}  // namespace
+
+TEST(ThaiDate, LongDateWithThaiMonthAndBuddhistYear) {
+    struct Case {
+        StoredTime value;
+        const char* text;
+    } cases[] = {
+        {at(2024, 1, 1), "1 มกราคม 2567"},
+        {at(2024, 12, 31, 23, 59, 59), "31 ธันวาคม 2567"},
+        {at(2024, 1, 5), "5 มกราคม 2567"},
+        {at(2025, 1, 31), "31 มกราคม 2568"},
+        {at(2025, 3, 5), "5 มีนาคม 2568"},
+        {at(1, 1, 1), ""},
+        {at(1, 6, 15, 10), ""},
+        {std::nullopt, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(thaiLongDate(c.value), c.text);
+}
+
+TEST(ThaiDate, ClockFormsAndTheirAbsentValues) {
+    struct Case {
+        StoredTime value;
+        const char* clock;
+        const char* short_clock;
+        const char* plain;
+    } cases[] = {
+        {at(1, 1, 1, 9, 3, 7), "09:03:07 น.", "09:03 น.", "09:03"},
+        {at(1, 1, 1, 14, 5, 9), "14:05:09 น.", "14:05 น.", "14:05"},
+        {at(1, 1, 1), "", "", "00:00"},
+        {at(1, 1, 1, 0, 0, 0, 5), "00:00:00 น.", "00:00 น.", "00:00"},
+        {at(2024, 1, 5), "00:00:00 น.", "00:00 น.", "00:00"},
+        {std::nullopt, "", "", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(thaiClockTime(c.value), c.clock);
+        EXPECT_EQ(thaiShortClockTime(c.value), c.short_clock);
+        EXPECT_EQ(plainClockTime(c.value), c.plain);
+    }
+}
+
+TEST(ThaiDate, StorageFormsOfTheServerClock) {
+    std::tm t{};
+    t.tm_year = 2025 - 1900;
+    t.tm_mon = 0;
+    t.tm_mday = 5;
+    t.tm_hour = 14;
+    t.tm_min = 5;
+    t.tm_sec = 9;
+    EXPECT_EQ(storageDate(t), "2025-01-05");
+    EXPECT_EQ(storageTime(t), "14:05:09");
+    EXPECT_EQ(thaiLongDate(fromLocalTime(t)), "5 มกราคม 2568");
+}

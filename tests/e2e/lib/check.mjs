@@ -208,13 +208,13 @@ function scan(state, chunk) {
         else if (!/\s/.test(c)) s = { s: 'attr', tag: s.tag, attr: c.toLowerCase() };
         break;
       case 'beforeval':
-        if (c === '"') s = { ...s, s: 'dq' };
-        else if (c === "'") s = { ...s, s: 'sq' };
+        if (c === '"') s = { ...s, s: 'dq', v: 0 };
+        else if (c === "'") s = { ...s, s: 'sq', v: 0 };
         else if (c === '>') s = RAW.has(s.tag) ? { s: 'raw', tag: s.tag } : { s: 'text' };
         else if (!/\s/.test(c)) s = { ...s, s: 'uq' };
         break;
-      case 'dq': if (c === '"') s = { s: 'tag', tag: s.tag }; break;
-      case 'sq': if (c === "'") s = { s: 'tag', tag: s.tag }; break;
+      case 'dq': if (c === '"') s = { s: 'tag', tag: s.tag }; else s.v += 1; break;
+      case 'sq': if (c === "'") s = { s: 'tag', tag: s.tag }; else s.v += 1; break;
       case 'uq':
         if (/\s/.test(c)) s = { s: 'tag', tag: s.tag };
         else if (c === '>') s = RAW.has(s.tag) ? { s: 'raw', tag: s.tag } : { s: 'text' };
@@ -249,6 +249,19 @@ function actionAllowed(s) {
   return false;
 }
 
+// Fields that hold a path with "/" in it ("images/logo_brand/Logo Honda.png"). After a
+// literal start of a URL ("/{{.Logo}}") the engine encodes a value as one path segment,
+// so "/" would become %2F; these must fill a URL attribute from its start.
+const PATH_FIELDS = new Set(['Logo', 'BrandLogo', 'PR_IMG']);
+const URL_ATTRS = new Set(['href', 'src', 'action', 'formaction', 'poster', 'cite', 'data']);
+
+function pathField(pipe) {
+  if (pipe.cmds.length !== 1 || pipe.cmds[0].length !== 1) return null;
+  const a = pipe.cmds[0][0];
+  const chain = a.chain || [];
+  return chain.length && PATH_FIELDS.has(chain[chain.length - 1]) ? chain[chain.length - 1] : null;
+}
+
 function checkContexts(set, errors) {
   const err = (file, line, msg) => errors.push(`${file}:${line}: ${msg}`);
   function walk(nodes, state, file) {
@@ -256,9 +269,16 @@ function checkContexts(set, errors) {
     for (const node of nodes) {
       switch (node.kind) {
         case 'text': s = scan(s, node.text); break;
-        case 'action':
-          if (!node.pipe.decl.length && !actionAllowed(s)) err(file, node.line, `value written inside ${where(s)}`);
+        case 'action': {
+          if (node.pipe.decl.length) break;
+          if (!actionAllowed(s)) err(file, node.line, `value written inside ${where(s)}`);
+          const field = pathField(node.pipe);
+          if (field && (s.s === 'dq' || s.s === 'sq') && URL_ATTRS.has(s.attr) && s.v > 0) {
+            err(file, node.line, `${field} holds a path; write the whole URL in one value ({{print "/" .${field}}}), or its "/" is encoded`);
+          }
+          if (s.s === 'dq' || s.s === 'sq') s = { ...s, v: s.v + 1 };
           break;
+        }
         case 'template':
           if (s.s !== 'text') err(file, node.line, `template "${node.name}" called inside ${where(s)}; call templates from HTML text only`);
           break;

@@ -13,6 +13,7 @@
 
 #include "http/http_date.hpp"
 #include "http/limits.hpp"
+#include "http/static_files.hpp"
 #include "http/url.hpp"
 
 namespace http {
@@ -34,6 +35,36 @@ std::shared_ptr<CachedFile> describe(const struct stat& st) {
     e->etag = fmt::format("\"{:x}-{:x}\"", ns, e->size);
     e->last_modified = format_http_date(st.st_mtim.tv_sec);
     return e;
+}
+
+// A type for content whose name tells nothing: text when it looks like UTF-8 text.
+std::string_view sniff_type(std::string_view head) {
+    for (unsigned char c : head.substr(0, 512))
+        if (c == 0 || (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f')) return "application/octet-stream";
+    return "text/plain; charset=utf-8";
+}
+
+// Fills in what every answer for this entry sends, once, so a request formats nothing.
+void prepare_answer(CachedFile& e, std::string_view file_name, bool is_listing) {
+    if (is_listing) {
+        e.content_type = "text/html; charset=utf-8";
+    } else {
+        std::string_view type = content_type_for(file_name);
+        if (type.empty()) type = e.content ? sniff_type(*e.content) : "application/octet-stream";
+        e.content_type = type;
+    }
+    e.validator_fields = "Last-Modified: " + e.last_modified + "\r\n";
+    if (!is_listing) {
+        e.validator_fields += "ETag: " + e.etag + "\r\n";
+        e.validator_fields += "Accept-Ranges: bytes\r\n";
+    } else {
+        e.etag.clear();
+    }
+    e.file_fields = e.validator_fields + "Content-Type: " + e.content_type + "\r\n";
+    e.whole.content = e.content;
+    if (!e.content) e.whole.path = std::string(file_name);
+    e.whole.offset = 0;
+    e.whole.length = e.size;
 }
 
 std::string html_escape(std::string_view s) {
@@ -59,14 +90,14 @@ bool recently_changed(const struct stat& st) {
 
 }  // namespace
 
-std::shared_ptr<const CachedFile> FileCache::lookup(const std::filesystem::path& file, const struct stat& st) const {
+std::shared_ptr<const CachedFile> FileCache::lookup(std::string_view file, const struct stat& st) const {
     std::shared_lock lock(mutex_);
-    auto it = entries_.find(file.native());
+    auto it = entries_.find(file);
     if (it == entries_.end() || !same_file(*it->second, st)) return nullptr;
     return it->second;
 }
 
-std::shared_ptr<const CachedFile> FileCache::load(const std::filesystem::path& file, const struct stat& st) {
+std::shared_ptr<const CachedFile> FileCache::load(const std::string& file, const struct stat& st) {
     auto entry = describe(st);
     if (entry->size <= limits::kCachedFileBytes) {
         int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
@@ -84,9 +115,11 @@ std::shared_ptr<const CachedFile> FileCache::load(const std::filesystem::path& f
             content->resize(got);
             entry->size = got;
             entry->content = std::move(content);
+            prepare_answer(*entry, file, false);
             return entry;
         }
         entry->content = std::move(content);
+        prepare_answer(*entry, file, false);
         // A file changed within the last moments may change again within the same tick
         // of the file system's clock, unseen by its time stamp: serve it, keep it not.
         if (recently_changed(st)) return entry;
@@ -96,12 +129,13 @@ std::shared_ptr<const CachedFile> FileCache::load(const std::filesystem::path& f
         int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) return nullptr;
         ::close(fd);
+        prepare_answer(*entry, file, false);
     }
-    insert(file.native(), entry);
+    insert(file, entry);
     return entry;
 }
 
-std::shared_ptr<const CachedFile> FileCache::listing(const std::filesystem::path& folder, const struct stat& st) {
+std::shared_ptr<const CachedFile> FileCache::listing(const std::string& folder, const struct stat& st) {
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return nullptr;
     std::vector<std::string> names;
@@ -111,7 +145,10 @@ std::shared_ptr<const CachedFile> FileCache::listing(const std::filesystem::path
         bool is_dir = d->d_type == DT_DIR;
         if (d->d_type == DT_UNKNOWN || d->d_type == DT_LNK) {
             struct stat s{};
-            is_dir = ::stat((folder / name).c_str(), &s) == 0 && S_ISDIR(s.st_mode);
+            std::string path = folder;
+            if (!path.empty() && path.back() != '/') path.push_back('/');
+            path += name;
+            is_dir = ::stat(path.c_str(), &s) == 0 && S_ISDIR(s.st_mode);
         }
         if (is_dir) name.push_back('/');
         names.push_back(std::move(name));
@@ -132,8 +169,8 @@ std::shared_ptr<const CachedFile> FileCache::listing(const std::filesystem::path
     auto entry = describe(st);
     entry->size = html.size();
     entry->content = std::make_shared<const std::string>(std::move(html));
-    entry->content_type = "text/html; charset=utf-8";
-    insert(folder.native(), entry);
+    prepare_answer(*entry, folder, true);
+    insert(folder, entry);
     return entry;
 }
 

@@ -1,17 +1,21 @@
-// Static files kept in memory between requests. An entry is used only while the file's
-// identity (device, inode, size, modification time to the nanosecond) is unchanged, so an
-// edited or replaced file is served fresh on the very next request.
+// Static files kept in memory between requests, each with its answer prepared: content
+// type, validators and the header fields in wire form. An entry is used only while the
+// file's identity (device, inode, size, modification time to the nanosecond) is
+// unchanged, so an edited or replaced file is served fresh on the very next request.
 #pragma once
 
 #include <sys/stat.h>
 
 #include <cstdint>
 #include <deque>
-#include <filesystem>
+#include <functional>
 #include <memory>
 #include <shared_mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+
+#include "http/response.hpp"
 
 namespace http {
 
@@ -22,25 +26,38 @@ struct CachedFile {
     timespec mtime{};
     // The whole content for small files and folder listings; null for files streamed from disk.
     std::shared_ptr<const std::string> content;
-    std::string etag;
+    std::string etag;           // empty for folder listings, which have none
     std::string last_modified;
-    std::string content_type;  // set for folder listings only
+    std::string content_type;
+    // "Last-Modified" and, for files, "ETag" and "Accept-Ranges", in wire form: the fields
+    // of a 304 or 412 answer.
+    std::string validator_fields;
+    // validator_fields followed by "Content-Type": the fields of a 200 or 206 answer.
+    std::string file_fields;
+    // The whole file as a response body (content, or the path to stream from).
+    FileBody whole;
 };
 
 class FileCache {
 public:
     // The entry for this file, if cached and still the same file.
-    std::shared_ptr<const CachedFile> lookup(const std::filesystem::path& file, const struct stat& st) const;
+    std::shared_ptr<const CachedFile> lookup(std::string_view file, const struct stat& st) const;
     // Reads the file (content only when small) and caches it. Null with errno set on failure.
-    std::shared_ptr<const CachedFile> load(const std::filesystem::path& file, const struct stat& st);
+    std::shared_ptr<const CachedFile> load(const std::string& file, const struct stat& st);
     // Builds the HTML listing of a folder and caches it.
-    std::shared_ptr<const CachedFile> listing(const std::filesystem::path& folder, const struct stat& st);
+    std::shared_ptr<const CachedFile> listing(const std::string& folder, const struct stat& st);
 
 private:
     void insert(const std::string& key, std::shared_ptr<const CachedFile> entry);
 
+    // Looked up by string_view: the name of the file asked for is never copied.
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+
     mutable std::shared_mutex mutex_;
-    std::unordered_map<std::string, std::shared_ptr<const CachedFile>> entries_;
+    std::unordered_map<std::string, std::shared_ptr<const CachedFile>, NameHash, std::equal_to<>> entries_;
     std::deque<std::string> order_;  // insertion order, for eviction
     std::uint64_t bytes_ = 0;
 };

@@ -18,35 +18,44 @@ bool iequals(std::string_view a, std::string_view b) {
 }
 
 std::string_view Headers::get(std::string_view name) const {
-    for (const auto& [n, v] : fields_) {
+    for (const auto& [n, v] : fields()) {
         if (iequals(n, name)) return v;
     }
     return {};
 }
 
 bool Headers::has(std::string_view name) const {
-    return std::any_of(fields_.begin(), fields_.end(), [&](const auto& f) { return iequals(f.first, name); });
+    auto all = fields();
+    return std::any_of(all.begin(), all.end(), [&](const Field& f) { return iequals(f.first, name); });
 }
 
 void Headers::set(std::string_view name, std::string_view value) {
     // Keep the position of the first field of that name so the written order stays stable.
-    auto first = std::find_if(fields_.begin(), fields_.end(), [&](const auto& f) { return iequals(f.first, name); });
-    if (first == fields_.end()) {
-        fields_.emplace_back(std::string(name), std::string(value));
+    auto all = live();
+    auto first = std::find_if(all.begin(), all.end(), [&](const Field& f) { return iequals(f.first, name); });
+    if (first == all.end()) {
+        add(name, value);
         return;
     }
     first->second.assign(value);
-    fields_.erase(std::remove_if(std::next(first), fields_.end(), [&](const auto& f) { return iequals(f.first, name); }),
-                  fields_.end());
+    auto end = std::remove_if(std::next(first), all.end(), [&](const Field& f) { return iequals(f.first, name); });
+    count_ = static_cast<std::size_t>(end - all.begin());
 }
 
 void Headers::add(std::string_view name, std::string_view value) {
-    fields_.emplace_back(std::string(name), std::string(value));
+    if (count_ < fields_.size()) {
+        fields_[count_].first.assign(name);
+        fields_[count_].second.assign(value);
+    } else {
+        fields_.emplace_back(std::string(name), std::string(value));
+    }
+    ++count_;
 }
 
 void Headers::remove(std::string_view name) {
-    fields_.erase(std::remove_if(fields_.begin(), fields_.end(), [&](const auto& f) { return iequals(f.first, name); }),
-                  fields_.end());
+    auto all = live();
+    auto end = std::remove_if(all.begin(), all.end(), [&](const Field& f) { return iequals(f.first, name); });
+    count_ = static_cast<std::size_t>(end - all.begin());
 }
 
 }  // namespace http

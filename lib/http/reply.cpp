@@ -101,6 +101,7 @@ std::string_view reason_phrase(int status) {
 void plain_error(Response& response, int status, std::string_view text) {
     response.status = status;
     response.file.reset();
+    response.head_fields.reset();
     response.headers.remove("Content-Length");
     response.headers.set("Content-Type", "text/plain; charset=utf-8");
     response.headers.set("X-Content-Type-Options", "nosniff");
@@ -112,6 +113,7 @@ void redirect(const Request& request, Response& response, int status, std::strin
     std::string target = resolve_location(request, location);
     response.status = status;
     response.file.reset();
+    response.head_fields.reset();
     response.headers.remove("Content-Length");
     response.headers.set("Location", target);
     response.headers.set("Content-Type", "text/html; charset=utf-8");

@@ -1,4 +1,4 @@
-// Request helpers: cookies and query parameters.
+// Request helpers: reuse, cookies and query parameters.
 #include "http/request.hpp"
 
 #include "http/url.hpp"
@@ -14,6 +14,17 @@ std::string_view trim_blanks(std::string_view s) {
 }
 
 }  // namespace
+
+void Request::reset() {
+    method.clear();
+    target.clear();
+    path.clear();
+    raw_path.clear();
+    query.clear();
+    version = 11;
+    headers.clear();
+    body = nullptr;
+}
 
 std::optional<std::string> Request::cookie(std::string_view name) const {
     // A client may split its cookies over several Cookie fields; the first pair of that

@@ -22,6 +22,9 @@ struct Request {
     BodySource* body = nullptr;  // never null while a handler runs
 
     std::string_view header(std::string_view name) const { return headers.get(name); }
+    // Empties the request for the next one on the same connection, keeping the storage
+    // of its texts and fields (and the client's address, which stays the same).
+    void reset();
     // The value of the named cookie, if the request carries it.
     std::optional<std::string> cookie(std::string_view name) const;
     // The first value of the query parameter, percent-decoded; nullopt when absent.

@@ -23,6 +23,11 @@ class Response {
 public:
     int status = 200;
     Headers headers;
+    // Header fields already in wire form ("Name: value\r\n" each), written before
+    // `headers`; a field of the same name in `headers` replaces the one here. The static
+    // file responder shares them from its cache, so answering a cached file formats only
+    // its length and date.
+    std::shared_ptr<const std::string> head_fields;
     std::string body;
     // When set, the body is this file region instead of `body`.
     std::shared_ptr<const FileBody> file;
@@ -32,6 +37,18 @@ public:
     bool close = false;
 
     std::uint64_t body_size() const { return file ? file->length : body.size(); }
+
+    // Empties the response for the next request on the same connection, keeping the
+    // storage of its fields and body.
+    void reset() {
+        status = 200;
+        headers.clear();
+        head_fields.reset();
+        body.clear();
+        file.reset();
+        head_only = false;
+        close = false;
+    }
 };
 
 }  // namespace http

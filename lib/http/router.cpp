@@ -28,10 +28,9 @@ Router::Decision Router::route(const Request& request) const {
     Decision d;
     const std::string& path = request.path;
 
-    std::string clean = clean_path(path);
-    if (clean != path) {
+    if (!is_clean_path(path)) {
         d.redirect_status = 301;
-        d.location = with_query(encode_path(clean), request);
+        d.location = with_query(encode_path(clean_path(path)), request);
         return d;
     }
 
@@ -45,12 +44,12 @@ Router::Decision Router::route(const Request& request) const {
 
     // A prefix route's root without its slash ("/assets") goes to the root with it,
     // unless the path is a route of its own.
-    if (!exact_hit) {
-        std::string slashed = path + "/";
+    if (!exact_hit && !path.empty()) {
         for (const Route& r : routes_) {
-            if (r.is_prefix && r.pattern == slashed && slashed != "/") {
+            if (r.is_prefix && r.pattern.size() == path.size() + 1 && r.pattern.back() == '/' &&
+                r.pattern.starts_with(path)) {
                 d.redirect_status = 301;
-                d.location = with_query(encode_path(slashed), request);
+                d.location = with_query(encode_path(r.pattern), request);
                 return d;
             }
         }

@@ -3,10 +3,15 @@
 #include "http/server.hpp"
 
 #include <fcntl.h>
+#include <sys/sendfile.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
+#include <charconv>
 #include <chrono>
+#include <csignal>
+#include <cstring>
 #include <future>
 #include <limits>
 #include <list>
@@ -49,30 +54,133 @@ const std::string& date_now() {
 
 bool bodyless_status(int status) { return status == 204 || status == 304 || (status >= 100 && status < 200); }
 
+void append_number(std::string& out, std::uint64_t n) {
+    char digits[24];
+    auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    out.append(digits, end);
+}
+
+// Appends fields prepared in wire form, leaving out those the handler set itself.
+void append_prepared_fields(std::string& out, std::string_view prepared, const Headers& own) {
+    if (own.empty()) {
+        out += prepared;
+        return;
+    }
+    while (!prepared.empty()) {
+        std::size_t end = prepared.find("\r\n");
+        end = end == std::string_view::npos ? prepared.size() : end + 2;
+        std::string_view line = prepared.substr(0, end);
+        if (!own.has(line.substr(0, line.find(':')))) out += line;
+        prepared.remove_prefix(end);
+    }
+}
+
+// Dropped request bodies land here; their bytes are never looked at.
+char* discard_buffer() {
+    thread_local std::array<char, 8192> buffer;
+    return buffer.data();
+}
+constexpr std::size_t kDiscardBytes = 8192;
+
+// Every io_context is run by exactly one thread: a connection lives on one of them, so
+// its handlers never run concurrently and need no strand.
+std::vector<std::unique_ptr<asio::io_context>> make_contexts() {
+    unsigned n = std::max(1u, std::thread::hardware_concurrency());
+    std::vector<std::unique_ptr<asio::io_context>> contexts;
+    for (unsigned i = 0; i < n; ++i) contexts.push_back(std::make_unique<asio::io_context>(1));
+    return contexts;
+}
+
 }  // namespace
+
+using Socket = tcp::socket::rebind_executor<asio::io_context::executor_type>::other;
+
+// Reads a request head straight into the connection's http::Request, with no detour
+// through Beast's field container, and hands body bytes to the buffer a reader offers.
+class RequestParser final : public bhttp::basic_parser<true> {
+public:
+    explicit RequestParser(Request& request) : request_(request) {}
+
+    // Where the next body bytes go; null until a reader offers room.
+    char* body_data = nullptr;
+    std::size_t body_room = 0;
+    // Framing fields seen in the head.
+    bool has_transfer_encoding = false;
+    bool has_content_length = false;
+
+private:
+    void on_request_impl(bhttp::verb, beast::string_view method, beast::string_view target, int version,
+                         error_code&) override {
+        request_.method.assign(method.data(), method.size());
+        request_.target.assign(target.data(), target.size());
+        request_.version = static_cast<unsigned>(version);
+    }
+    void on_response_impl(int, beast::string_view, int, error_code&) override {}
+    void on_field_impl(bhttp::field name, beast::string_view name_string, beast::string_view value,
+                       error_code&) override {
+        if (name == bhttp::field::transfer_encoding) has_transfer_encoding = true;
+        if (name == bhttp::field::content_length) has_content_length = true;
+        request_.headers.add(std::string_view(name_string.data(), name_string.size()),
+                             std::string_view(value.data(), value.size()));
+    }
+    void on_header_impl(error_code&) override {}
+    void on_body_init_impl(const boost::optional<std::uint64_t>&, error_code&) override {}
+    std::size_t on_body_impl(beast::string_view body, error_code& ec) override { return take(body, ec); }
+    void on_chunk_header_impl(std::uint64_t, beast::string_view, error_code&) override {}
+    std::size_t on_chunk_body_impl(std::uint64_t, beast::string_view body, error_code& ec) override {
+        return take(body, ec);
+    }
+    void on_finish_impl(error_code&) override {}
+
+    // As Beast's buffer_body: copy what fits, and ask for more room when it is full.
+    std::size_t take(beast::string_view body, error_code& ec) {
+        if (!body_data) {
+            ec = bhttp::error::need_buffer;
+            return 0;
+        }
+        std::size_t n = std::min(body.size(), body_room);
+        std::memcpy(body_data, body.data(), n);
+        body_data += n;
+        body_room -= n;
+        if (n < body.size()) ec = bhttp::error::need_buffer;
+        return n;
+    }
+
+    Request& request_;
+};
 
 class Connection;
 
 struct Server::Impl {
-    Impl(const Router& r, limits::Timeouts t) : router(r), timeouts(t) {}
+    Impl(const Router& r, limits::Timeouts t) : router(r), timeouts(t) {
+        for (auto& c : contexts) guards.push_back(asio::make_work_guard(*c));
+    }
 
     const Router& router;
     const limits::Timeouts timeouts;
-    // Declared first so it is destroyed last: worker jobs hold work on the io_context.
+    // Declared first so it is destroyed last: worker jobs hold work on the io_contexts.
     asio::thread_pool workers{limits::kWorkerThreads};
-    asio::io_context ioc;
-    tcp::acceptor acceptor{ioc};
+
+    // Before the io_contexts: connections destroyed with them untrack themselves.
+    std::mutex connections_mutex;
+    std::list<std::weak_ptr<Connection>> connections;
     std::string error;
     std::atomic<bool> stopping{false};
 
-    std::mutex connections_mutex;
-    std::list<std::weak_ptr<Connection>> connections;
+    // One io_context per thread, connections handed out in turn. Cheaper than one shared
+    // io_context with a strand per connection: no strand queue, no hand-over of ready
+    // sockets between threads.
+    std::vector<std::unique_ptr<asio::io_context>> contexts = make_contexts();
+    // Keep every io_context running until stop, even one without connections yet.
+    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards;
+    std::size_t next_context = 0;
+    tcp::acceptor acceptor{*contexts.front()};
 
     // Closes connections whose operation overran its deadline, once a second.
-    asio::steady_timer sweeper{ioc};
+    asio::steady_timer sweeper{*contexts.front()};
 
     void do_accept();
-    void on_accept(error_code ec, tcp::socket socket);
+    void on_accept(error_code ec, Socket socket);
     void sweep();
     void close_all();
     std::list<std::weak_ptr<Connection>>::iterator track(const std::shared_ptr<Connection>& c);
@@ -80,8 +188,8 @@ struct Server::Impl {
 };
 
 // The body of the request a connection is serving, read on a worker thread while the
-// connection's strand is otherwise idle: each piece is read by an operation started on
-// the strand, and the worker waits for it.
+// connection's I/O thread has nothing else of it to do: each piece is read by an
+// operation started on that thread, and the worker waits for it.
 class ConnectionBody final : public BodySource {
 public:
     explicit ConnectionBody(Connection& c) : conn_(c) {}
@@ -93,10 +201,10 @@ private:
 
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
-    Connection(tcp::socket socket, Server::Impl& server) : socket_(std::move(socket)), server_(server) {
+    Connection(Socket socket, Server::Impl& server) : socket_(std::move(socket)), server_(server) {
         error_code ec;
         auto ep = socket_.remote_endpoint(ec);
-        if (!ec) remote_ = ep.address().to_string() + ":" + std::to_string(ep.port());
+        if (!ec) request_.remote = ep.address().to_string() + ":" + std::to_string(ep.port());
     }
     ~Connection() {
         if (file_fd_ >= 0) ::close(file_fd_);
@@ -132,16 +240,19 @@ private:
     }
     void expire_never() { deadline_.store(kNoDeadline, std::memory_order_relaxed); }
 
+    // The request and response objects are reused for every request of the connection,
+    // so their texts and fields keep their storage; the parser is small and new each time.
     void read_head() {
-        request_ = Request{};
-        response_ = Response{};
-        body_.reset();
-        head_.emplace();
-        head_->header_limit(limits::kHeadBytes);
-        head_->body_limit(std::numeric_limits<std::uint64_t>::max());
+        request_.reset();
+        response_.reset();
+        parser_.emplace(request_);
+        parser_->header_limit(limits::kHeadBytes);
+        parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
         abort_ = false;
+        body_started_ = false;
+        drained_ = 0;
         expire_after(server_.timeouts.head);
-        bhttp::async_read_header(socket_, buffer_, *head_,
+        bhttp::async_read_header(socket_, buffer_, *parser_,
                                  beast::bind_front_handler(&Connection::on_head, shared_from_this()));
     }
 
@@ -153,22 +264,12 @@ private:
         if (ec) return fail(ec);
         expire_never();
 
-        auto& msg = head_->get();
-        request_.method = std::string(msg.method_string());
-        request_.target = std::string(msg.target());
-        request_.version = msg.version();
-        request_.remote = remote_;
-        request_keep_alive_ = msg.keep_alive();
-        for (const auto& field : msg)
-            request_.headers.add(std::string_view(field.name_string().data(), field.name_string().size()),
-                                 std::string_view(field.value().data(), field.value().size()));
-
         // Framing Beast 1.74 accepts but must not: a transfer coding other than chunked
         // (read as "no body"), chunked on HTTP/1.0, and both framings at once.
-        if (msg.count(bhttp::field::transfer_encoding)) {
-            if (msg.version() < 11) return refuse(400, "Bad Request");
-            if (!head_->chunked()) return refuse(501, "Not Implemented");
-            if (msg.count(bhttp::field::content_length)) return refuse(400, "Bad Request");
+        if (parser_->has_transfer_encoding) {
+            if (request_.version < 11) return refuse(400, "Bad Request");
+            if (!parser_->chunked()) return refuse(501, "Not Implemented");
+            if (parser_->has_content_length) return refuse(400, "Bad Request");
         }
         if (!parse_target()) return refuse(400, "Bad Request");
 
@@ -187,7 +288,7 @@ private:
             return write_response();
         }
         asio::post(server_.workers, [self = shared_from_this(),
-                                     guard = asio::make_work_guard(server_.ioc)]() mutable {
+                                     guard = asio::make_work_guard(socket_.get_executor())]() mutable {
             self->run_handler();
             asio::post(self->socket_.get_executor(), [self] { self->write_response(); });
         });
@@ -203,12 +304,16 @@ private:
             target = slash == std::string_view::npos ? std::string_view("/") : target.substr(slash);
         }
         auto q = target.find('?');
-        request_.raw_path = std::string(target.substr(0, q));
-        if (q != std::string_view::npos) request_.query = std::string(target.substr(q + 1));
-        auto decoded = percent_decode(request_.raw_path);
-        if (!decoded || decoded->find('\0') != std::string::npos) return false;
-        request_.path = std::move(*decoded);
-        return true;
+        request_.raw_path.assign(target.substr(0, q));
+        if (q != std::string_view::npos) request_.query.assign(target.substr(q + 1));
+        if (request_.raw_path.find('%') == std::string::npos) {
+            request_.path.assign(request_.raw_path);
+        } else {
+            auto decoded = percent_decode(request_.raw_path);
+            if (!decoded) return false;
+            request_.path = std::move(*decoded);
+        }
+        return request_.path.find('\0') == std::string::npos;
     }
 
     void run_handler() {
@@ -216,10 +321,10 @@ private:
         try {
             (*handler_)(request_, response_);
         } catch (const std::exception& e) {
-            logging::out("http: panic serving {}: {}", remote_, e.what());
+            logging::out("http: panic serving {}: {}", request_.remote, e.what());
             abort_ = true;
         } catch (...) {
-            logging::out("http: panic serving {}: unknown exception", remote_);
+            logging::out("http: panic serving {}: unknown exception", request_.remote);
             abort_ = true;
         }
     }
@@ -228,12 +333,9 @@ private:
     // dropped after the response so the connection stays usable; large ones close it.
     enum class Rest { None, Drain, Close };
     Rest body_rest() const {
-        const auto& parser = body_ ? static_cast<const bhttp::basic_parser<true>&>(*body_)
-                                   : static_cast<const bhttp::basic_parser<true>&>(*head_);
-        if (parser.is_done()) return Rest::None;
-        if (body_ ? body_->is_done() : false) return Rest::None;
-        auto length = parser.content_length_remaining();
-        if (!parser.chunked() && (!length || *length == 0)) return Rest::None;
+        if (parser_->is_done()) return Rest::None;
+        auto length = parser_->content_length_remaining();
+        if (!parser_->chunked() && (!length || *length == 0)) return Rest::None;
         if (length && *length > limits::kDrainBytes) return Rest::Close;
         return Rest::Drain;
     }
@@ -241,7 +343,7 @@ private:
     void write_response() {
         if (abort_) return shutdown();
         rest_ = body_rest();
-        keep_alive_ = request_keep_alive_ && !response_.close && rest_ != Rest::Close;
+        keep_alive_ = parser_->keep_alive() && !response_.close && rest_ != Rest::Close;
 
         int status = response_.status;
         bool send_body = !response_.head_only && !bodyless_status(status);
@@ -249,10 +351,11 @@ private:
 
         head_text_.clear();
         head_text_ += "HTTP/1.1 ";
-        head_text_ += std::to_string(status);
+        append_number(head_text_, static_cast<std::uint64_t>(status));
         head_text_ += ' ';
         head_text_ += reason_phrase(status);
         head_text_ += "\r\n";
+        if (response_.head_fields) append_prepared_fields(head_text_, *response_.head_fields, response_.headers);
         for (const auto& [name, value] : response_.headers.fields()) {
             if (iequals(name, "Content-Length") || iequals(name, "Connection")) continue;
             head_text_ += name;
@@ -262,7 +365,7 @@ private:
         }
         if (!bodyless_status(status)) {
             head_text_ += "Content-Length: ";
-            head_text_ += std::to_string(length);
+            append_number(head_text_, length);
             head_text_ += "\r\n";
         }
         head_text_ += "Date: ";
@@ -291,32 +394,47 @@ private:
             if (file_fd_ < 0) return shutdown();
             file_pos_ = file->offset;
             file_end_ = file->offset + file->length;
-            chunk_.resize(limits::kFileChunk);
-            return write_file_chunk(true);
+            return asio::async_write(socket_, asio::buffer(head_text_), [self = shared_from_this()](error_code ec, std::size_t) {
+                if (ec) return self->fail(ec);
+                self->send_file();
+            });
         }
         std::array<asio::const_buffer, 2> buffers{asio::buffer(head_text_), asio::buffer(response_.body)};
         asio::async_write(socket_, buffers, beast::bind_front_handler(&Connection::on_write, shared_from_this()));
     }
 
-    // Streams a large file region in pieces; the first piece goes out with the head.
-    void write_file_chunk(bool with_head) {
-        std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(chunk_.size(), file_end_ - file_pos_));
-        ssize_t n;
-        do {
-            n = ::pread(file_fd_, chunk_.data(), want, static_cast<off_t>(file_pos_));
-        } while (n < 0 && errno == EINTR);
-        if (n <= 0) return shutdown();  // the file shrank or failed: the length sent can't be kept
-        file_pos_ += static_cast<std::uint64_t>(n);
-        std::array<asio::const_buffer, 2> buffers{with_head ? asio::buffer(head_text_) : asio::const_buffer{},
-                                                  asio::buffer(chunk_.data(), static_cast<std::size_t>(n))};
+    // Streams a large file region with sendfile(2): the kernel copies from the page cache
+    // to the socket, and the process touches none of it. A few pieces per turn, then the
+    // other connections of this thread get theirs.
+    void send_file() {
+        error_code ec;
+        socket_.native_non_blocking(true, ec);
+        if (ec) return fail(ec);
+        for (int piece = 0; piece < 4; ++piece) {
+            if (file_pos_ >= file_end_) {
+                ::close(file_fd_);
+                file_fd_ = -1;
+                return on_write({}, 0);
+            }
+            off_t offset = static_cast<off_t>(file_pos_);
+            std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(limits::kFileChunk, file_end_ - file_pos_));
+            ssize_t n = ::sendfile(socket_.native_handle(), file_fd_, &offset, want);
+            if (n > 0) {
+                file_pos_ += static_cast<std::uint64_t>(n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                expire_after(server_.timeouts.write);
+                return socket_.async_wait(Socket::wait_write, [self = shared_from_this()](error_code e) {
+                    if (e) return self->fail(e);
+                    self->send_file();
+                });
+            }
+            return shutdown();  // the file shrank or failed: the length sent can't be kept
+        }
         expire_after(server_.timeouts.write);
-        asio::async_write(socket_, buffers, [self = shared_from_this()](error_code ec, std::size_t) {
-            if (ec) return self->fail(ec);
-            if (self->file_pos_ < self->file_end_) return self->write_file_chunk(false);
-            ::close(self->file_fd_);
-            self->file_fd_ = -1;
-            self->on_write({}, 0);
-        });
+        asio::post(socket_.get_executor(), [self = shared_from_this()] { self->send_file(); });
     }
 
     void on_write(error_code ec, std::size_t) {
@@ -326,24 +444,15 @@ private:
         read_head();
     }
 
-    void ensure_body_parser() {
-        if (!body_) {
-            body_.emplace(std::move(*head_));
-            body_->body_limit(std::numeric_limits<std::uint64_t>::max());
-        }
-    }
-
     void drain() {
-        ensure_body_parser();
-        if (body_->is_done()) return read_head();
+        if (parser_->is_done()) return read_head();
         if (drained_ > limits::kDrainBytes) return shutdown();
-        auto& b = body_->get().body();
-        b.data = discard_;
-        b.size = sizeof discard_;
-        b.more = true;
+        parser_->body_data = discard_buffer();
+        parser_->body_room = kDiscardBytes;
         expire_after(server_.timeouts.body_stall);
-        bhttp::async_read_some(socket_, buffer_, *body_, [self = shared_from_this()](error_code ec, std::size_t) {
-            self->drained_ += sizeof self->discard_ - self->body_->get().body().size;
+        bhttp::async_read_some(socket_, buffer_, *parser_, [self = shared_from_this()](error_code ec, std::size_t) {
+            self->drained_ += kDiscardBytes - self->parser_->body_room;
+            self->parser_->body_data = nullptr;
             if (ec == bhttp::error::need_buffer) ec = {};
             if (ec) return self->fail(ec);
             self->drain();
@@ -351,7 +460,7 @@ private:
     }
 
     void refuse(int status, std::string_view text) {
-        response_ = Response{};
+        response_.reset();
         plain_error(response_, status, text);
         response_.close = true;
         rest_ = Rest::None;
@@ -375,41 +484,37 @@ private:
         socket_.close(ec);
     }
 
-    tcp::socket socket_;
+    Socket socket_;
     // When the operation under way must be done; the server's sweeper closes the
     // connection after it. Max while a handler runs: handlers have no time limit.
     std::atomic<std::int64_t> deadline_{kNoDeadline};
     Server::Impl& server_;
     std::optional<std::list<std::weak_ptr<Connection>>::iterator> tracked_;
-    std::string remote_;
     beast::flat_buffer buffer_;
-    std::optional<bhttp::request_parser<bhttp::empty_body>> head_;
-    std::optional<bhttp::request_parser<bhttp::buffer_body>> body_;
+    std::optional<RequestParser> parser_;
     ConnectionBody body_source_{*this};
-    bool continue_sent_ = false;
+    bool body_started_ = false;  // a handler has asked for the body (and got its 100 Continue)
     const Handler* handler_ = nullptr;
     Request request_;
     Response response_;
     bool abort_ = false;
     bool keep_alive_ = false;
-    bool request_keep_alive_ = false;
     Rest rest_ = Rest::None;
     std::string head_text_;
     int file_fd_ = -1;
     std::uint64_t file_pos_ = 0;
     std::uint64_t file_end_ = 0;
-    std::vector<char> chunk_;
     std::uint64_t drained_ = 0;
-    char discard_[8192];
 };
 
 ReadResult ConnectionBody::read(char* buf, std::size_t size) {
     Connection& c = conn_;
     if (size == 0) return {};
-    auto on_strand = [&c](auto&& operation) -> error_code {
+    // Runs one operation on the connection's own thread and waits for its end.
+    auto on_io_thread = [&c](auto&& operation) -> error_code {
         auto done = std::make_shared<std::promise<error_code>>();
         auto result = done->get_future();
-        asio::post(c.socket_.get_executor(), [&c, done, op = std::forward<decltype(operation)>(operation)]() mutable {
+        asio::post(c.socket_.get_executor(), [done, op = std::forward<decltype(operation)>(operation)]() mutable {
             op([done](error_code ec) { done->set_value(ec); });
         });
         try {
@@ -419,14 +524,13 @@ ReadResult ConnectionBody::read(char* buf, std::size_t size) {
         }
     };
 
-    if (!c.body_) {
-        if (c.head_->is_done()) return {};
+    if (c.parser_->is_done()) return {};
+    if (!c.body_started_) {
+        c.body_started_ = true;
         // A client that asked to wait gets its go-ahead when the body is first wanted.
-        if (!c.continue_sent_ && c.request_.version >= 11 &&
-            iequals(c.request_.header("Expect"), "100-continue")) {
-            c.continue_sent_ = true;
+        if (c.request_.version >= 11 && iequals(c.request_.header("Expect"), "100-continue")) {
             static const std::string go_ahead = "HTTP/1.1 100 Continue\r\n\r\n";
-            error_code ec = on_strand([&c](auto complete) {
+            error_code ec = on_io_thread([&c](auto complete) {
                 c.expire_after(c.server_.timeouts.write);
                 asio::async_write(c.socket_, asio::buffer(go_ahead),
                                   [complete](error_code e, std::size_t) mutable { complete(e); });
@@ -434,43 +538,39 @@ ReadResult ConnectionBody::read(char* buf, std::size_t size) {
             c.expire_never();
             if (ec) return {0, ec.message()};
         }
-        c.ensure_body_parser();
     }
     for (;;) {
-        if (c.body_->is_done()) return {};
-        error_code ec = on_strand([&c, buf, size](auto complete) {
-            auto& b = c.body_->get().body();
-            b.data = buf;
-            b.size = size;
-            b.more = true;
+        if (c.parser_->is_done()) return {};
+        error_code ec = on_io_thread([&c, buf, size](auto complete) {
+            c.parser_->body_data = buf;
+            c.parser_->body_room = size;
             c.expire_after(c.server_.timeouts.body_stall);
-            bhttp::async_read_some(c.socket_, c.buffer_, *c.body_,
-                                   [complete](error_code e, std::size_t) mutable { complete(e); });
+            bhttp::async_read_some(c.socket_, c.buffer_, *c.parser_, [&c, complete](error_code e, std::size_t) mutable {
+                c.parser_->body_data = nullptr;
+                complete(e);
+            });
         });
         c.expire_never();
-        std::size_t got = size - c.body_->get().body().size;
+        std::size_t got = size - c.parser_->body_room;
         if (ec == bhttp::error::need_buffer) ec = {};
-        if (ec) {
-            c.body_->get().body().data = nullptr;
-            return {0, ec == bhttp::error::partial_message ? "unexpected EOF" : ec.message()};
-        }
+        if (ec) return {0, ec == bhttp::error::partial_message ? "unexpected EOF" : ec.message()};
         if (got > 0) return {got, {}};
     }
 }
 
 void Server::Impl::do_accept() {
-    acceptor.async_accept(asio::make_strand(ioc),
-                          [this](error_code ec, tcp::socket socket) { on_accept(ec, std::move(socket)); });
+    asio::io_context& next = *contexts[next_context++ % contexts.size()];
+    acceptor.async_accept(next, [this](error_code ec, Socket socket) { on_accept(ec, std::move(socket)); });
 }
 
-void Server::Impl::on_accept(error_code ec, tcp::socket socket) {
+void Server::Impl::on_accept(error_code ec, Socket socket) {
     if (stopping) return;
     if (ec) {
         // Running out of descriptors or memory is passing: wait a moment and go on.
         if (ec == asio::error::no_descriptors || ec == asio::error::no_buffer_space ||
             ec == asio::error::no_memory || ec == asio::error::connection_aborted || ec.value() == ENFILE ||
             ec.value() == EPROTO) {
-            auto timer = std::make_shared<asio::steady_timer>(ioc, std::chrono::milliseconds(50));
+            auto timer = std::make_shared<asio::steady_timer>(*contexts.front(), std::chrono::milliseconds(50));
             timer->async_wait([this, timer](error_code) { do_accept(); });
             return;
         }
@@ -524,10 +624,16 @@ void Server::Impl::close_all() {
             if (auto c = weak.lock()) open.push_back(std::move(c));
     }
     for (auto& c : open) c->close();
+    // Each io_context's run() returns once its connections have wound down.
+    for (auto& g : guards) g.reset();
 }
 
 Server::Server(const Router& router, limits::Timeouts timeouts)
-    : impl_(std::make_unique<Impl>(router, timeouts)) {}
+    : impl_(std::make_unique<Impl>(router, timeouts)) {
+    // Large files go out with sendfile(2), which has no MSG_NOSIGNAL: a client that left
+    // must not end the process.
+    std::signal(SIGPIPE, SIG_IGN);
+}
 
 Server::~Server() {
     stop();
@@ -542,7 +648,7 @@ std::string Server::listen(std::string_view address) {
     if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
 
     error_code ec;
-    tcp::resolver resolver(impl_->ioc);
+    tcp::resolver resolver(*impl_->contexts.front());
     auto results = resolver.resolve(host.empty() ? "::" : host, port,
                                     tcp::resolver::passive | tcp::resolver::numeric_service, ec);
     if (ec && host.empty()) results = resolver.resolve("0.0.0.0", port, tcp::resolver::passive, ec);
@@ -574,16 +680,16 @@ unsigned short Server::port() const {
 std::string Server::run() {
     impl_->do_accept();
     impl_->sweep();
-    unsigned n = std::max(1u, std::thread::hardware_concurrency());
     std::vector<std::thread> threads;
-    for (unsigned i = 1; i < n; ++i) threads.emplace_back([this] { impl_->ioc.run(); });
-    impl_->ioc.run();
+    for (std::size_t i = 1; i < impl_->contexts.size(); ++i)
+        threads.emplace_back([context = impl_->contexts[i].get()] { context->run(); });
+    impl_->contexts.front()->run();
     for (auto& t : threads) t.join();
     return impl_->error;
 }
 
 void Server::stop() {
-    asio::post(impl_->ioc, [impl = impl_.get()] { impl->close_all(); });
+    asio::post(*impl_->contexts.front(), [impl = impl_.get()] { impl->close_all(); });
 }
 
 }  // namespace http

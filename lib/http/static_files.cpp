@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 #include "http/file_cache.hpp"
 #include "http/http_date.hpp"
@@ -55,12 +56,44 @@ std::string_view content_type_for(std::string_view file_name) {
 
 namespace {
 
-// A type for content whose name tells nothing: text when it looks like UTF-8 text.
-std::string_view sniff_type(std::string_view head) {
-    for (unsigned char c : head.substr(0, 512))
-        if (c == 0 || (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f')) return "application/octet-stream";
-    return "text/plain; charset=utf-8";
-}
+// A file name built on the stack: finding the file of a request allocates nothing.
+// Names too long for the file system are refused as the file system would refuse them.
+class FileName {
+public:
+    FileName() { data_[0] = '\0'; }
+    FileName(const FileName& other) : size_(other.size_), too_long_(other.too_long_) {
+        std::memcpy(data_, other.data_, size_ + 1);
+    }
+    FileName& operator=(const FileName& other) {
+        size_ = other.size_;
+        too_long_ = other.too_long_;
+        std::memcpy(data_, other.data_, size_ + 1);
+        return *this;
+    }
+    FileName& append(std::string_view part) {
+        if (size_ + part.size() >= sizeof data_) {
+            too_long_ = true;
+            return *this;
+        }
+        std::memcpy(data_ + size_, part.data(), part.size());
+        size_ += part.size();
+        data_[size_] = '\0';
+        return *this;
+    }
+    // Appends "/" unless the name is empty or already ends with one, as path's "/" does.
+    FileName& separate() {
+        if (size_ > 0 && data_[size_ - 1] != '/') append("/");
+        return *this;
+    }
+    bool too_long() const { return too_long_; }
+    const char* c_str() const { return data_; }
+    std::string_view view() const { return {data_, size_}; }
+
+private:
+    char data_[PATH_MAX];  // left uninitialised: only the first size_ + 1 bytes are ever read
+    std::size_t size_ = 0;
+    bool too_long_ = false;
+};
 
 std::string base_name(std::string_view url) {
     if (url.empty()) return ".";
@@ -88,10 +121,10 @@ void open_error(Response& response, int err) {
 
 // True when the file's real location lies inside the root's real location, so a
 // symbolic link cannot lead out of the served folder.
-bool inside_root(const std::filesystem::path& root, const std::filesystem::path& file) {
+bool inside_root(const std::filesystem::path& root, const char* file) {
     char root_real[PATH_MAX];
     char file_real[PATH_MAX];
-    if (!realpath(root.c_str(), root_real) || !realpath(file.c_str(), file_real)) return false;
+    if (!realpath(root.c_str(), root_real) || !realpath(file, file_real)) return false;
     std::string_view r(root_real), f(file_real);
     if (r == "/") return true;
     return f == r || (f.starts_with(r) && f[r.size()] == '/');
@@ -202,11 +235,18 @@ void StaticFiles::serve(const Request& request, Response& response, const std::f
         local_redirect(request, response, "./");
         return;
     }
-    std::string name = clean_path(upath);
-    while (name.size() > 1 && name.back() == '/') name.pop_back();
-    std::filesystem::path file = root / std::filesystem::path(name.substr(1));
+    std::string cleaned;
+    std::string_view name = upath;
+    if (!is_clean_path(name)) name = cleaned = clean_path(upath);
+    while (name.size() > 1 && name.back() == '/') name.remove_suffix(1);
+    FileName file;
+    file.append(root.native()).separate().append(name.substr(1));
 
     struct stat st{};
+    if (file.too_long()) {
+        open_error(response, ENAMETOOLONG);
+        return;
+    }
     if (::stat(file.c_str(), &st) != 0) {
         open_error(response, errno);
         return;
@@ -227,47 +267,34 @@ void StaticFiles::serve(const Request& request, Response& response, const std::f
     }
 
     if (is_dir) {
-        std::filesystem::path index = file / "index.html";
+        FileName index = file;
+        index.separate().append("index.html");
         struct stat ist{};
-        if (::stat(index.c_str(), &ist) == 0 && S_ISREG(ist.st_mode)) {
+        if (!index.too_long() && ::stat(index.c_str(), &ist) == 0 && S_ISREG(ist.st_mode)) {
             file = index;
             st = ist;
             is_dir = false;
         }
     }
 
-    auto entry = cache_->lookup(file, st);
+    auto entry = cache_->lookup(file.view(), st);
     if (!entry) {
-        if (!inside_root(root, file)) {
+        if (!inside_root(root, file.c_str())) {
             plain_error(response, 404, "404 page not found");
             return;
         }
-        entry = is_dir ? cache_->listing(file, st) : cache_->load(file, st);
+        std::string key(file.view());
+        entry = is_dir ? cache_->listing(key, st) : cache_->load(key, st);
         if (!entry) {
             open_error(response, errno ? errno : EIO);
             return;
         }
     }
 
-    std::string_view type = entry->content_type;
-    if (type.empty()) type = content_type_for(file.filename().string());
-    if (type.empty()) type = entry->content ? sniff_type(*entry->content) : "application/octet-stream";
-
-    response.headers.set("Last-Modified", entry->last_modified);
-    if (!is_dir) {
-        response.headers.set("ETag", entry->etag);
-        response.headers.set("Accept-Ranges", "bytes");
-    }
-    if (check_preconditions(request, response, is_dir ? std::string_view{} : std::string_view{entry->etag},
-                            st.st_mtim.tv_sec)) {
+    if (check_preconditions(request, response, entry->etag, st.st_mtim.tv_sec)) {
+        response.head_fields = std::shared_ptr<const std::string>(entry, &entry->validator_fields);
         return;
     }
-    response.headers.set("Content-Type", type);
-
-    auto body = std::make_shared<FileBody>();
-    body->content = entry->content;
-    if (!entry->content) body->path = file.string();
-    body->length = entry->size;
 
     Range range;
     std::string_view range_header = request.header("Range");
@@ -289,21 +316,30 @@ void StaticFiles::serve(const Request& request, Response& response, const std::f
             case RangeOutcome::None:
                 break;
             case RangeOutcome::Unsatisfiable:
-                response.headers.remove("Content-Type");
+                response.headers.set("Last-Modified", entry->last_modified);
+                response.headers.set("ETag", entry->etag);
+                response.headers.set("Accept-Ranges", "bytes");
                 plain_error(response, 416, "invalid range: failed to overlap");
                 response.headers.set("Content-Range", "bytes */" + std::to_string(entry->size));
                 return;
-            case RangeOutcome::One:
+            case RangeOutcome::One: {
                 response.status = 206;
                 response.headers.set("Content-Range", "bytes " + std::to_string(range.start) + "-" +
                                                           std::to_string(range.start + range.length - 1) + "/" +
                                                           std::to_string(entry->size));
-                body->offset = range.start;
-                body->length = range.length;
-                break;
+                auto part = std::make_shared<FileBody>(entry->whole);
+                part->offset = range.start;
+                part->length = range.length;
+                response.head_fields = std::shared_ptr<const std::string>(entry, &entry->file_fields);
+                response.file = std::move(part);
+                response.head_only = request.method == "HEAD";
+                return;
+            }
         }
     }
-    response.file = std::move(body);
+    // The cache entry's own fields and body, shared: a hit allocates nothing.
+    response.head_fields = std::shared_ptr<const std::string>(entry, &entry->file_fields);
+    response.file = std::shared_ptr<const FileBody>(entry, &entry->whole);
     response.head_only = request.method == "HEAD";
 }
 

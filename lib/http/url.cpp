@@ -118,6 +118,19 @@ std::string clean_path(std::string_view path) {
     return out;
 }
 
+bool is_clean_path(std::string_view path) {
+    if (path.empty() || path.front() != '/') return false;
+    std::size_t pos = 1;
+    for (;;) {
+        std::size_t slash = path.find('/', pos);
+        std::string_view element = path.substr(pos, slash == std::string_view::npos ? std::string_view::npos : slash - pos);
+        if (element == "." || element == "..") return false;
+        if (slash == std::string_view::npos) return true;  // the last element; empty after a trailing "/"
+        if (element.empty()) return false;                  // "//"
+        pos = slash + 1;
+    }
+}
+
 bool has_dot_dot(std::string_view path) {
     std::size_t pos = 0;
     while (pos <= path.size()) {

@@ -27,6 +27,10 @@ std::vector<std::pair<std::string, std::string>> parse_query(std::string_view qu
 // (never above "/"), repeated "/" collapsed; a trailing "/" kept. "" gives "/".
 std::string clean_path(std::string_view path);
 
+// True when clean_path(path) == path, found without building the clean form: nearly every
+// request path is clean already.
+bool is_clean_path(std::string_view path);
+
 // True when some element of the path (split at "/" or "\") is "..".
 bool has_dot_dot(std::string_view path);
 

@@ -27,6 +27,27 @@ TEST(Headers, NamesIgnoreCaseSetReplacesAllAddKeeps) {
     EXPECT_EQ(h.fields().size(), 1u);
 }
 
+TEST(Headers, ClearedFieldsLeaveNothingBehindWhenTheStorageIsReused) {
+    http::Headers h;
+    h.add("Host", "example.test");
+    h.add("Cookie", "a=1");
+    h.add("User-Agent", "a rather long user agent text that does not fit in place");
+    h.clear();
+    EXPECT_TRUE(h.empty());
+    EXPECT_EQ(h.get("Host"), "");
+    EXPECT_FALSE(h.has("User-Agent"));
+
+    h.add("Accept", "*/*");
+    h.set("Cookie", "b=2");
+    ASSERT_EQ(h.fields().size(), 2u);
+    EXPECT_EQ(h.fields()[0].first, "Accept");
+    EXPECT_EQ(h.fields()[1].second, "b=2");
+    EXPECT_FALSE(h.has("User-Agent"));
+    h.remove("accept");
+    ASSERT_EQ(h.fields().size(), 1u);
+    EXPECT_EQ(h.get("cookie"), "b=2");
+}
+
 TEST(RequestCookie, FindsTheFirstPairOfThatNameInAnyCookieField) {
     http::Request r;
     r.headers.add("Cookie", "theme=dark;  tarvo-session=\"abc.def\" ; other=1");

@@ -50,6 +50,15 @@ TEST(CleanPath, ResolvesDotsNeverAboveRootAndKeepsTrailingSlash) {
     for (const auto& [in, out] : cases) EXPECT_EQ(http::clean_path(in), out) << in;
 }
 
+TEST(IsCleanPath, AgreesWithTheCleanForm) {
+    const char* cases[] = {
+        "",      "/",     "//",      "/a",    "/a/",     "/a//",   "/a/b",    "//a",  "/a//b", "/.",
+        "/..",   "/./",   "/../",    "/a/.",  "/a/..",   "/a/./b", "/a/../b", "a/b",  "a",     "/.a",
+        "/a.",   "/...",  "/a/.../", "/a/b/", "/a/b//", "/ก/ข",   "/a/.b/",  "/a/..b", "/./a",
+    };
+    for (const char* c : cases) EXPECT_EQ(http::is_clean_path(c), http::clean_path(c) == c) << '"' << c << '"';
+}
+
 TEST(HasDotDot, LooksAtWholeElementsSplitAtEitherSlash) {
     EXPECT_TRUE(http::has_dot_dot(".."));
     EXPECT_TRUE(http::has_dot_dot("/a/../b"));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <thread>
 #include <memory>
@@ -36,6 +37,11 @@ protected:
         });
         router_.exact("/ignore", [](http::Request&, http::Response& res) { res.body = "ignored"; });
         router_.exact("/boom", [](http::Request&, http::Response&) { throw std::runtime_error("kaput"); });
+        router_.exact("/show", [](http::Request& req, http::Response& res) {
+            res.body = req.method + " q=" + req.query + " a=" + std::string(req.header("X-A")) +
+                       " fields=" + std::to_string(req.headers.fields().size());
+            if (req.query == "mark") res.headers.set("X-Mark", "yes");
+        });
         router_.prefix("/", [](http::Request& req, http::Response& res) { res.body = "page " + req.target; });
         server_ = std::make_unique<ServerThread>(router_);
     }
@@ -61,6 +67,30 @@ TEST_F(ConnectionTest, AnswersPipelinedRequestsInOrderOnOneConnection) {
     EXPECT_EQ(e.body, "page /three");
     EXPECT_EQ(e.header("Connection"), "close");
     EXPECT_TRUE(c.closed_by_peer());
+}
+
+TEST_F(ConnectionTest, NothingOfARequestLeaksIntoTheNextOnTheSameConnection) {
+    RawConnection c(server_->port());
+    ASSERT_TRUE(c.send("POST /show?mark HTTP/1.1\r\nHost: x\r\nX-A: first\r\nX-B: a long value " +
+                       std::string(100, 'b') + "\r\nContent-Length: 0\r\n\r\n"
+                       "GET /show HTTP/1.1\r\nHost: x\r\n\r\n"));
+    Reply first = c.read_reply();
+    Reply second = c.read_reply();
+    EXPECT_EQ(first.body, "POST q=mark a=first fields=4");
+    EXPECT_EQ(first.header("X-Mark"), "yes");
+    EXPECT_EQ(second.body, "GET q= a= fields=1");
+    EXPECT_EQ(second.header("X-Mark"), "");
+}
+
+TEST_F(ConnectionTest, SendsContinueForEveryRequestThatWaitsForIt) {
+    RawConnection c(server_->port());
+    for (const char* body : {"abc", "de"}) {
+        ASSERT_TRUE(c.send("POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(std::strlen(body)) +
+                           "\r\nExpect: 100-continue\r\n\r\n"));
+        EXPECT_EQ(c.read_reply().status, 100) << body;
+        ASSERT_TRUE(c.send(body));
+        EXPECT_EQ(c.read_reply().body, std::string("POST:") + body);
+    }
 }
 
 TEST_F(ConnectionTest, ReadsChunkedAndLargeBodies) {

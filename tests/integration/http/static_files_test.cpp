@@ -81,6 +81,48 @@ TEST_F(StaticFilesTest, AnswersConditionalRequestsWithNotModified) {
     EXPECT_EQ(precondition.status, 412);
 }
 
+TEST_F(StaticFilesTest, AConditionalRequestDoesNotLeakIntoTheNextOnTheSameConnection) {
+    std::string tag = client().get("/assets/app.js").header("ETag");
+    RawConnection c(server_->port());
+    ASSERT_TRUE(c.send("GET /assets/app.js HTTP/1.1\r\nHost: x\r\nIf-None-Match: " + tag + "\r\n\r\n"
+                       "GET /assets/app.js HTTP/1.1\r\nHost: x\r\n\r\n"
+                       "GET /assets/app.js HTTP/1.1\r\nHost: x\r\nRange: bytes=0-6\r\n\r\n"
+                       "GET /assets/app.js HTTP/1.1\r\nHost: x\r\n\r\n"));
+    Reply not_modified = c.read_reply();
+    Reply whole = c.read_reply();
+    Reply part = c.read_reply();
+    Reply whole_again = c.read_reply();
+    EXPECT_EQ(not_modified.status, 304);
+    EXPECT_EQ(not_modified.header("ETag"), tag);
+    EXPECT_EQ(not_modified.header("Content-Type"), "");
+    EXPECT_EQ(whole.status, 200);
+    EXPECT_EQ(whole.body, "console.log(1)");
+    EXPECT_EQ(whole.header("Content-Type"), "text/javascript; charset=utf-8");
+    EXPECT_EQ(part.status, 206);
+    EXPECT_EQ(part.body, "console");
+    EXPECT_EQ(whole_again.status, 200);
+    EXPECT_EQ(whole_again.header("Content-Range"), "");
+    EXPECT_EQ(whole_again.header("Content-Length"), "14");
+}
+
+TEST_F(StaticFilesTest, FieldsAHandlerSetsAfterServingReplaceTheFilesOwn) {
+    http::Router router;
+    router.prefix("/typed/", [this](http::Request& req, http::Response& res) {
+        files_.serve(req, res, root_, req.path.substr(6));
+        res.headers.set("Content-Type", "text/x-special");
+        res.headers.set("Cache-Control", "no-cache");
+    }, http::Run::Inline);
+    ServerThread server(router);
+    for (int i = 0; i < 2; ++i) {  // a miss, then a hit of the file cache
+        Reply r = Client(server.port()).get("/typed/app.js");
+        ASSERT_EQ(r.status, 200) << r.error;
+        EXPECT_EQ(r.headers_named("Content-Type"), std::vector<std::string>{"text/x-special"});
+        EXPECT_EQ(r.header("Cache-Control"), "no-cache");
+        EXPECT_FALSE(r.header("ETag").empty());
+        EXPECT_EQ(r.body, "console.log(1)");
+    }
+}
+
 TEST_F(StaticFilesTest, ServesSingleByteRanges) {
     struct Case {
         const char* range;

@@ -1,7 +1,8 @@
 // Fuzzes the template engine: lexing, parsing, escaping analysis and execution of up to
-// three files (split at NUL bytes) against fixed data. Besides crashes it checks two
-// escaping invariants: a value's "<" never reaches the page raw, and a value's
-// javascript: URL never becomes the start of an href or src.
+// three files (split at NUL bytes) against fixed data. Besides crashes it checks one
+// escaping invariant that holds in every context: a value's "<" never reaches the page
+// raw. (Whether a given "href=" in the output is really an attribute would take an HTML
+// parser to tell; the unit tests check the URL filter directly.)
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -83,11 +84,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     std::string out;
     parsed.set->execute(out, data());
     if (input.find(kMarker) == std::string_view::npos && out.find("<zq1") != std::string::npos) std::abort();
-    if (input.find("javascript") == std::string_view::npos) {
-        for (std::string_view attr : {"href=\"javascript:", "href='javascript:", "href=javascript:", "src=\"javascript:",
-                                      "src='javascript:", "src=javascript:"}) {
-            if (out.find(attr) != std::string::npos) std::abort();
-        }
-    }
     return 0;
 }

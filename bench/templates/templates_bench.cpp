@@ -79,7 +79,7 @@ std::vector<MotorcycleRow> make_rows(int n) {
         r.FamilyName = family;
         r.BrandName = brands[i % 6];
         r.PdImg = "pd_" + std::to_string(i) + ".jpg";
-        r.Status = i % 3 != 0 ? "O" : "C";
+        r.Status.assign(1, i % 3 != 0 ? 'O' : 'C');  // assign(const char*) trips a GCC 12 -Wrestrict false positive
         r.ProductType = types[i % 6];
         r.Price = 39900 + (i * 37 % 1000) * 100 + (i % 2 != 0 ? 0.5 : 0.0);
         r.Count = i % 7;

@@ -354,6 +354,29 @@ TEST(NewsUpdate, ReplacesOnlyTheSlotsThatBroughtAPicture) {
     EXPECT_EQ(s.file_content("images/news/news_upd_" + t + "_4_four.webp"), "4");
 }
 
+TEST(NewsPictures, APictureThatCannotBeStoredLeavesItsSlotAlone) {
+    const std::string& t = kNanosText;
+    {
+        SCOPED_TRACE("save: the first slot stays empty, the second is filled");
+        EndpointSite s;
+        std::filesystem::create_directories(s.site.site() / "images/news" / ("news_" + t + "_0_a.png") / "in-the-way");
+        MultipartBuilder form = news_form();
+        form.file("PN_IMAGES", "a.png", "A").file("PN_IMAGES", "b.png", "B");
+        EXPECT_EQ(s.post_form("/api/news/save", form).body, outcome_body(true, kNewsSaved));
+        EXPECT_EQ(s.rows(kPictureRows), (Table{{"", "news_" + t + "_1_b.png", "", ""}}));
+    }
+    {
+        SCOPED_TRACE("update: slot 2 keeps its picture and slot 4 takes the first picture parameter");
+        EndpointSite s;
+        add_entry_5(s);
+        std::filesystem::create_directories(s.site.site() / "images/news" / ("news_upd_" + t + "_2_b.png") / "in-the-way");
+        MultipartBuilder form = update_form("5");
+        form.file("PN_IMG_2", "b.png", "B").file("PN_IMG_4", "d.png", "D");
+        EXPECT_EQ(s.post_form("/api/news/update", form).body, outcome_body(true, kNewsUpdated));
+        EXPECT_EQ(s.rows(kPictureRows), (Table{{"one.png", "two.png", "three.png", "news_upd_" + t + "_4_d.png"}}));
+    }
+}
+
 TEST(NewsUpdate, AnIdThatIsNoNumberChangesNothingAndStillSucceeds) {
     EndpointSite s;
     add_entry_5(s);

@@ -39,8 +39,8 @@ std::optional<ProductReview> read_review(const sql::Row& row) {
 std::optional<rendering::PageData> review_page(const core::App& app, std::string_view) {
     logging::out("Fetching product review data for main_product_review page...");
     // The type choice of the form is a convenience: without it the list still shows.
-    auto types = promotions::fetchNewsTypes(*app.db);
-    std::vector<promotions::NewsType> news_types = types.ok() ? std::move(types.value()) : std::vector<promotions::NewsType>{};
+    std::vector<promotions::NewsType> news_types;
+    if (auto types = promotions::fetchNewsTypes(*app.db); types.ok()) news_types = std::move(types.value());
 
     auto rows = app.db->query(reviews_sql::kReviewList);
     if (!rows.ok()) {

@@ -27,16 +27,17 @@ http::Handler review_save(const core::App& app) {
         const core::FormInput& form = read.input;
 
         const std::tm now = app.local_now();
-        auto saved = app.db->exec(reviews_sql::kReviewInsert, {
-                                                                  form.value("PR_NAME"),
-                                                                  form.value("PR_DETAIL"),
-                                                                  form.value("PR_URL"),
-                                                                  form.value("PR_STATUS"),
-                                                                  form.value("PR_TYPE"),
-                                                                  core::session_user_name(app, request),
-                                                                  rendering::storageDate(now),
-                                                                  rendering::storageTime(now),
-                                                              });
+        const sql::Params params{
+            form.value("PR_NAME"),
+            form.value("PR_DETAIL"),
+            form.value("PR_URL"),
+            form.value("PR_STATUS"),
+            form.value("PR_TYPE"),
+            core::session_user_name(app, request),
+            rendering::storageDate(now),
+            rendering::storageTime(now),
+        };
+        auto saved = app.db->exec(reviews_sql::kReviewInsert, params);
         if (!saved.ok()) {
             logging::out("❌ Error saving product review: {}", saved.error());
             return core::outcome(response, false, kSaveFailed);

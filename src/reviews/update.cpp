@@ -27,15 +27,16 @@ http::Handler review_update(const core::App& app) {
         // The id goes to the database as sent: the database's conversion decides what
         // counts as a number, and a text that is none fails the statement.
         const std::string id = form.value("PR_ID");
-        auto updated = app.db->exec(reviews_sql::kReviewUpdate, {
-                                                                    form.value("PR_NAME"),
-                                                                    form.value("PR_DETAIL"),
-                                                                    form.value("PR_URL"),
-                                                                    form.value("PR_STATUS"),
-                                                                    form.value("PR_TYPE"),
-                                                                    core::session_user_name(app, request),
-                                                                    id,
-                                                                });
+        const sql::Params params{
+            form.value("PR_NAME"),
+            form.value("PR_DETAIL"),
+            form.value("PR_URL"),
+            form.value("PR_STATUS"),
+            form.value("PR_TYPE"),
+            core::session_user_name(app, request),
+            id,
+        };
+        auto updated = app.db->exec(reviews_sql::kReviewUpdate, params);
         if (!updated.ok()) {
             logging::out("❌ Error updating product review {}: {}", id, updated.error());
             return core::outcome(response, false, kUpdateFailed);

@@ -61,6 +61,21 @@ TEST(ReviewSave, TakesDateAndTimeFromTheClockAtTheMomentOfSaving) {
               (Table{{"a", "2024-12-31", "23:59:59"}, {"b", "2025-01-01", "00:00:00"}}));
 }
 
+TEST(ReviewFormEndpoints, AnUnreadableFormBodyChangesNothing) {
+    for (const std::string& path : {kSave, kUpdate}) {
+        SCOPED_TRACE(path);
+        ReviewSite s;
+        s.add_reviews();
+        const Table before = s.rows();
+        Reply r = s.site.client().post(path + "?PR_ID=1", "multipart/form-data; boundary=xyz",
+                                       "--xyz\r\nContent-Disposition: form-data; name=\"PR_NAME\"\r\n\r\ncut off",
+                                       s.site.logged_in());
+        EXPECT_EQ(r.status, 500);
+        EXPECT_EQ(r.header("Content-Type"), "text/plain; charset=utf-8");
+        EXPECT_EQ(s.rows(), before);
+    }
+}
+
 TEST(ReviewUpdate, ChangesTextsAndEditorButNeverAuthorDateOrTime) {
     ReviewSite s;
     s.add_reviews();

@@ -1,5 +1,6 @@
 // "/api/product_review/delete": removes one review for good.
 #include "core/auth.hpp"
+#include "core/endpoint.hpp"
 #include "core/json_reader.hpp"
 #include "core/reply.hpp"
 #include "log/log.hpp"
@@ -22,7 +23,7 @@ constexpr std::string_view kDeleteFailed = "ไม่สามารถลบข
 http::Handler review_delete(const core::App& app) {
     return [&app](http::Request& request, http::Response& response) {
         if (!core::endpoint_check(app, request, response)) return;
-        if (request.method != "POST") return core::plain_error(response, 405, "Method not allowed");
+        if (!core::require_post(request, response)) return;
         auto read = core::read_json<DeleteRequest>(*request.body);
         if (!read.ok()) return core::plain_error(response, 400, "Invalid request");
         const std::int64_t id = read.value.id;

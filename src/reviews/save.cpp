@@ -1,6 +1,7 @@
 // "/api/product_review/save": adds a review with the form's texts, the session's user as
 // author and the server's clock as creation date and time.
 #include "core/auth.hpp"
+#include "core/endpoint.hpp"
 #include "core/input.hpp"
 #include "core/reply.hpp"
 #include "log/log.hpp"
@@ -20,7 +21,7 @@ constexpr std::string_view kSaveFailed = "เกิดข้อผิดพล�
 http::Handler review_save(const core::App& app) {
     return [&app](http::Request& request, http::Response& response) {
         if (!core::endpoint_check(app, request, response)) return;
-        if (request.method != "POST") return core::plain_error(response, 405, "Method not allowed");
+        if (!core::require_post(request, response)) return;
         // A body that cannot be read must not turn into a review with empty texts.
         auto read = core::FormInput::read(request, core::kFieldsMultipartBudget);
         if (!read.ok()) return core::plain_error(response, 500, read.error);

@@ -1,6 +1,7 @@
 // "/api/product_review/toggle-status": shows ("O") or hides ("C") a review on the home
 // page. Every reply, refusals included, is an outcome object.
 #include "core/auth.hpp"
+#include "core/endpoint.hpp"
 #include "core/json_reader.hpp"
 #include "core/reply.hpp"
 #include "log/log.hpp"
@@ -24,8 +25,7 @@ bool is_publication_state(std::string_view status) { return status == "O" || sta
 http::Handler review_toggle_status(const core::App& app) {
     return [&app](http::Request& request, http::Response& response) {
         if (!core::endpoint_check(app, request, response)) return;
-        core::set_json_content_type(response);
-        if (request.method != "POST") return core::outcome(response, false, "Method not allowed", 405);
+        if (!core::require_post_json_first(request, response)) return;
         auto read = core::read_json<ToggleRequest>(*request.body);
         if (!read.ok()) return core::outcome(response, false, "Invalid request", 400);
         const ToggleRequest& toggle = read.value;

@@ -1,6 +1,7 @@
 // "/api/product_review/update": changes a review's texts, type and status and records
 // the session's user as its last editor; author, date and time stay.
 #include "core/auth.hpp"
+#include "core/endpoint.hpp"
 #include "core/input.hpp"
 #include "core/reply.hpp"
 #include "log/log.hpp"
@@ -19,7 +20,7 @@ constexpr std::string_view kUpdateFailed = "เกิดข้อผิดพล
 http::Handler review_update(const core::App& app) {
     return [&app](http::Request& request, http::Response& response) {
         if (!core::endpoint_check(app, request, response)) return;
-        if (request.method != "POST") return core::plain_error(response, 405, "Method not allowed");
+        if (!core::require_post(request, response)) return;
         auto read = core::FormInput::read(request, core::kFieldsMultipartBudget);
         if (!read.ok()) return core::plain_error(response, 500, read.error);
         const core::FormInput& form = read.input;

@@ -1,0 +1,12 @@
+// Registration of the public site's page-data providers.
+#include "public_site/routes.hpp"
+
+#include "public_site/catalogue_pages.hpp"
+
+namespace public_site {
+
+void add_page_providers(rendering::Providers& providers) {
+    add_catalogue_page_providers(providers);
+}
+
+}  // namespace public_site

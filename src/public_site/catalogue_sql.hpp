@@ -34,7 +34,7 @@ inline constexpr Fragment kNewProducts{"PTYPE_NO LIKE 'N'", "PTYPE_NO LIKE 'N'"}
 inline constexpr Fragment kUsedProducts{"PTYPE_NO LIKE 'R'", "PTYPE_NO LIKE 'R'"};
 // Stock: every model, or only models with at least one serial-numbered unit.
 inline constexpr Fragment kAnyStock{"", ""};
-inline constexpr Fragment kInStock{"AND ISNULL(d.cnt1, 0) > 0", "AND IFNULL(d.cnt1, 0) > 0"};
+inline constexpr Fragment kInStock{"AND ISNULL(d.cnt1, 0) > 0", "AND IFNULL(a.cnt1, 0) > 0"};
 
 namespace detail {
 
@@ -57,39 +57,73 @@ inline constexpr std::string_view kFuelExcludedWords[] = {"สามล้อ", 
 inline constexpr std::string_view kElectricExcludedWords[] = {"สามล้อ", "ทดสอบ"};
 
 struct DialectWords {
-    std::string_view db_tarvo;   // "TARVODB.dbo." or "TARVODB."
-    std::string_view db_config;  // "CONFIG.dbo." or "CONFIG."
-    std::string_view unicode;    // prefix of a literal holding Thai: "N" or ""
+    std::string_view db_tarvo;        // "TARVODB.dbo." or "TARVODB."
+    std::string_view db_config;       // "CONFIG.dbo." or "CONFIG."
+    std::string_view unicode;         // prefix of a literal holding Thai: "N" or ""
     std::string_view name_collation;  // "" or " COLLATE RTRIM" after a grouped name column
+    std::string_view d_techname;      // the stock count's technical name
+    std::string_view d_cnt1;          // the stock count
 };
 
-inline constexpr DialectWords kSqlServerWords{"TARVODB.dbo.", "CONFIG.dbo.", "N", ""};
-inline constexpr DialectWords kSqliteWords{"TARVODB.", "CONFIG.", "", " COLLATE RTRIM"};
+inline constexpr DialectWords kSqlServerWords{"TARVODB.dbo.", "CONFIG.dbo.", "N", "",
+                                              "d.PRODUCT_TECHNAME", "d.cnt1"};
+inline constexpr DialectWords kSqliteWords{"TARVODB.", "CONFIG.", "", " COLLATE RTRIM",
+                                           "a.D_PRODUCT_TECHNAME", "a.cnt1"};
+
+// SQL Server: the products joined to the stock count per serial-unit group (d), as a
+// derived table.
+inline std::string products_with_stock_sqlserver(bool fuel, const std::string& tarvo) {
+    return " FROM " + tarvo + "PRODUCT_PRODUCTDATA a" + "{b}{c}" +
+           " LEFT OUTER JOIN (SELECT BRAND_NO, PRODUCT_TECHNAME, COUNT(PRODUCT_TECHNAME) as cnt1 FROM " + tarvo +
+           "PRODUCT_VPRODUCTSERIAL GROUP BY BRAND_NO, PRODUCT_TECHNAME, PRODUCT_NAME1, STD_SALEPRICE" +
+           (fuel ? "" : ", FML_NO") + ") d ON a.BRAND_NO = d.BRAND_NO AND a.PRODUCT_TECHNAME = d.PRODUCT_TECHNAME";
+}
+
+// SQLite: the same rows, counted per product row and serial-unit group before the other
+// joins. SQLite can only scan a grouped derived table on the inner side of a join (this
+// connection makes no automatic indexes), which costs models x stock groups; joining the
+// serial units themselves uses their index. A product without units keeps one row with a
+// NULL count, as the outer join to d gives it.
+inline std::string products_with_stock_sqlite(bool fuel, const std::string& tarvo, const std::string& serie) {
+    return " FROM (SELECT a.BRAND_NO, a.SERIE_NO, a.FML_NO, a.PRODUCT_TECHNAME, a.PRODUCT_NAME1, a.STD_SALEPRICE, "
+           "a.PRODUCT_NUM, a.PTYPE_NO, s.PRODUCT_TECHNAME AS D_PRODUCT_TECHNAME, "
+           "NULLIF(COUNT(s.PRODUCT_TECHNAME), 0) AS cnt1 FROM " + tarvo + "PRODUCT_PRODUCTDATA a"
+           " LEFT OUTER JOIN " + tarvo + "PRODUCT_VPRODUCTSERIAL s"
+           " ON a.BRAND_NO = s.BRAND_NO AND a.PRODUCT_TECHNAME = s.PRODUCT_TECHNAME"
+           " WHERE a.SERIE_NO = " + serie + (fuel ? " AND a." + std::string(kFuelBrandSet) : std::string()) +
+           " GROUP BY a.rowid, s.PRODUCT_NAME1 COLLATE RTRIM, s.STD_SALEPRICE" + (fuel ? "" : ", s.FML_NO") +
+           ") a{b}{c}";
+}
 
 inline std::string model_query(Variant variant, const DialectWords& w, std::string_view ptype_filter,
                                std::string_view stock_filter) {
     const bool fuel = variant == Variant::Fuel;
+    const bool sqlserver = w.db_tarvo == kSqlServerWords.db_tarvo;
     const std::string serie = fuel ? "'002'" : "'039'";
     const std::string fuel_brands = fuel ? " AND " + std::string(kFuelBrandSet) : "";
     const std::string tarvo(w.db_tarvo);
     const std::string config(w.db_config);
     const std::string coll(w.name_collation);
+    const std::string d_techname(w.d_techname);
+    const std::string d_cnt1(w.d_cnt1);
 
-    std::string q =
-        "SELECT f.PT_NO, f.PD_STATUS, f.PD_IMG, g.FML_STATUS, e.PT_NAME, RTRIM(d.PRODUCT_TECHNAME) AS TECH_REF, "
-        "d.cnt1, SUM(a.PRODUCT_NUM) AS PRODUCT_NUM, RTRIM(a.BRAND_NO) AS BRAND_NO, b.BRAND_NAME, "
-        "RTRIM(a.SERIE_NO) AS SERIE_NO, RTRIM(a.FML_NO) AS FML_NO, c.FML_NAME, "
-        "RTRIM(a.PRODUCT_TECHNAME) AS PRODUCT_TECHNAME, RTRIM(a.PRODUCT_NAME1) AS PRODUCT_NAME1, a.STD_SALEPRICE";
-    q += " FROM " + tarvo + "PRODUCT_PRODUCTDATA a";
-    q += " LEFT OUTER JOIN (SELECT BRAND_NO, BRAND_NAME FROM " + tarvo + "product_basebrand WHERE SERIE_NO = " +
-         serie + fuel_brands + ") b ON a.BRAND_NO = b.BRAND_NO";
-    q += " LEFT OUTER JOIN (SELECT SERIE_NO, BRAND_NO, FML_NO, FML_NAME FROM " + tarvo +
-         "PRODUCT_FAMILY WHERE SERIE_NO = " + serie + fuel_brands +
-         ") c ON a.FML_NO = c.FML_NO AND a.BRAND_NO = c.BRAND_NO";
-    q += " LEFT OUTER JOIN (SELECT BRAND_NO, PRODUCT_TECHNAME, COUNT(PRODUCT_TECHNAME) as cnt1 FROM " + tarvo +
-         "PRODUCT_VPRODUCTSERIAL GROUP BY BRAND_NO, PRODUCT_TECHNAME, PRODUCT_NAME1" + coll + ", STD_SALEPRICE" +
-         (fuel ? "" : ", FML_NO") +
-         ") d ON a.BRAND_NO = d.BRAND_NO AND a.PRODUCT_TECHNAME = d.PRODUCT_TECHNAME";
+    std::string q = "SELECT f.PT_NO, f.PD_STATUS, f.PD_IMG, g.FML_STATUS, e.PT_NAME, RTRIM(" + d_techname +
+                    ") AS TECH_REF, " + d_cnt1 +
+                    ", SUM(a.PRODUCT_NUM) AS PRODUCT_NUM, RTRIM(a.BRAND_NO) AS BRAND_NO, b.BRAND_NAME, "
+                    "RTRIM(a.SERIE_NO) AS SERIE_NO, RTRIM(a.FML_NO) AS FML_NO, c.FML_NAME, "
+                    "RTRIM(a.PRODUCT_TECHNAME) AS PRODUCT_TECHNAME, RTRIM(a.PRODUCT_NAME1) AS PRODUCT_NAME1, "
+                    "a.STD_SALEPRICE";
+    std::string from = sqlserver ? products_with_stock_sqlserver(fuel, tarvo)
+                                 : products_with_stock_sqlite(fuel, tarvo, serie);
+    const std::string b = " LEFT OUTER JOIN (SELECT BRAND_NO, BRAND_NAME FROM " + tarvo +
+                          "product_basebrand WHERE SERIE_NO = " + serie + fuel_brands +
+                          ") b ON a.BRAND_NO = b.BRAND_NO";
+    const std::string c = " LEFT OUTER JOIN (SELECT SERIE_NO, BRAND_NO, FML_NO, FML_NAME FROM " + tarvo +
+                          "PRODUCT_FAMILY WHERE SERIE_NO = " + serie + fuel_brands +
+                          ") c ON a.FML_NO = c.FML_NO AND a.BRAND_NO = c.BRAND_NO";
+    from.replace(from.find("{b}"), 3, b);
+    from.replace(from.find("{c}"), 3, c);
+    q += from;
     q += " LEFT OUTER JOIN (SELECT PRODUCT_TECHNAME, BRAND_NO, SERIE_NO, PT_NO, PD_STATUS, PD_IMG FROM " + config +
          "NEWPXR_PRODUCTDATAUPDATE) f ON f.PRODUCT_TECHNAME = a.PRODUCT_TECHNAME AND f.BRAND_NO = a.BRAND_NO "
          "AND f.SERIE_NO = a.SERIE_NO";
@@ -114,9 +148,9 @@ inline std::string model_query(Variant variant, const DialectWords& w, std::stri
     if (fuel) q += " AND a.PRODUCT_TECHNAME <> '' AND a.FML_NO <> ''";
     q += " AND " + std::string(ptype_filter) + " " + std::string(stock_filter);
 
-    q += " GROUP BY f.PT_NO, f.PD_STATUS, f.PD_IMG" + coll + ", g.FML_STATUS, e.PT_NAME" + coll +
-         ", d.PRODUCT_TECHNAME, d.cnt1, a.BRAND_NO, b.BRAND_NAME" + coll + ", a.SERIE_NO, a.FML_NO, c.FML_NAME" +
-         coll + ", a.PRODUCT_TECHNAME, a.PRODUCT_NAME1" + coll + ", a.STD_SALEPRICE";
+    q += " GROUP BY f.PT_NO, f.PD_STATUS, f.PD_IMG" + coll + ", g.FML_STATUS, e.PT_NAME" + coll + ", " + d_techname +
+         ", " + d_cnt1 + ", a.BRAND_NO, b.BRAND_NAME" + coll + ", a.SERIE_NO, a.FML_NO, c.FML_NAME" + coll +
+         ", a.PRODUCT_TECHNAME, a.PRODUCT_NAME1" + coll + ", a.STD_SALEPRICE";
     q += " ORDER BY a.BRAND_NO, b.BRAND_NAME";
     return q;
 }

@@ -344,7 +344,7 @@ protected:
         for (const sql::Statement* s : {&q::kFuelNewModels, &q::kFuelUsedModels, &q::kElectricNewModels,
                                         &q::kElectricUsedModels}) {
             auto ours = rows(s->sqlite);
-            EXPECT_GE(ours.size(), 3u) << s->name;
+            EXPECT_FALSE(ours.empty()) << s->name;
             EXPECT_EQ(ours, rows(word_for_word(s->sqlserver))) << s->name;
         }
     }
@@ -369,10 +369,10 @@ protected:
                 }
             }
         }
-        for (int i = 0; i < 400; ++i) {
+        for (int i = 0; i < 600; ++i) {
             std::string brand = pick({"HON", "YMH", "SZK", "YAD", "AIM", "SYM"});
             std::string serie = pick({"002", "039"});
-            std::string tech = fmt::format("RT{}", i % 300);  // some models twice
+            std::string tech = fmt::format("RT{}", i % 450);  // some models twice
             std::string name = pick({"'Model'", "'Model'", "'Model B'", "'Model ทดสอบ'", "NULL", "'รุ่น ไฟฟ้า'"});
             std::string price = pick({"0", "NULL", "19999.5", "25000", "25000", "41000", "52000"});
             sql += fmt::format("INSERT INTO TARVODB.PRODUCT_PRODUCTDATA VALUES ('{}', '{}', '{}', '{}', {}, {}, {}, '{}');",

@@ -6,6 +6,7 @@
 //   ./build/bin/catalogue_bench                 # the timings
 //   ./build/bin/catalogue_bench --plan          # also EXPLAIN QUERY PLAN of the model queries
 //   ./build/bin/catalogue_bench --scale=2       # twice the rows
+//   ./build/bin/catalogue_bench --keep=DIR      # build the database in DIR and leave it there
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -40,8 +41,10 @@ constexpr int kElectricFamilies = 10;
 constexpr int kNewElectricModels = 80;
 constexpr int kUsedElectricModels = 20;
 constexpr int kSerialUnits = 5000;
-// Other ERP products of series 002 that are no motorcycles of the catalogue's brands.
+// Other ERP products: series 002 rows of brands outside the catalogue, and spare parts and
+// accessories of other series, which make up most of a dealer's product table.
 constexpr int kOtherProducts = 400;
+constexpr int kSpareParts = 8000;
 
 const char* const kFuelBrands[][2] = {
     {"BAJ", "BAJAJ"}, {"CYC", "CYCLONE"}, {"GPX", "GPX"},       {"HON", "HONDA"},   {"KTM", "KTM"},
@@ -134,8 +137,12 @@ std::string fill_script(int scale) {
         models(ev, "039", kNewElectricModels, "N", ("EN" + r + "-").c_str());
         models(ev, "039", kUsedElectricModels, "R", ("ER" + r + "-").c_str());
         for (int i = 0; i < kOtherProducts; ++i) {
-            s += fmt::format("INSERT INTO TARVODB.PRODUCT_PRODUCTDATA VALUES ('SYM', '002', 'X', 'OTHER{}-{}', 'Part {}', 500, 1, 'N');\n",
+            s += fmt::format("INSERT INTO TARVODB.PRODUCT_PRODUCTDATA VALUES ('SYM', '002', 'X', 'OTHER{}-{}', 'Other {}', 50000, 1, 'N');\n",
                              r, i, i);
+        }
+        for (int i = 0; i < kSpareParts; ++i) {
+            s += fmt::format("INSERT INTO TARVODB.PRODUCT_PRODUCTDATA VALUES ('{}', '010', 'P{}', 'PART{}-{}', 'Part {}', {}, 1, 'N');\n",
+                             kFuelBrands[seq.next(std::size(kFuelBrands))][0], i % 50, r, i, i, 100 + seq.next(5000));
         }
     }
     for (int i = 0; i < kSerialUnits * scale; ++i) {
@@ -148,6 +155,7 @@ std::string fill_script(int scale) {
 
 struct Fixture {
     std::filesystem::path dir;
+    bool keep = false;
     std::shared_ptr<sql::Pool> pool;
     core::App app;
 
@@ -155,20 +163,23 @@ struct Fixture {
         pool.reset();
         app.db.reset();
         std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
+        if (!keep) std::filesystem::remove_all(dir, ec);
     }
 };
 
-std::unique_ptr<Fixture> make_fixture(int scale) {
+std::unique_ptr<Fixture> make_fixture(int scale, const std::filesystem::path& keep_in) {
     auto f = std::make_unique<Fixture>();
-    f->dir = std::filesystem::temp_directory_path() / fmt::format("tarvo-catalogue-bench-{}", ::getpid());
-    std::filesystem::remove_all(f->dir);
+    f->keep = !keep_in.empty();
+    f->dir = f->keep ? keep_in
+                     : std::filesystem::temp_directory_path() / fmt::format("tarvo-catalogue-bench-{}", ::getpid());
+    if (!f->keep) std::filesystem::remove_all(f->dir);
     auto fail = [](const sql::Error& e) {
         std::cerr << "setting up the database failed: " << e.message << "\n";
         std::exit(1);
     };
     if (auto made = site_schema::create_databases(f->dir); !made.ok()) fail(made.error());
-    if (auto filled = sql::run_sqlite_script(f->dir, "BEGIN;\n" + fill_script(scale) + "COMMIT;\nANALYZE;");
+    // No ANALYZE: the site's databases are not analysed either, so the planner works as there.
+    if (auto filled = sql::run_sqlite_script(f->dir, "BEGIN;\n" + fill_script(scale) + "COMMIT;");
         !filled.ok()) {
         fail(filled.error());
     }
@@ -198,6 +209,25 @@ void BM_FuelModelQuery(benchmark::State& state) {
     std::size_t rows = 0;
     for (auto _ : state) {
         auto result = g_fixture->pool->query(public_site::catalogue_sql::kFuelNewModels);
+        if (!result.ok()) state.SkipWithError(result.error().message.c_str());
+        rows = result.ok() ? result.value().size() : 0;
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+}
+
+// The SQL Server text translated word for word, for comparison: SQLite scans the grouped
+// stock count once per product row.
+void BM_FuelModelQueryWordForWord(benchmark::State& state) {
+    const sql::Statement& s = public_site::catalogue_sql::kFuelNewModels;
+    std::string text = s.sqlserver;
+    for (auto [from, to] : {std::pair<std::string_view, std::string_view>{".dbo.", "."}, {"N'%", "'%"}}) {
+        for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+            text.replace(at, from.size(), to);
+        }
+    }
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        auto result = g_fixture->pool->query(text, text);
         if (!result.ok()) state.SkipWithError(result.error().message.c_str());
         rows = result.ok() ? result.value().size() : 0;
     }
@@ -240,6 +270,7 @@ void BM_GetMotorcycleEVData(benchmark::State& state) {
 }
 
 BENCHMARK(BM_FuelModelQuery)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FuelModelQueryWordForWord)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetMotorcycleFuelData)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProductMotorcyclePageData)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetUsedMotorcycleFuelData)->Unit(benchmark::kMillisecond);
@@ -250,6 +281,7 @@ BENCHMARK(BM_GetMotorcycleEVData)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     bool plan = false;
     int scale = 1;
+    std::filesystem::path keep_in;
     std::vector<char*> rest;
     for (int i = 0; i < argc; ++i) {
         std::string_view arg = argv[i];
@@ -257,6 +289,8 @@ int main(int argc, char** argv) {
             plan = true;
         } else if (arg.starts_with("--scale=")) {
             scale = std::max(1, std::atoi(argv[i] + 8));
+        } else if (arg.starts_with("--keep=")) {
+            keep_in = std::string(arg.substr(7));
         } else {
             rest.push_back(argv[i]);
         }
@@ -264,7 +298,7 @@ int main(int argc, char** argv) {
     int rest_count = static_cast<int>(rest.size());
     benchmark::Initialize(&rest_count, rest.data());
 
-    auto fixture = make_fixture(scale);
+    auto fixture = make_fixture(scale, keep_in);
     g_fixture = fixture.get();
     if (plan) {
         namespace q = public_site::catalogue_sql;

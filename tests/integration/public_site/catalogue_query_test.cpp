@@ -250,10 +250,13 @@ TEST_P(CatalogueQueryTest, NoMatchingModelStillGivesBrandsAndTypes) {
 
 TEST_P(CatalogueQueryTest, AFailingModelQueryIsTheResultAndLogsNothing) {
     db_.run("DROP TABLE TARVODB.PRODUCT_VPRODUCTSERIAL");
+    // A new pool: through the ODBC driver a connection that knew the table only finds it
+    // gone while stepping, which counts as an interrupted list, not a failed query.
+    auto pool = db_.pool(GetParam());
     logging::Capture log;
     for (Entry entry : {public_site::getMotorcycleFuelData, public_site::getUsedMotorcycleFuelData,
                         public_site::getMotorcycleEVData, public_site::getUsedMotorcycleEVData}) {
-        auto result = entry(*pool_);
+        auto result = entry(*pool);
         ASSERT_FALSE(result.ok());
         EXPECT_NE(result.error().message.find("PRODUCT_VPRODUCTSERIAL"), std::string::npos) << result.error().message;
     }

@@ -5,8 +5,13 @@
 // and a stock filter. Only the fragments below ever go there, so each of the four texts
 // they can make is a fixed statement, registered like any other.
 //
+// The excluded Thai words are N'...' literals in the SQL Server texts, so they keep their
+// letters whatever code page the database's collation has.
+//
 // How the SQLite texts keep SQL Server's rows:
 // - two-part names, IFNULL for ISNULL, plain literals for N'...';
+// - the stock count is taken per product row before the other joins instead of as a
+//   grouped derived table (see products_with_stock_sqlite);
 // - key and code columns are COLLATE RTRIM in the embedded schema, so the joins and the
 //   "<> ''" tests ignore trailing blanks as SQL Server's do; the name columns are not, so
 //   their GROUP BY terms say COLLATE RTRIM where SQL Server would merge names that differ
@@ -57,48 +62,47 @@ inline constexpr std::string_view kFuelExcludedWords[] = {"สามล้อ", 
 inline constexpr std::string_view kElectricExcludedWords[] = {"สามล้อ", "ทดสอบ"};
 
 struct DialectWords {
+    sql::Dialect dialect;
     std::string_view db_tarvo;        // "TARVODB.dbo." or "TARVODB."
     std::string_view db_config;       // "CONFIG.dbo." or "CONFIG."
     std::string_view unicode;         // prefix of a literal holding Thai: "N" or ""
     std::string_view name_collation;  // "" or " COLLATE RTRIM" after a grouped name column
-    std::string_view d_techname;      // the stock count's technical name
+    std::string_view d_techname;      // the technical name of the stock count's units
     std::string_view d_cnt1;          // the stock count
 };
 
-inline constexpr DialectWords kSqlServerWords{"TARVODB.dbo.", "CONFIG.dbo.", "N", "",
+inline constexpr DialectWords kSqlServerWords{sql::Dialect::SqlServer, "TARVODB.dbo.", "CONFIG.dbo.", "N", "",
                                               "d.PRODUCT_TECHNAME", "d.cnt1"};
-inline constexpr DialectWords kSqliteWords{"TARVODB.", "CONFIG.", "", " COLLATE RTRIM",
+inline constexpr DialectWords kSqliteWords{sql::Dialect::Sqlite, "TARVODB.", "CONFIG.", "", " COLLATE RTRIM",
                                            "a.D_PRODUCT_TECHNAME", "a.cnt1"};
 
-// SQL Server: the products joined to the stock count per serial-unit group (d), as a
-// derived table.
-inline std::string products_with_stock_sqlserver(bool fuel, const std::string& tarvo) {
-    return " FROM " + tarvo + "PRODUCT_PRODUCTDATA a" + "{b}{c}" +
-           " LEFT OUTER JOIN (SELECT BRAND_NO, PRODUCT_TECHNAME, COUNT(PRODUCT_TECHNAME) as cnt1 FROM " + tarvo +
+// SQL Server: the stock count per serial-unit group (brand, technical name, name, price,
+// and for electric models the family code), joined after the brand and family.
+inline std::string stock_count_join_sqlserver(bool fuel, const std::string& tarvo) {
+    return " LEFT OUTER JOIN (SELECT BRAND_NO, PRODUCT_TECHNAME, COUNT(PRODUCT_TECHNAME) as cnt1 FROM " + tarvo +
            "PRODUCT_VPRODUCTSERIAL GROUP BY BRAND_NO, PRODUCT_TECHNAME, PRODUCT_NAME1, STD_SALEPRICE" +
            (fuel ? "" : ", FML_NO") + ") d ON a.BRAND_NO = d.BRAND_NO AND a.PRODUCT_TECHNAME = d.PRODUCT_TECHNAME";
 }
 
 // SQLite: the same rows, counted per product row and serial-unit group before the other
-// joins. SQLite can only scan a grouped derived table on the inner side of a join (this
-// connection makes no automatic indexes), which costs models x stock groups; joining the
+// joins. SQLite can only scan a grouped derived table on the inner side of a join (the
+// connections make no automatic indexes), which costs products x unit groups; joining the
 // serial units themselves uses their index. A product without units keeps one row with a
 // NULL count, as the outer join to d gives it.
 inline std::string products_with_stock_sqlite(bool fuel, const std::string& tarvo, const std::string& serie) {
-    return " FROM (SELECT a.BRAND_NO, a.SERIE_NO, a.FML_NO, a.PRODUCT_TECHNAME, a.PRODUCT_NAME1, a.STD_SALEPRICE, "
+    return "(SELECT a.BRAND_NO, a.SERIE_NO, a.FML_NO, a.PRODUCT_TECHNAME, a.PRODUCT_NAME1, a.STD_SALEPRICE, "
            "a.PRODUCT_NUM, a.PTYPE_NO, s.PRODUCT_TECHNAME AS D_PRODUCT_TECHNAME, "
            "NULLIF(COUNT(s.PRODUCT_TECHNAME), 0) AS cnt1 FROM " + tarvo + "PRODUCT_PRODUCTDATA a"
            " LEFT OUTER JOIN " + tarvo + "PRODUCT_VPRODUCTSERIAL s"
            " ON a.BRAND_NO = s.BRAND_NO AND a.PRODUCT_TECHNAME = s.PRODUCT_TECHNAME"
            " WHERE a.SERIE_NO = " + serie + (fuel ? " AND a." + std::string(kFuelBrandSet) : std::string()) +
-           " GROUP BY a.rowid, s.PRODUCT_NAME1 COLLATE RTRIM, s.STD_SALEPRICE" + (fuel ? "" : ", s.FML_NO") +
-           ") a{b}{c}";
+           " GROUP BY a.rowid, s.PRODUCT_NAME1 COLLATE RTRIM, s.STD_SALEPRICE" + (fuel ? "" : ", s.FML_NO") + ")";
 }
 
 inline std::string model_query(Variant variant, const DialectWords& w, std::string_view ptype_filter,
                                std::string_view stock_filter) {
     const bool fuel = variant == Variant::Fuel;
-    const bool sqlserver = w.db_tarvo == kSqlServerWords.db_tarvo;
+    const bool sqlserver = w.dialect == sql::Dialect::SqlServer;
     const std::string serie = fuel ? "'002'" : "'039'";
     const std::string fuel_brands = fuel ? " AND " + std::string(kFuelBrandSet) : "";
     const std::string tarvo(w.db_tarvo);
@@ -113,17 +117,13 @@ inline std::string model_query(Variant variant, const DialectWords& w, std::stri
                     "RTRIM(a.SERIE_NO) AS SERIE_NO, RTRIM(a.FML_NO) AS FML_NO, c.FML_NAME, "
                     "RTRIM(a.PRODUCT_TECHNAME) AS PRODUCT_TECHNAME, RTRIM(a.PRODUCT_NAME1) AS PRODUCT_NAME1, "
                     "a.STD_SALEPRICE";
-    std::string from = sqlserver ? products_with_stock_sqlserver(fuel, tarvo)
-                                 : products_with_stock_sqlite(fuel, tarvo, serie);
-    const std::string b = " LEFT OUTER JOIN (SELECT BRAND_NO, BRAND_NAME FROM " + tarvo +
-                          "product_basebrand WHERE SERIE_NO = " + serie + fuel_brands +
-                          ") b ON a.BRAND_NO = b.BRAND_NO";
-    const std::string c = " LEFT OUTER JOIN (SELECT SERIE_NO, BRAND_NO, FML_NO, FML_NAME FROM " + tarvo +
-                          "PRODUCT_FAMILY WHERE SERIE_NO = " + serie + fuel_brands +
-                          ") c ON a.FML_NO = c.FML_NO AND a.BRAND_NO = c.BRAND_NO";
-    from.replace(from.find("{b}"), 3, b);
-    from.replace(from.find("{c}"), 3, c);
-    q += from;
+    q += " FROM " + (sqlserver ? tarvo + "PRODUCT_PRODUCTDATA" : products_with_stock_sqlite(fuel, tarvo, serie)) + " a";
+    q += " LEFT OUTER JOIN (SELECT BRAND_NO, BRAND_NAME FROM " + tarvo + "product_basebrand WHERE SERIE_NO = " +
+         serie + fuel_brands + ") b ON a.BRAND_NO = b.BRAND_NO";
+    q += " LEFT OUTER JOIN (SELECT SERIE_NO, BRAND_NO, FML_NO, FML_NAME FROM " + tarvo +
+         "PRODUCT_FAMILY WHERE SERIE_NO = " + serie + fuel_brands +
+         ") c ON a.FML_NO = c.FML_NO AND a.BRAND_NO = c.BRAND_NO";
+    if (sqlserver) q += stock_count_join_sqlserver(fuel, tarvo);
     q += " LEFT OUTER JOIN (SELECT PRODUCT_TECHNAME, BRAND_NO, SERIE_NO, PT_NO, PD_STATUS, PD_IMG FROM " + config +
          "NEWPXR_PRODUCTDATAUPDATE) f ON f.PRODUCT_TECHNAME = a.PRODUCT_TECHNAME AND f.BRAND_NO = a.BRAND_NO "
          "AND f.SERIE_NO = a.SERIE_NO";

@@ -122,7 +122,7 @@ class Server:
 
     def stop(self) -> None:
         if self.process.poll() is None:
-            self.process.send_signal(signal.SIGTERM if self.name == "nginx" else signal.SIGKILL)
+            self.process.send_signal(signal.SIGTERM)
             try:
                 self.process.wait(timeout=10)
             except subprocess.TimeoutExpired:
@@ -412,7 +412,7 @@ def load_loop(port: int, path: str, headers: dict[str, str], count: int) -> None
             s.sendall(request)
             try:
                 read_response(s)
-            except RuntimeError:
+            except (RuntimeError, OSError):
                 return  # the server stops after its last request
 
 

@@ -1,5 +1,6 @@
-// The HTTP/1.1 server: asynchronous accept and I/O on a few threads, keep-alive and
-// pipelining, handlers on a worker pool.
+// The HTTP/1.1 server: asynchronous accept and I/O on one io_context per hardware thread
+// (each connection stays on the one it was handed), keep-alive and pipelining, handlers
+// on a worker pool unless they run inline.
 #pragma once
 
 #include <memory>

@@ -27,6 +27,7 @@
 #include "http/http_date.hpp"
 #include "http/limits.hpp"
 #include "http/reply.hpp"
+#include "http/request_parser.hpp"
 #include "http/url.hpp"
 #include "log/log.hpp"
 
@@ -94,60 +95,6 @@ std::vector<std::unique_ptr<asio::io_context>> make_contexts() {
 }  // namespace
 
 using Socket = tcp::socket::rebind_executor<asio::io_context::executor_type>::other;
-
-// Reads a request head straight into the connection's http::Request, with no detour
-// through Beast's field container, and hands body bytes to the buffer a reader offers.
-class RequestParser final : public bhttp::basic_parser<true> {
-public:
-    explicit RequestParser(Request& request) : request_(request) {}
-
-    // Where the next body bytes go; null until a reader offers room.
-    char* body_data = nullptr;
-    std::size_t body_room = 0;
-    // Framing fields seen in the head.
-    bool has_transfer_encoding = false;
-    bool has_content_length = false;
-
-private:
-    void on_request_impl(bhttp::verb, beast::string_view method, beast::string_view target, int version,
-                         error_code&) override {
-        request_.method.assign(method.data(), method.size());
-        request_.target.assign(target.data(), target.size());
-        request_.version = static_cast<unsigned>(version);
-    }
-    void on_response_impl(int, beast::string_view, int, error_code&) override {}
-    void on_field_impl(bhttp::field name, beast::string_view name_string, beast::string_view value,
-                       error_code&) override {
-        if (name == bhttp::field::transfer_encoding) has_transfer_encoding = true;
-        if (name == bhttp::field::content_length) has_content_length = true;
-        request_.headers.add(std::string_view(name_string.data(), name_string.size()),
-                             std::string_view(value.data(), value.size()));
-    }
-    void on_header_impl(error_code&) override {}
-    void on_body_init_impl(const boost::optional<std::uint64_t>&, error_code&) override {}
-    std::size_t on_body_impl(beast::string_view body, error_code& ec) override { return take(body, ec); }
-    void on_chunk_header_impl(std::uint64_t, beast::string_view, error_code&) override {}
-    std::size_t on_chunk_body_impl(std::uint64_t, beast::string_view body, error_code& ec) override {
-        return take(body, ec);
-    }
-    void on_finish_impl(error_code&) override {}
-
-    // As Beast's buffer_body: copy what fits, and ask for more room when it is full.
-    std::size_t take(beast::string_view body, error_code& ec) {
-        if (!body_data) {
-            ec = bhttp::error::need_buffer;
-            return 0;
-        }
-        std::size_t n = std::min(body.size(), body_room);
-        std::memcpy(body_data, body.data(), n);
-        body_data += n;
-        body_room -= n;
-        if (n < body.size()) ec = bhttp::error::need_buffer;
-        return n;
-    }
-
-    Request& request_;
-};
 
 class Connection;
 

@@ -17,6 +17,8 @@ namespace rendering {
 struct BrandInfo {
     std::string Name;
     std::string Logo;
+
+    bool operator==(const BrandInfo&) const = default;
 };
 TARVO_RECORD(BrandInfo, Name, Logo)
 

@@ -10,8 +10,8 @@
 #include "rendering/format_number.hpp"
 #include "rendering/navbar.hpp"
 #include "rendering/page_path.hpp"
+#include "rendering/template_sets.hpp"
 #include "rendering/thai_date.hpp"
-#include "templates/set.hpp"
 
 namespace rendering {
 
@@ -32,7 +32,7 @@ tmpl::Value menu(const BrandList& list, std::string_view failure_line) {
     return tmpl::to_value(list.brands);
 }
 
-void render_page(const core::App& app, const Providers& providers, const tmpl::FuncMap& functions,
+void render_page(const core::App& app, const Providers& providers, TemplateSets& template_sets,
                  const http::Request& request, http::Response& response, const PagePath& page) {
     PageData data;
     if (const Provider* provider = providers.find(page.base_path)) {
@@ -53,7 +53,7 @@ void render_page(const core::App& app, const Providers& providers, const tmpl::F
     data.emplace_back("CurrentYear", tmpl::to_value(now.tm_year + 1900));
     data.emplace_back("CurrentPage", tmpl::to_value(current_page(page.base_path)));
 
-    tmpl::ParseResult parsed = tmpl::Set::parse_files(app.site, template_files(page.html_file), functions);
+    TemplateSets::Parsed parsed = template_sets.get(app.site, template_files(page.html_file));
     if (!parsed.ok()) {
         logging::out("Error parsing templates: {}", parsed.error);
         core::plain_error(response, 500, parsed.error);
@@ -97,15 +97,15 @@ tmpl::FuncMap page_functions() {
 }
 
 http::Handler page_handler(const core::App& app, const http::StaticFiles& files, const Providers& providers) {
-    return [&app, &files, &providers, functions = page_functions()](http::Request& request,
-                                                                     http::Response& response) {
+    auto template_sets = std::make_shared<TemplateSets>(page_functions());
+    return [&app, &files, &providers, template_sets](http::Request& request, http::Response& response) {
         if (is_gated(request.path) && !core::page_gate(app, request, response)) return;
         // The router never hands over such a path; refusing it here keeps every page file
         // and served file below the site folder whoever calls this handler.
         if (escapes_folder(request.path)) return core::plain_error(response, 400, "invalid URL path");
 
         PagePath page = derive_page_path(request.path);
-        if (is_page(app, page)) return render_page(app, providers, functions, request, response, page);
+        if (is_page(app, page)) return render_page(app, providers, *template_sets, request, response, page);
         files.serve(request, response, app.site, request.path);
     };
 }

@@ -152,6 +152,24 @@ TEST_F(PageHandlerTest, MissingSharedTemplateFailsEveryPageButNotFiles) {
     EXPECT_EQ(png.body.size(), std::filesystem::file_size(site_.site() / "images/pixel.png"));
 }
 
+// Parsed templates may be kept between views, but never past a change of their files.
+TEST_F(PageHandlerTest, EditedOrRemovedTemplateTakesEffectOnTheNextView) {
+    start();
+    EXPECT_EQ(get("/").body, home_page());
+    // Same size, so only the content tells the difference.
+    write_file("templates/head_links.html", "{{define \"head_links\"}}<HEAD>{{end}}");
+    EXPECT_EQ(get("/").body.substr(0, 7), "<HEAD>\n");
+    write_file("index.html", "index was rewritten {{.CurrentPage}}");
+    EXPECT_EQ(get("/").body, "index was rewritten index");
+
+    std::filesystem::remove(site_.site() / "backend_setting/templates/backend_js.html");
+    Reply r = get("/");
+    EXPECT_EQ(r.status, 500);
+    EXPECT_EQ(r.body, "open backend_setting/templates/backend_js.html: no such file or directory\n");
+    write_file("backend_setting/templates/backend_js.html", "");
+    EXPECT_EQ(get("/").status, 200);
+}
+
 TEST_F(PageHandlerTest, TemplateSyntaxErrorNamesFileAndLine) {
     write_file("templates/head_links.html", "{{define \"head_links\"}}\n{{if}}{{end}}");
     start();

@@ -60,7 +60,6 @@ void render_page(const core::App& app, const Providers& providers, TemplateSets&
         return;
     }
     response.headers.set("Content-Type", kHtmlContentType);
-    response.head_only = request.method == "HEAD";
     // The common keys come after the provider's, so they win over a provider key of the
     // same name.
     tmpl::Status executed = parsed.set->execute(response.body, tmpl::Value::map(std::move(data)));
@@ -99,6 +98,9 @@ tmpl::FuncMap page_functions() {
 http::Handler page_handler(const core::App& app, const http::StaticFiles& files, const Providers& providers) {
     auto template_sets = std::make_shared<TemplateSets>(page_functions());
     return [&app, &files, &providers, template_sets](http::Request& request, http::Response& response) {
+        // Every answer to a HEAD request goes without its body (redirects and errors too),
+        // or the client would read the body as the next response.
+        response.head_only = request.method == "HEAD";
         if (is_gated(request.path) && !core::page_gate(app, request, response)) return;
         // The router never hands over such a path; refusing it here keeps every page file
         // and served file below the site folder whoever calls this handler.

@@ -62,6 +62,28 @@ TEST_F(PageHandlerTest, HeadOfAPageSendsTheLengthWithoutTheBody) {
     EXPECT_EQ(r.body, "");
 }
 
+TEST_F(PageHandlerTest, HeadAnswersCarryNoBodyWhateverTheOutcome) {
+    start();
+    RawConnection connection(site_.port());
+    // One connection: a body after any of these heads would be read as the next response.
+    for (const char* path : {"/nothing", "/backend_setting/main", "/images", "/index"}) {
+        ASSERT_TRUE(connection.send(std::string("HEAD ") + path + " HTTP/1.1\r\nHost: test\r\n\r\n"));
+    }
+    ASSERT_TRUE(connection.send("GET /new.models/list HTTP/1.1\r\nHost: test\r\nConnection: close\r\n\r\n"));
+    std::string all = connection.read_all();
+    // Each head must be followed at once by the next response's status line.
+    std::vector<std::string> statuses;
+    std::size_t at = 0;
+    for (int i = 0; i < 5 && all.compare(at, 9, "HTTP/1.1 ") == 0; ++i) {
+        statuses.push_back(all.substr(at + 9, 3));
+        std::size_t end = all.find("\r\n\r\n", at);
+        ASSERT_NE(end, std::string::npos) << all;
+        at = end + 4;
+    }
+    EXPECT_EQ(statuses, (std::vector<std::string>{"404", "303", "301", "200", "200"})) << all;
+    EXPECT_TRUE(all.ends_with("list of new models\n" + common("list") + "\n")) << all;
+}
+
 TEST_F(PageHandlerTest, UserOfTheSessionOnPublicAndBackOfficePages) {
     start();
     struct Case {

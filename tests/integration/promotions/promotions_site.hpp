@@ -86,7 +86,9 @@ public:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-    mutable testing_support::TestSite site;
+    // An empty site folder (no template to copy): these endpoints render no page, so the
+    // file checks above see exactly the pictures the endpoints wrote.
+    mutable testing_support::TestSite site{std::filesystem::path{}};
 };
 
 // The outcome object as the JSON writer writes it.

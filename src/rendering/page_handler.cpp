@@ -1,6 +1,8 @@
 #include "rendering/page_handler.hpp"
 
+#include <ctime>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 #include "core/auth.hpp"

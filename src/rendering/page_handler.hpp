@@ -46,7 +46,9 @@ std::vector<std::string> template_files(std::string_view page_file);
 tmpl::FuncMap page_functions();
 
 // The handler of route "/". app, files and providers must outlive it (they live as long as
-// the route table).
+// the route table). Every view runs the provider and the navbar queries and reads the ten
+// template files again; only the parsing is skipped while those files are byte for byte
+// what an earlier view parsed (see template_sets.hpp).
 http::Handler page_handler(const core::App& app, const http::StaticFiles& files, const Providers& providers);
 
 }  // namespace rendering

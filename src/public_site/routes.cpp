@@ -1,11 +1,13 @@
 #include "public_site/routes.hpp"
 
 #include "public_site/branches.hpp"
+#include "public_site/home_page.hpp"
 
 namespace public_site {
 
 void add_page_providers(rendering::Providers& providers) {
     providers.add("branches", branches_page);
+    providers.add("index", home_page);
 }
 
 }  // namespace public_site

@@ -5,7 +5,7 @@
 //   TARVO_BENCH_SITE=/path/to/site ./build/bin/rendering_bench
 //
 // The site folder defaults to site/ of the repository (the deployment's own templates),
-// or tests/fixtures/site when that is missing.
+// or tests/fixtures/page_site when that is missing.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -26,7 +26,7 @@ namespace {
 std::filesystem::path bench_site() {
     if (const char* site = std::getenv("TARVO_BENCH_SITE")) return site;
     if (std::filesystem::exists("site/templates/navbar.html")) return "site";
-    return "tests/fixtures/site";
+    return "tests/fixtures/page_site";
 }
 
 // A menu-sized catalogue: 20 fuel brands and 6 electric brands with 30 models each.

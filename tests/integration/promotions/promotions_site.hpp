@@ -86,9 +86,7 @@ public:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-    // An empty site folder (no template to copy): these endpoints render no page, so the
-    // file checks above see exactly the pictures the endpoints wrote.
-    mutable testing_support::TestSite site{std::filesystem::path{}};
+    mutable testing_support::TestSite site;
 };
 
 // The outcome object as the JSON writer writes it.

@@ -37,7 +37,7 @@ protected:
         std::ofstream(site_.site() / relative, std::ios::binary) << content;
     }
 
-    TestSite site_;
+    TestSite site_{"tests/fixtures/page_site"};
     rendering::Providers providers_;
 };
 

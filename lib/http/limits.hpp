@@ -15,6 +15,13 @@ inline constexpr std::chrono::seconds kHeadTimeout{120};
 inline constexpr std::chrono::seconds kBodyStallTimeout{120};
 // A response that the client does not take within this time closes the connection.
 inline constexpr std::chrono::seconds kWriteTimeout{120};
+// The three time limits together, so a test can shorten them.
+struct Timeouts {
+    std::chrono::milliseconds head = kHeadTimeout;
+    std::chrono::milliseconds body_stall = kBodyStallTimeout;
+    std::chrono::milliseconds write = kWriteTimeout;
+};
+
 // Handlers that may block (database, uploads) run on this many worker threads.
 inline constexpr unsigned kWorkerThreads = 32;
 // After a response, an unread request body up to this size is read and dropped so the

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <limits>
 #include <list>
@@ -53,9 +54,10 @@ bool bodyless_status(int status) { return status == 204 || status == 304 || (sta
 class Connection;
 
 struct Server::Impl {
-    explicit Impl(const Router& r) : router(r) {}
+    Impl(const Router& r, limits::Timeouts t) : router(r), timeouts(t) {}
 
     const Router& router;
+    const limits::Timeouts timeouts;
     // Declared first so it is destroyed last: worker jobs hold work on the io_context.
     asio::thread_pool workers{limits::kWorkerThreads};
     asio::io_context ioc;
@@ -66,8 +68,12 @@ struct Server::Impl {
     std::mutex connections_mutex;
     std::list<std::weak_ptr<Connection>> connections;
 
+    // Closes connections whose operation overran its deadline, once a second.
+    asio::steady_timer sweeper{ioc};
+
     void do_accept();
     void on_accept(error_code ec, tcp::socket socket);
+    void sweep();
     void close_all();
     std::list<std::weak_ptr<Connection>>::iterator track(const std::shared_ptr<Connection>& c);
     void untrack(std::list<std::weak_ptr<Connection>>::iterator it);
@@ -87,9 +93,9 @@ private:
 
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
-    Connection(tcp::socket socket, Server::Impl& server) : stream_(std::move(socket)), server_(server) {
+    Connection(tcp::socket socket, Server::Impl& server) : socket_(std::move(socket)), server_(server) {
         error_code ec;
-        auto ep = stream_.socket().remote_endpoint(ec);
+        auto ep = socket_.remote_endpoint(ec);
         if (!ec) remote_ = ep.address().to_string() + ":" + std::to_string(ep.port());
     }
     ~Connection() {
@@ -99,15 +105,32 @@ public:
 
     void start() {
         tracked_ = server_.track(shared_from_this());
-        asio::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->read_head(); });
+        asio::dispatch(socket_.get_executor(), [self = shared_from_this()] { self->read_head(); });
     }
 
     void close() {
-        asio::post(stream_.get_executor(), [self = shared_from_this()] { self->shutdown(); });
+        asio::post(socket_.get_executor(), [self = shared_from_this()] { self->shutdown(); });
+    }
+
+    bool expired(std::int64_t now) const { return deadline_.load(std::memory_order_relaxed) < now; }
+
+    static std::int64_t ticks_now() {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
     }
 
 private:
     friend class ConnectionBody;
+
+    static constexpr std::int64_t kNoDeadline = std::numeric_limits<std::int64_t>::max();
+
+    // A deadline is one store, not a timer per operation: timers cost more than the
+    // small requests they guard.
+    void expire_after(std::chrono::milliseconds d) {
+        deadline_.store(ticks_now() + d.count(), std::memory_order_relaxed);
+    }
+    void expire_never() { deadline_.store(kNoDeadline, std::memory_order_relaxed); }
 
     void read_head() {
         request_ = Request{};
@@ -117,8 +140,8 @@ private:
         head_->header_limit(limits::kHeadBytes);
         head_->body_limit(std::numeric_limits<std::uint64_t>::max());
         abort_ = false;
-        stream_.expires_after(limits::kHeadTimeout);
-        bhttp::async_read_header(stream_, buffer_, *head_,
+        expire_after(server_.timeouts.head);
+        bhttp::async_read_header(socket_, buffer_, *head_,
                                  beast::bind_front_handler(&Connection::on_head, shared_from_this()));
     }
 
@@ -128,7 +151,7 @@ private:
             ec != bhttp::error::end_of_stream && ec != bhttp::error::partial_message)
             return refuse(400, "Bad Request");
         if (ec) return fail(ec);
-        stream_.expires_never();
+        expire_never();
 
         auto& msg = head_->get();
         request_.method = std::string(msg.method_string());
@@ -166,7 +189,7 @@ private:
         asio::post(server_.workers, [self = shared_from_this(),
                                      guard = asio::make_work_guard(server_.ioc)]() mutable {
             self->run_handler();
-            asio::post(self->stream_.get_executor(), [self] { self->write_response(); });
+            asio::post(self->socket_.get_executor(), [self] { self->write_response(); });
         });
     }
 
@@ -251,9 +274,9 @@ private:
             head_text_ += "Connection: keep-alive\r\n";
         head_text_ += "\r\n";
 
-        stream_.expires_after(limits::kWriteTimeout);
+        expire_after(server_.timeouts.write);
         if (!send_body || length == 0) {
-            return asio::async_write(stream_, asio::buffer(head_text_),
+            return asio::async_write(socket_, asio::buffer(head_text_),
                                      beast::bind_front_handler(&Connection::on_write, shared_from_this()));
         }
         if (const auto& file = response_.file) {
@@ -261,7 +284,7 @@ private:
                 std::array<asio::const_buffer, 2> buffers{
                     asio::buffer(head_text_),
                     asio::buffer(file->content->data() + file->offset, static_cast<std::size_t>(file->length))};
-                return asio::async_write(stream_, buffers,
+                return asio::async_write(socket_, buffers,
                                          beast::bind_front_handler(&Connection::on_write, shared_from_this()));
             }
             file_fd_ = ::open(file->path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -272,7 +295,7 @@ private:
             return write_file_chunk(true);
         }
         std::array<asio::const_buffer, 2> buffers{asio::buffer(head_text_), asio::buffer(response_.body)};
-        asio::async_write(stream_, buffers, beast::bind_front_handler(&Connection::on_write, shared_from_this()));
+        asio::async_write(socket_, buffers, beast::bind_front_handler(&Connection::on_write, shared_from_this()));
     }
 
     // Streams a large file region in pieces; the first piece goes out with the head.
@@ -286,8 +309,8 @@ private:
         file_pos_ += static_cast<std::uint64_t>(n);
         std::array<asio::const_buffer, 2> buffers{with_head ? asio::buffer(head_text_) : asio::const_buffer{},
                                                   asio::buffer(chunk_.data(), static_cast<std::size_t>(n))};
-        stream_.expires_after(limits::kWriteTimeout);
-        asio::async_write(stream_, buffers, [self = shared_from_this()](error_code ec, std::size_t) {
+        expire_after(server_.timeouts.write);
+        asio::async_write(socket_, buffers, [self = shared_from_this()](error_code ec, std::size_t) {
             if (ec) return self->fail(ec);
             if (self->file_pos_ < self->file_end_) return self->write_file_chunk(false);
             ::close(self->file_fd_);
@@ -318,8 +341,8 @@ private:
         b.data = discard_;
         b.size = sizeof discard_;
         b.more = true;
-        stream_.expires_after(limits::kBodyStallTimeout);
-        bhttp::async_read_some(stream_, buffer_, *body_, [self = shared_from_this()](error_code ec, std::size_t) {
+        expire_after(server_.timeouts.body_stall);
+        bhttp::async_read_some(socket_, buffer_, *body_, [self = shared_from_this()](error_code ec, std::size_t) {
             self->drained_ += sizeof self->discard_ - self->body_->get().body().size;
             if (ec == bhttp::error::need_buffer) ec = {};
             if (ec) return self->fail(ec);
@@ -337,8 +360,8 @@ private:
         for (const auto& [name, value] : response_.headers.fields()) head_text_ += name + ": " + value + "\r\n";
         head_text_ += "Content-Length: " + std::to_string(response_.body.size()) + "\r\nConnection: close\r\n\r\n";
         head_text_ += response_.body;
-        stream_.expires_after(limits::kWriteTimeout);
-        asio::async_write(stream_, asio::buffer(head_text_),
+        expire_after(server_.timeouts.write);
+        asio::async_write(socket_, asio::buffer(head_text_),
                           [self = shared_from_this()](error_code, std::size_t) { self->shutdown(); });
     }
 
@@ -348,11 +371,14 @@ private:
 
     void shutdown() {
         error_code ec;
-        stream_.socket().shutdown(tcp::socket::shutdown_both, ec);
-        stream_.close();
+        socket_.shutdown(tcp::socket::shutdown_both, ec);
+        socket_.close(ec);
     }
 
-    beast::tcp_stream stream_;
+    tcp::socket socket_;
+    // When the operation under way must be done; the server's sweeper closes the
+    // connection after it. Max while a handler runs: handlers have no time limit.
+    std::atomic<std::int64_t> deadline_{kNoDeadline};
     Server::Impl& server_;
     std::optional<std::list<std::weak_ptr<Connection>>::iterator> tracked_;
     std::string remote_;
@@ -383,7 +409,7 @@ ReadResult ConnectionBody::read(char* buf, std::size_t size) {
     auto on_strand = [&c](auto&& operation) -> error_code {
         auto done = std::make_shared<std::promise<error_code>>();
         auto result = done->get_future();
-        asio::post(c.stream_.get_executor(), [&c, done, op = std::forward<decltype(operation)>(operation)]() mutable {
+        asio::post(c.socket_.get_executor(), [&c, done, op = std::forward<decltype(operation)>(operation)]() mutable {
             op([done](error_code ec) { done->set_value(ec); });
         });
         try {
@@ -401,9 +427,11 @@ ReadResult ConnectionBody::read(char* buf, std::size_t size) {
             c.continue_sent_ = true;
             static const std::string go_ahead = "HTTP/1.1 100 Continue\r\n\r\n";
             error_code ec = on_strand([&c](auto complete) {
-                asio::async_write(c.stream_, asio::buffer(go_ahead),
+                c.expire_after(c.server_.timeouts.write);
+                asio::async_write(c.socket_, asio::buffer(go_ahead),
                                   [complete](error_code e, std::size_t) mutable { complete(e); });
             });
+            c.expire_never();
             if (ec) return {0, ec.message()};
         }
         c.ensure_body_parser();
@@ -415,10 +443,11 @@ ReadResult ConnectionBody::read(char* buf, std::size_t size) {
             b.data = buf;
             b.size = size;
             b.more = true;
-            c.stream_.expires_after(limits::kBodyStallTimeout);
-            bhttp::async_read_some(c.stream_, c.buffer_, *c.body_,
+            c.expire_after(c.server_.timeouts.body_stall);
+            bhttp::async_read_some(c.socket_, c.buffer_, *c.body_,
                                    [complete](error_code e, std::size_t) mutable { complete(e); });
         });
+        c.expire_never();
         std::size_t got = size - c.body_->get().body().size;
         if (ec == bhttp::error::need_buffer) ec = {};
         if (ec) {
@@ -465,10 +494,28 @@ void Server::Impl::untrack(std::list<std::weak_ptr<Connection>>::iterator it) {
     connections.erase(it);
 }
 
+void Server::Impl::sweep() {
+    sweeper.expires_after(std::chrono::seconds(1));
+    sweeper.async_wait([this](error_code ec) {
+        if (ec || stopping) return;
+        std::int64_t now = Connection::ticks_now();
+        std::vector<std::shared_ptr<Connection>> overdue;
+        {
+            std::lock_guard lock(connections_mutex);
+            for (auto& weak : connections)
+                if (auto c = weak.lock(); c && c->expired(now)) overdue.push_back(std::move(c));
+        }
+        for (auto& c : overdue) c->close();
+        overdue.clear();
+        sweep();
+    });
+}
+
 void Server::Impl::close_all() {
     stopping = true;
     error_code ignored;
     acceptor.close(ignored);
+    sweeper.cancel();
     // Collected first: dropping the last reference untracks, which takes the lock.
     std::vector<std::shared_ptr<Connection>> open;
     {
@@ -479,7 +526,8 @@ void Server::Impl::close_all() {
     for (auto& c : open) c->close();
 }
 
-Server::Server(const Router& router) : impl_(std::make_unique<Impl>(router)) {}
+Server::Server(const Router& router, limits::Timeouts timeouts)
+    : impl_(std::make_unique<Impl>(router, timeouts)) {}
 
 Server::~Server() {
     stop();
@@ -525,6 +573,7 @@ unsigned short Server::port() const {
 
 std::string Server::run() {
     impl_->do_accept();
+    impl_->sweep();
     unsigned n = std::max(1u, std::thread::hardware_concurrency());
     std::vector<std::thread> threads;
     for (unsigned i = 1; i < n; ++i) threads.emplace_back([this] { impl_->ioc.run(); });

@@ -6,13 +6,14 @@
 #include <string>
 #include <string_view>
 
+#include "http/limits.hpp"
 #include "http/router.hpp"
 
 namespace http {
 
 class Server {
 public:
-    explicit Server(const Router& router);
+    explicit Server(const Router& router, limits::Timeouts timeouts = {});
     ~Server();
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;

@@ -93,6 +93,10 @@ private:
                  "template \"" + tree->name + "\" calls itself but ends in " + describe(end) + ", not in " +
                      describe(start) + " where it starts");
         }
+        if (end.state == State::HtmlCmt && start.state != State::HtmlCmt) {
+            // An unclosed comment would swallow the rest of the page; name its own file.
+            fail(tree->file, tree->end_line, "template \"" + tree->name + "\" ends inside an HTML comment");
+        }
         done.code = std::move(code);
         done.end = end;
         done.done = true;

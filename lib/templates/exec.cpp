@@ -52,10 +52,11 @@ private:
     }
 
     Flow written(int line) {
-        if (out_.size() - out_start_ > limits::kOutputBytes) {
-            return fail(line, "page larger than " + std::to_string(limits::kOutputBytes) + " bytes");
-        }
+        if (out_.size() - out_start_ > limits::kOutputBytes) [[unlikely]] return too_large(line);
         return Flow::Next;
+    }
+    [[gnu::noinline]] Flow too_large(int line) {
+        return fail(line, "page larger than " + std::to_string(limits::kOutputBytes) + " bytes");
     }
 
     Flow run_list(const std::vector<Code>& code, const Value& dot) {

@@ -339,6 +339,13 @@ private:
 LexResult lex(std::string_view source, std::string_view file) { return Lexer(source, file).run(); }
 
 std::string describe(const Token& t) {
+    // Built by appending: GCC 12 warns (wrongly) about "literal" + std::string here.
+    auto wrapped = [&](std::string_view open, std::string_view close) {
+        std::string s(open);
+        s += t.text;
+        s += close;
+        return s;
+    };
     switch (t.kind) {
     case Tok::Eof: return "end of file";
     case Tok::Close: return "\"}}\"";
@@ -352,8 +359,8 @@ std::string describe(const Token& t) {
     case Tok::Template:
     case Tok::Block:
     case Tok::Break:
-    case Tok::Continue: return "{{" + std::string(t.text) + "}}";
-    default: return "\"" + std::string(t.text) + "\"";
+    case Tok::Continue: return wrapped("{{", "}}");
+    default: return wrapped("\"", "\"");
     }
 }
 

@@ -4,8 +4,13 @@
 //   struct BrandInfo { std::string Name; std::string Logo; };
 //   TARVO_RECORD(BrandInfo, Name, Logo)
 //   tmpl::Value v = tmpl::to_value(std::vector<BrandInfo>{...});   // {{range .}}{{.Name}}{{end}}
+//
+// A type the engine does not know (a date, say) converts through a function
+// `tmpl::Value tarvo_template_value(const T&)` declared in the type's namespace, found
+// by argument-dependent lookup; records holding such fields then need nothing more.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -37,6 +42,11 @@ template <class T>
 concept TextLike = std::is_convertible_v<const T&, std::string_view> && !std::is_pointer_v<T>;
 
 template <class T>
+concept HasHook = requires(const T& v) {
+    { tarvo_template_value(v) } -> std::convertible_to<Value>;
+};
+
+template <class T>
 concept MapLike = requires {
     typename T::key_type;
     typename T::mapped_type;
@@ -59,6 +69,8 @@ template <class T>
 Value to_value(const T& v) {
     if constexpr (std::is_same_v<T, Value>) {
         return v;
+    } else if constexpr (detail::HasHook<T>) {
+        return tarvo_template_value(v);
     } else if constexpr (std::is_same_v<T, bool>) {
         return Value::boolean(v);
     } else if constexpr (std::is_enum_v<T>) {

@@ -10,8 +10,12 @@
 namespace tmpl {
 
 int RecordSchema::index(std::string_view name) const {
+    // Field names are short: comparing length and first byte rejects most candidates
+    // without a call to memcmp.
+    if (name.empty()) return -1;
     for (std::size_t i = 0; i < names.size(); ++i) {
-        if (names[i].size() == name.size() && std::memcmp(names[i].data(), name.data(), name.size()) == 0) {
+        const std::string& n = names[i];
+        if (n.size() == name.size() && n[0] == name[0] && std::memcmp(n.data(), name.data(), name.size()) == 0) {
             return static_cast<int>(i);
         }
     }

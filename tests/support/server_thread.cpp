@@ -4,7 +4,8 @@
 
 namespace testing_support {
 
-ServerThread::ServerThread(const http::Router& router) : server_(std::make_unique<http::Server>(router)) {
+ServerThread::ServerThread(const http::Router& router, http::limits::Timeouts timeouts)
+    : server_(std::make_unique<http::Server>(router, timeouts)) {
     std::string error = server_->listen("127.0.0.1:0");
     if (!error.empty()) throw std::runtime_error(error);
     port_ = server_->port();

@@ -14,7 +14,7 @@ namespace testing_support {
 class ServerThread {
 public:
     // Listens on 127.0.0.1 with a free port and serves the router until destroyed.
-    explicit ServerThread(const http::Router& router);
+    explicit ServerThread(const http::Router& router, http::limits::Timeouts timeouts = {});
     ~ServerThread();
     ServerThread(const ServerThread&) = delete;
     ServerThread& operator=(const ServerThread&) = delete;

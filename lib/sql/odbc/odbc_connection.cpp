@@ -25,7 +25,7 @@ Result<std::string> braced(std::string_view setting, std::string_view value) {
     if (value.find("};") != std::string_view::npos || value.find('\0') != std::string_view::npos) {
         return Error{fmt::format("{} holds characters that an ODBC connection string cannot carry", setting), ""};
     }
-    return "{" + std::string(value) + "}";
+    return fmt::format("{{{}}}", value);
 }
 
 std::u16string widen(std::string_view text) { return utf8_to_utf16(text); }
@@ -582,18 +582,20 @@ Result<Settings> sqlite_settings(const Config& config) {
     std::string driver = config.odbc_driver.empty() || config.odbc_driver == "FreeTDS" ? "SQLite3" : config.odbc_driver;
     auto driver_value = braced("DB_ODBC_DRIVER", driver);
     if (!driver_value.ok()) return driver_value.error();
-    settings.connection_string = fmt::format("DRIVER={};Database=:memory:;NoCreat=1;Timeout={}",
+    // StepAPI: rows are stepped as they are fetched, as a server streams them, instead of
+    // being read whole at execution.
+    settings.connection_string = fmt::format("DRIVER={};Database=:memory:;NoCreat=1;StepAPI=1;Timeout={}",
                                              driver_value.value(), limits::kSqliteBusyTimeout.count());
     if (!config.sqlite_extension.empty()) {
         // This driver takes the value as it stands, without braces, up to the next ";".
         if (config.sqlite_extension.find_first_of(";{}") != std::string::npos) {
             return Error{"the SQLite extension path holds characters the connection string cannot carry", ""};
         }
-        settings.connection_string += ";LoadExt=" + config.sqlite_extension;
+        settings.connection_string += fmt::format(";LoadExt={}", config.sqlite_extension);
     }
     for (const char* name : {"TARVODB", "CONFIG"}) {
         settings.setup.push_back(fmt::format("ATTACH DATABASE {} AS {}",
-                                             sql_literal(sqlite_uri(folder / (std::string(name) + ".db"))), name));
+                                             sql_literal(sqlite_uri(folder / fmt::format("{}.db", name))), name));
     }
     settings.setup.push_back("PRAGMA automatic_index = OFF");
     // The driver only prints a failure to load the extension; fail the connection instead.

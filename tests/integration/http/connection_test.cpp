@@ -2,7 +2,9 @@
 // pool, refused framings, oversized heads, failing handlers, many idle connections.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -153,6 +155,27 @@ TEST_F(ConnectionTest, ManyIdleConnectionsCostNoThreads) {
     EXPECT_EQ(idle.back()->read_reply().body, "page /x");
     EXPECT_EQ(client().get("/y").body, "page /y");
     EXPECT_LE(thread_count(), before + 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ConnectionTimeouts, DropsAClientThatSendsItsHeadTooSlowlyButWaitsForHandlers) {
+    http::Router router;
+    router.exact("/slow", [](http::Request&, http::Response& res) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // a long query
+        res.body = "slow but fine";
+    });
+    testing_support::ServerThread server(router, {std::chrono::milliseconds(500), std::chrono::milliseconds(500),
+                                                   std::chrono::milliseconds(500)});
+    testing_support::RawConnection trickle(server.port());
+    ASSERT_TRUE(trickle.send("GET /slow HTTP/1.1\r\nHost: x\r\n"));
+    EXPECT_TRUE(trickle.closed_by_peer(5000));
+
+    testing_support::RawConnection patient(server.port());
+    ASSERT_TRUE(patient.send("GET /slow HTTP/1.1\r\nHost: x\r\n\r\n"));
+    EXPECT_EQ(patient.read_reply(10000).body, "slow but fine");
 }
 
 }  // namespace

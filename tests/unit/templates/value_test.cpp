@@ -29,6 +29,20 @@ struct Model {
 };
 TARVO_RECORD(Model, ModelName, Count, Shown, Note, Parts, Stock)
 
+// A type the engine does not know, converted by its own hook.
+struct Day {
+    int y, m, d;
+};
+inline tmpl::Value tarvo_template_value(const Day& day) {
+    return tmpl::Value::text(std::to_string(day.d) + "/" + std::to_string(day.m) + "/" + std::to_string(day.y));
+}
+
+struct Promo {
+    std::string Title;
+    Day Start;
+};
+TARVO_RECORD(Promo, Title, Start)
+
 }  // namespace shop
 
 namespace tmpl {
@@ -55,6 +69,11 @@ TEST(ToValue, RecordsKeepFieldNamesInDeclarationOrderAndConvertNestedData) {
     ASSERT_EQ(stock.kind(), K::Map);
     EXPECT_EQ(stock.as_map()[0].key, "east");
     EXPECT_EQ(stock.find("west")->as_int(), 2);
+}
+
+TEST(ToValue, UnknownFieldTypesConvertThroughTheirHook) {
+    Value v = to_value(shop::Promo{"Sale", {2024, 1, 5}});
+    EXPECT_EQ(v.find("Start")->as_text(), "5/1/2024");
 }
 
 TEST(ToValue, ScalarsAndContainers) {

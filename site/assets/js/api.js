@@ -1,0 +1,192 @@
+// Calls the back-office endpoints and reads every reply form they use (outcome objects,
+// formatted outcomes, picture-upload replies, plain-text errors) into one result, which
+// the pages show as a toast in Thai.
+(() => {
+  'use strict';
+
+  // Fixed English texts of the endpoints, in the words staff read.
+  const THAI = new Map([
+    ['Method not allowed', 'ระบบไม่รองรับคำขอนี้'],
+    ['Invalid request', 'ข้อมูลที่ส่งไม่ถูกต้อง'],
+    ['Missing required fields', 'ข้อมูลไม่ครบถ้วน'],
+    ['Missing required parameters', 'ข้อมูลไม่ครบถ้วน'],
+    ['Missing parameters', 'ข้อมูลไม่ครบถ้วน หรือยังไม่ได้เลือกรายการ'],
+    ['Invalid status value', 'สถานะไม่ถูกต้อง'],
+    ['Database error', 'ฐานข้อมูลขัดข้อง'],
+    ['Database error during commit', 'ฐานข้อมูลขัดข้องระหว่างบันทึก ไม่มีรายการใดถูกเปลี่ยน'],
+    ['Database update failed', 'บันทึกลงฐานข้อมูลไม่สำเร็จ'],
+    ['No IDs provided', 'ยังไม่ได้เลือกรายการ'],
+    ['Image file is required', 'กรุณาเลือกไฟล์รูปภาพ'],
+    ['Error retrieving image', 'กรุณาเลือกไฟล์รูปภาพ'],
+    ['Failed to save image', 'บันทึกไฟล์รูปภาพไม่สำเร็จ'],
+    ['Error saving image', 'บันทึกไฟล์รูปภาพไม่สำเร็จ'],
+    ['Error copying image', 'บันทึกไฟล์รูปภาพไม่สำเร็จ'],
+    ['Internal Server Panic', 'ระบบขัดข้อง ไม่มีรายการใดถูกเปลี่ยน'],
+    ['Unauthorized', 'หมดเวลาการเข้าสู่ระบบ กรุณาเข้าสู่ระบบใหม่'],
+  ]);
+  const THAI_PREFIX = [
+    [/^Invalid request: /, 'ข้อมูลที่ส่งไม่ถูกต้อง'],
+    [/^Prepare failed: /, 'ฐานข้อมูลขัดข้อง'],
+    [/^Error deleting ID (\d+)$/, (m) => `ลบรายการรหัส ${m[1]} ไม่สำเร็จ ไม่มีรายการใดถูกลบ`],
+  ];
+  const BY_STATUS = {
+    401: 'หมดเวลาการเข้าสู่ระบบ กรุณาเข้าสู่ระบบใหม่',
+    404: 'ไม่พบปลายทางของคำขอ',
+    413: 'ไฟล์มีขนาดใหญ่เกินไป',
+  };
+  const THAI_SCRIPT = /[\u0E00-\u0E7F]/;
+
+  // Thai text for a server message; the original stays available as the detail.
+  function translate(message, status) {
+    const text = (message || '').trim();
+    if (THAI.has(text)) return THAI.get(text);
+    for (const [pattern, thai] of THAI_PREFIX) {
+      const m = text.match(pattern);
+      if (m) return typeof thai === 'function' ? thai(m) : thai;
+    }
+    if (text && THAI_SCRIPT.test(text)) return text;
+    if (BY_STATUS[status]) return BY_STATUS[status];
+    if (status >= 500) return 'เซิร์ฟเวอร์ขัดข้อง กรุณาลองใหม่อีกครั้ง';
+    if (status >= 400) return 'คำขอไม่ถูกต้อง';
+    return text ? 'ฐานข้อมูลหรือระบบแจ้งข้อผิดพลาด' : 'ไม่ได้รับผลการทำรายการจากเซิร์ฟเวอร์ กรุณาตรวจสอบอีกครั้ง';
+  }
+
+  // One result for every reply form:
+  //   { ok, status, message (Thai), detail (server's own text when it differs), data }
+  async function request(url, init) {
+    let response;
+    try {
+      response = await fetch(url, { credentials: 'same-origin', ...init });
+    } catch (error) {
+      return { ok: false, status: 0, message: 'ไม่สามารถเชื่อมต่อเซิร์ฟเวอร์ได้ กรุณาตรวจสอบอินเทอร์เน็ตแล้วลองใหม่', detail: '', data: null };
+    }
+    const text = await response.text();
+    let data = null;
+    try {
+      data = text ? JSON.parse(text) : null;
+    } catch {
+      data = null;
+    }
+    let ok = false;
+    let raw = '';
+    if (data && typeof data === 'object' && 'success' in data) {
+      ok = data.success === true;            // outcome object, formatted outcome
+      raw = typeof data.message === 'string' ? data.message : '';
+    } else if (data && typeof data === 'object' && typeof data.status === 'string') {
+      ok = data.status === 'success';        // picture upload
+      raw = typeof data.message === 'string' ? data.message : '';
+    } else {
+      raw = data === null ? text : '';       // plain-text error
+    }
+    ok = ok && response.ok;
+    const message = ok ? raw : translate(raw, response.status);
+    const detail = raw && raw.trim() !== message ? raw.trim() : '';
+    if (response.status === 401) sessionExpired();
+    return { ok, status: response.status, message, detail, data };
+  }
+
+  function postForm(url, fields) {
+    const body = new URLSearchParams();
+    for (const [key, value] of Object.entries(fields)) body.append(key, value ?? '');
+    return request(url, { method: 'POST', body });
+  }
+
+  function postMultipart(url, formData) {
+    return request(url, { method: 'POST', body: formData });
+  }
+
+  function postJSON(url, value) {
+    return request(url, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json', Accept: 'application/json' },
+      body: JSON.stringify(value),
+    });
+  }
+
+  // --- toasts -------------------------------------------------------------------
+
+  const KINDS = {
+    success: { icon: 'bi-check-circle-fill', cls: 'text-bg-success', delay: 4000 },
+    error: { icon: 'bi-exclamation-octagon-fill', cls: 'text-bg-danger', delay: 10000 },
+    info: { icon: 'bi-info-circle-fill', cls: 'text-bg-primary', delay: 5000 },
+  };
+
+  function toastArea() {
+    let area = document.getElementById('toastArea');
+    if (!area) {
+      area = document.createElement('div');
+      area.id = 'toastArea';
+      area.className = 'toast-container position-fixed bottom-0 end-0 p-3';
+      area.setAttribute('aria-live', 'polite');
+      document.body.append(area);
+    }
+    return area;
+  }
+
+  function toast(kind, title, message, detail, action) {
+    const look = KINDS[kind] || KINDS.info;
+    const node = document.createElement('div');
+    node.className = `toast align-items-start border-0 ${look.cls}`;
+    node.setAttribute('role', kind === 'error' ? 'alert' : 'status');
+    const body = document.createElement('div');
+    body.className = 'd-flex';
+    const content = document.createElement('div');
+    content.className = 'toast-body';
+    const head = document.createElement('strong');
+    head.className = 'd-block';
+    const icon = document.createElement('i');
+    icon.className = `bi ${look.icon} me-1`;
+    icon.setAttribute('aria-hidden', 'true');
+    head.append(icon, title);
+    content.append(head);
+    if (message) content.append(Object.assign(document.createElement('div'), { textContent: message }));
+    if (detail) {
+      const small = document.createElement('code');
+      small.className = 'toast-detail';
+      small.textContent = detail;
+      content.append(small);
+    }
+    if (action) {
+      const link = document.createElement('a');
+      link.className = 'btn btn-sm btn-light mt-2';
+      link.href = action.href;
+      link.textContent = action.label;
+      content.append(document.createElement('br'), link);
+    }
+    const close = document.createElement('button');
+    close.type = 'button';
+    close.className = 'btn-close btn-close-white me-2 mt-2';
+    close.setAttribute('data-bs-dismiss', 'toast');
+    close.setAttribute('aria-label', 'ปิดข้อความ');
+    body.append(content, close);
+    node.append(body);
+    toastArea().append(node);
+    node.addEventListener('hidden.bs.toast', () => node.remove());
+    if (window.bootstrap) {
+      window.bootstrap.Toast.getOrCreateInstance(node, { delay: look.delay, autohide: kind !== 'error' }).show();
+    } else {
+      node.classList.add('show');
+    }
+    return node;
+  }
+
+  let warnedExpired = false;
+  function sessionExpired() {
+    if (warnedExpired) return;
+    warnedExpired = true;
+    toast('error', 'หมดเวลาการเข้าสู่ระบบ', 'ข้อมูลยังไม่ถูกบันทึก กรุณาเข้าสู่ระบบใหม่ในแท็บใหม่ แล้วลองอีกครั้ง', '',
+      { href: '/backend_setting/index.html', label: 'ไปหน้าเข้าสู่ระบบ' });
+  }
+
+  // Shows the outcome of one call; returns whether it succeeded.
+  function report(result, successTitle, failureTitle) {
+    if (result.ok) {
+      toast('success', successTitle, result.message, '');
+    } else if (result.status !== 401) {
+      toast('error', failureTitle, result.message, result.detail);
+    }
+    return result.ok;
+  }
+
+  window.TarvoApi = { request, postForm, postMultipart, postJSON, toast, report, translate };
+})();

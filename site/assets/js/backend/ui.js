@@ -1,0 +1,118 @@
+// Shared helpers of the back-office pages: the confirmation dialog, busy buttons, picture
+// previews, form defaults, and reloading a page without losing the staff member's place.
+(() => {
+  'use strict';
+
+  const PLACE_KEY = 'tarvo:place:';
+  const FLASH_KEY = 'tarvo:flash';
+
+  // Resolves true when the staff member confirms, false otherwise.
+  function confirm(message, confirmLabel = 'ยืนยัน', danger = true) {
+    const modalNode = document.getElementById('confirmModal');
+    if (!modalNode || !window.bootstrap) return Promise.resolve(window.confirm(message));
+    const ok = modalNode.querySelector('#confirmOk');
+    modalNode.querySelector('#confirmMessage').textContent = message;
+    ok.textContent = confirmLabel;
+    ok.className = `btn ${danger ? 'btn-danger' : 'btn-primary'}`;
+    const modal = window.bootstrap.Modal.getOrCreateInstance(modalNode);
+    return new Promise((resolve) => {
+      let answer = false;
+      const onOk = () => {
+        answer = true;
+        modal.hide();
+      };
+      const onHidden = () => {
+        ok.removeEventListener('click', onOk);
+        modalNode.removeEventListener('hidden.bs.modal', onHidden);
+        resolve(answer);
+      };
+      ok.addEventListener('click', onOk);
+      modalNode.addEventListener('hidden.bs.modal', onHidden);
+      modal.show();
+    });
+  }
+
+  // Disables a button and shows a spinner while work runs; returns a function that undoes it.
+  function busy(button, label = 'กำลังบันทึก…') {
+    if (!button) return () => {};
+    const html = button.innerHTML;
+    button.disabled = true;
+    button.setAttribute('aria-busy', 'true');
+    button.replaceChildren();
+    const spinner = document.createElement('span');
+    spinner.className = 'spinner-border spinner-border-sm me-1';
+    spinner.setAttribute('aria-hidden', 'true');
+    button.append(spinner, label);
+    return () => {
+      button.innerHTML = html;
+      button.disabled = false;
+      button.removeAttribute('aria-busy');
+    };
+  }
+
+  // Shows the chosen picture of a file input in an <img>, with a placeholder when none.
+  function previewFile(input, img, empty) {
+    if (img.dataset.objectUrl) URL.revokeObjectURL(img.dataset.objectUrl);
+    const file = input.files && input.files[0];
+    if (file) {
+      img.dataset.objectUrl = URL.createObjectURL(file);
+      img.src = img.dataset.objectUrl;
+    }
+    img.hidden = !file;
+    if (empty) empty.hidden = Boolean(file);
+  }
+
+  const pad = (n) => String(n).padStart(2, '0');
+  function today() {
+    const d = new Date();
+    return `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`;
+  }
+  function now() {
+    const d = new Date();
+    return `${pad(d.getHours())}:${pad(d.getMinutes())}:${pad(d.getSeconds())}`;
+  }
+  // Fills <input data-default="today|now"> with the local date or time.
+  function fillDefaults(root = document) {
+    for (const input of root.querySelectorAll('[data-default]')) {
+      input.value = input.dataset.default === 'today' ? today() : now();
+    }
+  }
+
+  // Byte length in UTF-8, which is how the server limits titles (a Thai letter takes 3).
+  const bytes = (text) => new TextEncoder().encode(text).length;
+
+  // Reloads after a change the page cannot show in place, coming back to the same scroll
+  // position and showing the message after the reload. Tables keep their own search,
+  // order and page (table.js saves their state for the browser tab).
+  function reloadKeepingPlace(flash) {
+    sessionStorage.setItem(PLACE_KEY + location.pathname, String(window.scrollY));
+    if (flash) sessionStorage.setItem(FLASH_KEY, JSON.stringify(flash));
+    window.location.reload();
+  }
+
+  function restorePlace() {
+    const key = PLACE_KEY + location.pathname;
+    const y = sessionStorage.getItem(key);
+    sessionStorage.removeItem(key);
+    if (y !== null) requestAnimationFrame(() => window.scrollTo(0, Number(y) || 0));
+    const flash = sessionStorage.getItem(FLASH_KEY);
+    sessionStorage.removeItem(FLASH_KEY);
+    if (flash && window.TarvoApi) {
+      try {
+        const f = JSON.parse(flash);
+        window.TarvoApi.toast(f.kind || 'success', f.title || '', f.message || '', '');
+      } catch {
+        /* a damaged note is simply dropped */
+      }
+    }
+  }
+  window.addEventListener('load', restorePlace);
+
+  // Labels next to status switches ("เปิด"/"ปิด") follow the switch.
+  function syncSwitchText(input, onText = 'แสดง', offText = 'ซ่อน') {
+    const label = input.closest('.form-check')?.querySelector('[data-switch-text]');
+    if (label) label.textContent = input.checked ? onText : offText;
+  }
+
+  window.TarvoUi = { confirm, busy, previewFile, fillDefaults, today, now, bytes, reloadKeepingPlace, syncSwitchText };
+})();

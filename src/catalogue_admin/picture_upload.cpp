@@ -1,0 +1,83 @@
+// A catalogue model's picture: stored in images/ under a name made from the model's key
+// and recorded in PD_IMG of its settings row. A model's first picture also shows it.
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "catalogue_admin/picture_name.hpp"
+#include "catalogue_admin/routes.hpp"
+#include "core/auth.hpp"
+#include "core/endpoint.hpp"
+#include "core/input.hpp"
+#include "core/reply.hpp"
+#include "core/settings_upsert.hpp"
+#include "log/log.hpp"
+#include "text/text.hpp"
+
+namespace catalogue_admin {
+
+namespace {
+
+// Where pictures live, below the site folder; the static route "/images/" serves it.
+constexpr std::string_view kPictureFolder = "images";
+constexpr mode_t kPictureFolderMode = 0755;
+
+constexpr std::string_view kNoImage = "Error retrieving image";
+constexpr std::string_view kMissingParameters = "Missing required parameters";
+constexpr std::string_view kCannotCreate = "Error saving image";
+constexpr std::string_view kCannotCopy = "Error copying image";
+constexpr std::string_view kDatabaseFailed = "Database update failed";
+
+std::string trimmed(std::string_view s) { return std::string(text::trim_space(s)); }
+
+// Creates the folder when it is missing. A failure shows when the picture is written.
+void ensure_folder(const std::filesystem::path& folder) { (void)::mkdir(folder.c_str(), kPictureFolderMode); }
+
+}  // namespace
+
+http::Handler upload_product_image(const core::App& app) {
+    return [&app](http::Request& request, http::Response& response) {
+        if (!core::endpoint_check(app, request, response)) return;
+        if (!core::require_post(request, response)) return;
+        // Picture content beyond the budget is spooled to a temporary file, not refused.
+        auto read = core::FormInput::read(request, core::kPictureUploadBudget, core::FormBody::multipart);
+        if (!read.ok()) return core::plain_error(response, 500, read.error);
+        const core::FormInput& form = read.input;
+
+        const auto& images = form.files("image");
+        if (images.empty()) return core::plain_error(response, 400, kNoImage);
+        const http::FilePart& image = images.front();
+
+        core::ModelKey model{trimmed(form.value("tech")), trimmed(form.value("brand")), trimmed(form.value("serie"))};
+        std::string fml = trimmed(form.value("fml"));         // only feeds the file name
+        std::string model_text = trimmed(form.value("model"));  // optional, only feeds the file name
+        if (model.tech.empty() || model.brand.empty() || model.serie.empty() || fml.empty())
+            return core::plain_error(response, 400, kMissingParameters);
+
+        std::string name = product_picture_name({.brand = model.brand,
+                                                 .serie = model.serie,
+                                                 .fml = fml,
+                                                 .tech = model.tech,
+                                                 .model = model_text,
+                                                 .uploaded_name = image.file_name()});
+        std::filesystem::path folder = app.site / kPictureFolder;
+        ensure_folder(folder);
+        if (auto copied = image.copy_to(folder / name); !copied.ok()) {
+            bool not_created = copied.stage == http::FilePart::CopyStage::create;
+            return core::plain_error(response, 500, not_created ? kCannotCreate : kCannotCopy);
+        }
+
+        // The picture stays on disk even when it cannot be recorded.
+        if (auto recorded = core::upsert_model_setting(*app.db, core::ModelSetting::PdImg, model, name);
+            !recorded.ok()) {
+            logging::out("❌ Upload DB Error (Upsert): {}", recorded.error());
+            return core::plain_error(response, 500, kDatabaseFailed);
+        }
+        logging::out("✅ Uploaded image for {}: {}", model.tech, name);
+        core::picture_upload_formatted(response, name);
+    };
+}
+
+}  // namespace catalogue_admin

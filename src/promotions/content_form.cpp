@@ -1,0 +1,53 @@
+// The shared first steps and reply of the promotion and news editing endpoints.
+#include "promotions/content_form.hpp"
+
+#include "core/auth.hpp"
+#include "core/reply.hpp"
+#include "log/log.hpp"
+#include "text/text.hpp"
+
+#include <charconv>
+
+namespace promotions {
+
+std::optional<core::FormInput> read_content_form(const core::App& app, const http::Request& request,
+                                                 http::Response& response, LogReadFailure log_failure) {
+    if (!core::endpoint_check(app, request, response)) return std::nullopt;
+    if (request.method != "POST") {
+        core::plain_error(response, 405, "Method not allowed");
+        return std::nullopt;
+    }
+    auto read = core::FormInput::read(request, core::kContentUploadBudget, core::FormBody::multipart);
+    if (!read.ok()) {
+        if (log_failure == LogReadFailure::yes) logging::out("❌ Error parsing multipart form: {}", read.error);
+        core::plain_error(response, 500, read.error);
+        return std::nullopt;
+    }
+    return std::move(read.input);
+}
+
+const std::vector<http::FilePart>& content_pictures(const core::FormInput& input) {
+    const auto& pictures = input.files("PN_IMAGES");
+    return pictures.empty() ? input.files("PN_IMAGES[]") : pictures;
+}
+
+std::string news_title(std::string_view sent) { return std::string(text::utf8_prefix(sent, kNewsTitleBytes)); }
+
+std::int64_t form_entry_id(std::string_view sent) {
+    std::string_view digits = sent;
+    // from_chars takes a "-" but not a "+"; "+-5" is no number.
+    if (digits.starts_with('+')) {
+        digits.remove_prefix(1);
+        if (digits.starts_with('-')) return 0;
+    }
+    std::int64_t id = 0;
+    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), id);
+    if (error != std::errc() || end != digits.data() + digits.size()) return 0;
+    return id;
+}
+
+void content_reply(http::Response& response, bool success, std::string_view message) {
+    core::outcome(response, success, message);
+}
+
+}  // namespace promotions

@@ -1,0 +1,43 @@
+// The steps that the promotion and news editing endpoints share before their own work:
+// the session check, the method, the multipart form, and the uploaded pictures.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/app.hpp"
+#include "core/input.hpp"
+#include "http/request.hpp"
+#include "http/response.hpp"
+
+namespace promotions {
+
+// The most of "PN_NAME" that the news endpoints keep.
+inline constexpr std::size_t kNewsTitleBytes = 255;
+
+enum class LogReadFailure { no, yes };
+
+// Checks the session and the method and reads the multipart form. Nothing when the
+// request has been answered already (401, 405, or 500 with the reader's error text).
+std::optional<core::FormInput> read_content_form(const core::App& app, const http::Request& request,
+                                                 http::Response& response, LogReadFailure log_failure);
+
+// The files of "PN_IMAGES", or of "PN_IMAGES[]" when the first brings none.
+const std::vector<http::FilePart>& content_pictures(const core::FormInput& input);
+
+// The news title as stored: its first kNewsTitleBytes bytes, cut before a UTF-8 character
+// that would not fit whole.
+std::string news_title(std::string_view sent);
+
+// "PN_ID" as a decimal integer (an optional sign, then digits only); anything else,
+// including a number out of range, counts as 0.
+std::int64_t form_entry_id(std::string_view sent);
+
+// The outcome object of these endpoints: always both keys, status 200.
+void content_reply(http::Response& response, bool success, std::string_view message);
+
+}  // namespace promotions

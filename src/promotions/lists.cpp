@@ -1,0 +1,123 @@
+// Reads the back-office promotion and news lists and registers their page providers.
+#include "promotions/lists.hpp"
+
+#include "log/log.hpp"
+#include "promotions/lists_sql.hpp"
+#include "promotions/routes.hpp"
+#include "rendering/thai_date.hpp"
+#include "templates/to_value.hpp"
+
+namespace promotions {
+
+namespace {
+
+constexpr const char* kPromotionPage = "backend_setting/main_promotion";
+constexpr const char* kNewsPage = "backend_setting/main_news";
+
+std::vector<NewsGroup> fetchNewsGroups(sql::Pool& db) {
+    std::vector<NewsGroup> groups;
+    auto rows = db.query(sql_text::kNewsGroups);
+    if (!rows.ok()) return groups;
+    for (const sql::Row& row : rows.value()) {
+        sql::RowReader r(row);
+        NewsGroup group{r.plain(), r.plain()};
+        if (!r.ok()) continue;
+        groups.push_back(std::move(group));
+    }
+    return groups;
+}
+
+std::vector<Promotion> fetchNewsItems(sql::Pool& db) {
+    std::vector<Promotion> items;
+    auto rows = db.query(sql_text::kNewsList);
+    if (!rows.ok()) return items;
+    for (const sql::Row& row : rows.value()) {
+        sql::RowReader r(row);
+        Promotion p;
+        p.PN_ID = r.integer();
+        p.PN_NAME = r.text();
+        p.PN_DETAIL = r.text();
+        p.PN_IMG_1 = r.text();
+        p.PN_DATE = rendering::thaiLongDate(r.datetime());
+        p.PN_TIME = rendering::thaiClockTime(r.datetime());
+        p.PN_ALLDETAIL_1 = r.text();
+        p.PN_STATUS = r.text();
+        p.PN_TYPE = r.text();
+        p.PN_IMG_2 = r.text();
+        p.PN_IMG_3 = r.text();
+        p.PN_IMG_4 = r.text();
+        p.PN_ALLDETAIL_2 = r.text();
+        p.PN_ALLDETAIL_3 = r.text();
+        p.PN_ALLDETAIL_4 = r.text();
+        p.PN_STATUSCLOSE = r.text();
+        p.US_NAME = r.text();
+        r.skip();  // the group code again, from its lookup row
+        p.PNS_STATUSNAME = r.text();
+        r.skip();  // the type code again, from its lookup row
+        p.PNT_TYPENAME = r.text();
+        p.FNAME = r.text();
+        p.US_NAMEEDIT = r.text();
+        p.PN_DATEEDIT = r.text();
+        p.PN_TIMEEDIT = r.text();
+        if (!r.ok()) continue;
+        items.push_back(std::move(p));
+    }
+    return items;
+}
+
+}  // namespace
+
+std::optional<std::vector<Promotion>> fetchPromotionList(const core::App& app) {
+    logging::out("Fetching promotions for main_promotion page...");
+    auto rows = app.db->query(sql_text::kPromotionList);
+    if (!rows.ok()) {
+        logging::out("❌ Error querying promotions: {}", rows.error());
+        return std::nullopt;
+    }
+    std::vector<Promotion> promotions;
+    for (const sql::Row& row : rows.value()) {
+        sql::RowReader r(row);
+        Promotion p;
+        p.PN_ID = r.integer();
+        p.PN_NAME = r.text();
+        p.PN_IMG_1 = r.text();
+        p.PN_DATE = rendering::thaiLongDate(r.datetime());
+        p.PN_TIME = rendering::thaiClockTime(r.datetime());
+        p.PN_STATUS = r.text();
+        p.PN_STATUSCLOSE = r.text();
+        p.US_NAME = r.text();
+        p.FNAME = r.text();
+        if (!r.ok()) continue;
+        promotions.push_back(std::move(p));
+    }
+    logging::out("✅ Found {} promotions", promotions.size());
+    return promotions;
+}
+
+NewsPageData fetchNewsPageData(const core::App& app) {
+    logging::out("Fetching news data for main_news page...");
+    NewsPageData data;
+    data.NewsGroups = fetchNewsGroups(*app.db);
+    auto types = fetchNewsTypes(*app.db);
+    if (types.ok()) data.NewsTypes = std::move(types.value());
+    data.Promotions = fetchNewsItems(*app.db);
+    return data;
+}
+
+void add_page_providers(rendering::Providers& providers) {
+    providers.add(kPromotionPage, [](const core::App& app, std::string_view) -> std::optional<rendering::PageData> {
+        auto promotions = fetchPromotionList(app);
+        if (!promotions) return std::nullopt;
+        return rendering::PageData{{"Promotions", tmpl::to_value(*promotions)}};
+    });
+    providers.add(kNewsPage, [](const core::App& app, std::string_view) -> std::optional<rendering::PageData> {
+        NewsPageData data = fetchNewsPageData(app);
+        return rendering::PageData{
+            {"NewsGroups", tmpl::to_value(data.NewsGroups)},
+            {"NewsTypes", tmpl::to_value(data.NewsTypes)},
+            {"Promotions", tmpl::to_value(data.Promotions)},
+        };
+    });
+}
+
+}  // namespace promotions

@@ -1,0 +1,25 @@
+// The back-office promotion and news lists: what the pages "backend_setting/main_promotion"
+// and "backend_setting/main_news" show.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "core/app.hpp"
+#include "promotions/news_type.hpp"
+#include "promotions/promotion.hpp"
+
+namespace promotions {
+
+// Every promotion, newest first; nothing when the query fails (logged).
+std::optional<std::vector<Promotion>> fetchPromotionList(const core::App& app);
+
+// The news page's three lists; a list whose query failed is empty.
+struct NewsPageData {
+    std::vector<NewsGroup> NewsGroups;
+    std::vector<NewsType> NewsTypes;
+    std::vector<Promotion> Promotions;
+};
+NewsPageData fetchNewsPageData(const core::App& app);
+
+}  // namespace promotions

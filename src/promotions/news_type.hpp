@@ -1,0 +1,25 @@
+// The news type lookup (NEWPXR_PN_TYPE): the types of news items and of product reviews.
+//
+//   auto types = promotions::fetchNewsTypes(*app.db);
+//   std::vector<promotions::NewsType> list = types.ok() ? types.value() : {};
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "reflect/record.hpp"
+#include "sql/pool.hpp"
+
+namespace promotions {
+
+struct NewsType {
+    std::string PNT_TYPE;
+    std::string PNT_TYPENAME;
+};
+TARVO_RECORD(NewsType, PNT_TYPE, PNT_TYPENAME)
+
+// Every type row in the order the database returns them. Both columns are read as plain
+// text, so a row with a NULL in either is left out.
+sql::Result<std::vector<NewsType>> fetchNewsTypes(sql::Pool& db);
+
+}  // namespace promotions

@@ -1,0 +1,48 @@
+// "/api/promotion/upload-image": stores a new first picture of an entry and points the
+// entry at it. The file is written before the database, and stays when the update fails.
+#include "core/auth.hpp"
+#include "core/input.hpp"
+#include "core/reply.hpp"
+#include "log/log.hpp"
+#include "promotions/entries_sql.hpp"
+#include "promotions/picture_folders.hpp"
+#include "promotions/picture_names.hpp"
+#include "promotions/routes.hpp"
+
+namespace promotions {
+
+http::Handler promotion_upload_image(const core::App& app) {
+    return [&app](http::Request& request, http::Response& response) {
+        if (!core::endpoint_check(app, request, response)) return;
+        if (request.method != "POST") return core::plain_error(response, 405, "Method not allowed");
+        auto read = core::FormInput::read(request, core::kPictureUploadBudget, core::FormBody::multipart);
+        if (!read.ok()) return core::plain_error(response, 500, read.error);
+        const std::string id = read.input.value("id");
+        const auto& images = read.input.files("image");
+        if (images.empty()) return core::plain_error(response, 400, "Image file is required");
+
+        const std::filesystem::path folder = prepare_picture_folder(app, kPromotionPictureFolder);
+        const std::string file_name =
+            promotion_upload_picture_name(id, unix_seconds(app.now()), images.front().file_name());
+        auto copied = images.front().copy_to(folder / file_name);
+        if (!copied.ok()) {
+            if (copied.stage == http::FilePart::CopyStage::create) {
+                logging::out("❌ Error creating file: {}", copied.error);
+            } else {
+                logging::out("❌ Error copying file: {}", copied.error);
+            }
+            return core::plain_error(response, 500, "Failed to save image");
+        }
+
+        // The id goes in as sent: the database's own conversion refuses one that is no number.
+        auto updated = app.db->exec(sql_text::kPictureUpdate, {file_name, id});
+        if (!updated.ok()) {
+            logging::out("❌ Error updating database: {}", updated.error());
+            return core::picture_upload_error(response, "Database update failed");
+        }
+        logging::out("✅ Updated image for promotion {}: {}", id, file_name);
+        core::picture_upload_success(response, file_name);
+    };
+}
+
+}  // namespace promotions

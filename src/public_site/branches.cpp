@@ -1,0 +1,57 @@
+#include "public_site/branches.hpp"
+
+#include <vector>
+
+#include "core/json_writer.hpp"
+#include "core/reply.hpp"
+#include "log/log.hpp"
+#include "public_site/branches_sql.hpp"
+#include "sql/pool.hpp"
+#include "templates/to_value.hpp"
+
+namespace public_site {
+
+std::optional<rendering::PageData> branches_page(const core::App& app, std::string_view) {
+    logging::out("Fetching provinces for branches page...");
+    auto rows = app.db->query(branches_sql::kProvinces);
+    if (!rows.ok()) {
+        logging::out("❌ Error querying provinces: {}", rows.error().message);
+        return std::nullopt;
+    }
+    std::vector<Province> provinces;
+    for (const sql::Row& row : rows.value()) {
+        sql::RowReader r(row);
+        Province p{r.plain(), r.plain()};
+        if (r.ok()) provinces.push_back(std::move(p));
+    }
+    logging::out("✅ Found {} provinces for branches page", provinces.size());
+    return rendering::PageData{{"Provinces", tmpl::to_value(provinces)}};
+}
+
+http::Handler branches_api(const core::App& app) {
+    return [&app](http::Request& request, http::Response& response) {
+        std::string pr_code = request.query_value("pr_code").value_or("");
+        if (pr_code.empty()) return core::plain_error(response, 400, "pr_code is required");
+
+        auto rows = app.db->query(branches_sql::kBranchesOfProvince, {pr_code});
+        if (!rows.ok()) {
+            logging::out("Error fetching branches for prCode {}: {}", pr_code, rows.error().message);
+            return core::plain_error(response, 500, rows.error().message);
+        }
+        std::vector<Branch> branches;
+        for (const sql::Row& row : rows.value()) {
+            sql::RowReader r(row);
+            Branch b{r.plain(), r.plain(), r.plain(), r.plain(), r.plain(), r.plain()};
+            if (r.ok()) branches.push_back(std::move(b));
+        }
+        logging::out("Fetched {} branches for prCode {}", branches.size(), pr_code);
+
+        // No branch is the JSON literal null, not an empty list.
+        std::string json = branches.empty() ? "null" : core::to_json(branches, core::JsonEnd::none);
+        core::set_json_content_type(response);
+        logging::out("Sending JSON: {}", json);
+        response.body = std::move(json);
+    };
+}
+
+}  // namespace public_site

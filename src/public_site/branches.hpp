@@ -1,0 +1,38 @@
+// The branch locator: the provinces of the branches page and the branches of one
+// province as JSON for the page's script.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/app.hpp"
+#include "http/router.hpp"
+#include "reflect/record.hpp"
+#include "rendering/providers.hpp"
+
+namespace public_site {
+
+struct Province {
+    std::string PR_CODE;
+    std::string PR_NAME;
+};
+TARVO_RECORD(Province, PR_CODE, PR_NAME)
+
+struct Branch {
+    std::string PR_CODE;
+    std::string BR_NAME;
+    std::string ADDRESS;
+    std::string MOBILE;
+    std::string GPS_N;
+    std::string GPS_E;
+};
+TARVO_RECORD(Branch, PR_CODE, BR_NAME, ADDRESS, MOBILE, GPS_N, GPS_E)
+
+// Page data of "branches": "Provinces", ordered by name; nothing when the query fails.
+std::optional<rendering::PageData> branches_page(const core::App& app, std::string_view page);
+
+// "/api/branches?pr_code=…": public, any method.
+http::Handler branches_api(const core::App& app);
+
+}  // namespace public_site

@@ -1,0 +1,28 @@
+// The branch locator's queries.
+#pragma once
+
+#include "sql/statement.hpp"
+
+namespace public_site::branches_sql {
+
+// The provinces in which the dealer has branches.
+inline const sql::Statement kProvinces = sql::registered({
+    .name = "branches.provinces",
+    .sqlserver = "SELECT PR_CODE, PR_NAME FROM TARVODB.dbo.PROV "
+                 "WHERE PR_CODE IN ('13','30','31','32','36','39','40','41','42','44','46') ORDER BY PR_NAME",
+    .sqlite = "SELECT PR_CODE, PR_NAME FROM TARVODB.PROV "
+              "WHERE PR_CODE IN ('13','30','31','32','36','39','40','41','42','44','46') ORDER BY PR_NAME",
+});
+
+// The complete branches of one province (@p1: the province code as the visitor sent it).
+inline const sql::Statement kBranchesOfProvince = sql::registered({
+    .name = "branches.of_province",
+    .sqlserver = "SELECT PR_CODE, BR_NAME, ADDRESS, MOBILE, gps_n, gps_e FROM TARVODB.dbo.BRANCH "
+                 "WHERE PR_CODE = @p1 AND MOBILE IS NOT NULL AND gps_n IS NOT NULL AND gps_e IS NOT NULL "
+                 "AND ADDRESS IS NOT NULL",
+    .sqlite = "SELECT PR_CODE, BR_NAME, ADDRESS, MOBILE, gps_n, gps_e FROM TARVODB.BRANCH "
+              "WHERE PR_CODE = @p1 AND MOBILE IS NOT NULL AND gps_n IS NOT NULL AND gps_e IS NOT NULL "
+              "AND ADDRESS IS NOT NULL",
+});
+
+}  // namespace public_site::branches_sql

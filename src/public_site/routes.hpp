@@ -1,0 +1,16 @@
+// The public site's routes and page-data providers.
+#pragma once
+
+#include "core/app.hpp"
+#include "http/router.hpp"
+#include "rendering/providers.hpp"
+
+namespace public_site {
+
+// Registers the providers of the home page, the catalogue pages and the branches page.
+void add_page_providers(rendering::Providers& providers);
+
+// "/api/branches".
+http::Handler branches_api(const core::App& app);
+
+}  // namespace public_site

@@ -1,0 +1,152 @@
+// The settings upsert on every backend: first writes insert with the right extra columns,
+// later writes update whatever trailing blanks the keys carry, batches run prepared inside
+// a transaction, and concurrent writers of one key leave one row.
+#include "core/settings_upsert.hpp"
+#include "support/sql_fixture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+using core::FamilyKey;
+using core::ModelKey;
+using core::ModelSetting;
+using sql::testing::Backend;
+
+class SettingsUpsert : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override { pool = db.pool(GetParam()); }
+
+    // Model rows as "tech|brand|serie|PT_NO|PD_STATUS|PD_IMG" with NULL shown as "-".
+    std::vector<std::string> model_rows() {
+        const char* text = "SELECT PRODUCT_TECHNAME, BRAND_NO, SERIE_NO, PT_NO, PD_STATUS, PD_IMG "
+                           "FROM CONFIG.NEWPXR_PRODUCTDATAUPDATE ORDER BY rowid";
+        return rows_of(text);
+    }
+
+    std::vector<std::string> family_rows() {
+        return rows_of("SELECT BRAND_NO, FML_NO, SERIE_NO, FML_STATUS FROM CONFIG.NEWPXR_PRODUCTDATAUPDATE_FML ORDER BY rowid");
+    }
+
+    std::vector<std::string> rows_of(const char* text) {
+        auto rows = pool->query(text, text);
+        EXPECT_TRUE(rows.ok()) << (rows.ok() ? "" : rows.error().message);
+        std::vector<std::string> out;
+        if (!rows.ok()) return out;
+        for (const auto& row : rows.value()) {
+            std::string line;
+            for (std::size_t c = 0; c < row.size(); ++c) {
+                if (c) line += '|';
+                line += row.is_null(c) ? std::string("-") : row.text(c);
+            }
+            out.push_back(line);
+        }
+        return out;
+    }
+
+    sql::testing::Databases db;
+    std::shared_ptr<sql::Pool> pool;
+};
+
+TEST_P(SettingsUpsert, FirstWriteInsertsWithWhatEachColumnImplies) {
+    struct Case {
+        ModelSetting column;
+        const char* value;
+        const char* row;  // a status write sets nothing else; a type or picture write also shows the model
+    };
+    const Case cases[] = {
+        {ModelSetting::PdStatus, "C", "WAVE110|HON|002|-|C|-"},
+        {ModelSetting::PtNo, "MN-S", "WAVE110|HON|002|MN-S|O|-"},
+        {ModelSetting::PdImg, "pd_wave.png", "WAVE110|HON|002|-|O|pd_wave.png"},
+    };
+    for (const Case& c : cases) {
+        db.run("DELETE FROM CONFIG.NEWPXR_PRODUCTDATAUPDATE");
+        auto done = core::upsert_model_setting(*pool, c.column, {"WAVE110", "HON", "002"}, c.value);
+        ASSERT_TRUE(done.ok()) << done.error().message;
+        EXPECT_EQ(done.value(), 1);
+        EXPECT_EQ(model_rows(), std::vector<std::string>{c.row}) << c.value;
+    }
+
+    auto family = core::upsert_family_status(*pool, {"HON", "WAVE", "002"}, "C");
+    ASSERT_TRUE(family.ok()) << family.error().message;
+    EXPECT_EQ(family_rows(), std::vector<std::string>{"HON|WAVE|002|C"});
+}
+
+TEST_P(SettingsUpsert, LaterWritesChangeOnlyTheirColumn) {
+    ModelKey key{"WAVE110", "HON", "002"};
+    ASSERT_TRUE(core::upsert_model_setting(*pool, ModelSetting::PdStatus, key, "C").ok());
+    ASSERT_TRUE(core::upsert_model_setting(*pool, ModelSetting::PtNo, key, "A").ok());
+    ASSERT_TRUE(core::upsert_model_setting(*pool, ModelSetting::PdImg, key, "x.jpg").ok());
+    // The type write found the row, so the hidden model stays hidden.
+    EXPECT_EQ(model_rows(), std::vector<std::string>{"WAVE110|HON|002|A|C|x.jpg"});
+}
+
+TEST_P(SettingsUpsert, KeysMatchWhateverTrailingBlanksEitherSideCarries) {
+    // Stored with blanks, written without them.
+    db.run("INSERT INTO CONFIG.NEWPXR_PRODUCTDATAUPDATE (PRODUCT_TECHNAME, BRAND_NO, SERIE_NO, PD_STATUS) "
+           "VALUES ('WAVE110  ', 'HON ', '002', 'O');"
+           "INSERT INTO CONFIG.NEWPXR_PRODUCTDATAUPDATE_FML (BRAND_NO, FML_NO, SERIE_NO, FML_STATUS) "
+           "VALUES ('HON', 'WAVE', '002', 'O')");
+    auto model = core::upsert_model_setting(*pool, ModelSetting::PdStatus, {"WAVE110", "HON", "002"}, "C");
+    ASSERT_TRUE(model.ok()) << model.error().message;
+    EXPECT_EQ(model_rows(), std::vector<std::string>{"WAVE110  |HON |002|-|C|-"});
+
+    // Stored without blanks, written with them.
+    auto family = core::upsert_family_status(*pool, {"HON  ", "WAVE ", "002   "}, "C");
+    ASSERT_TRUE(family.ok()) << family.error().message;
+    EXPECT_EQ(family_rows(), std::vector<std::string>{"HON|WAVE|002|C"});
+
+    // A new key keeps its blanks as sent.
+    ASSERT_TRUE(core::upsert_family_status(*pool, {" YMH ", "FINO", "002"}, "O").ok());
+    EXPECT_EQ(family_rows(), (std::vector<std::string>{"HON|WAVE|002|C", " YMH |FINO|002|O"}));
+}
+
+TEST_P(SettingsUpsert, RunsPreparedInsideATransaction) {
+    {
+        auto tx = pool->begin();
+        ASSERT_TRUE(tx.ok()) << tx.error().message;
+        auto prepared = tx.value().prepare(core::family_status_upsert());
+        ASSERT_TRUE(prepared.ok()) << prepared.error().message;
+        for (const char* fml : {"WAVE", "CLICK", "WAVE"}) {
+            auto done = prepared.value().exec(core::upsert_params(FamilyKey{"HON", fml, "002"}, "C"));
+            ASSERT_TRUE(done.ok()) << done.error().message;
+        }
+        ASSERT_TRUE(tx.value().commit().ok());
+    }
+    EXPECT_EQ(family_rows(), (std::vector<std::string>{"HON|WAVE|002|C", "HON|CLICK|002|C"}));
+    {
+        auto tx = pool->begin();
+        ASSERT_TRUE(tx.ok());
+        auto prepared = tx.value().prepare(core::model_setting_upsert(ModelSetting::PtNo));
+        ASSERT_TRUE(prepared.ok()) << prepared.error().message;
+        ASSERT_TRUE(prepared.value().exec(core::upsert_params(ModelKey{"WAVE110", "HON", "002"}, "A")).ok());
+        // Not committed: nothing of the batch stays.
+    }
+    EXPECT_TRUE(model_rows().empty());
+}
+
+TEST_P(SettingsUpsert, ConcurrentWritersOfOneKeyLeaveOneRow) {
+    constexpr int kWriters = 50;
+    std::atomic<int> failures{0};
+    std::vector<std::thread> writers;
+    for (int i = 0; i < kWriters; ++i) {
+        writers.emplace_back([&, i] {
+            auto done = core::upsert_model_setting(*pool, i % 2 ? ModelSetting::PdStatus : ModelSetting::PtNo,
+                                                   {"WAVE110", "HON", i % 3 ? "002" : "002 "}, i % 2 ? "C" : "A");
+            if (!done.ok()) ++failures;
+        });
+    }
+    for (auto& writer : writers) writer.join();
+    EXPECT_EQ(failures.load(), 0);
+    auto rows = model_rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_NE(rows[0].find("|A|C|"), std::string::npos) << rows[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, SettingsUpsert, ::testing::ValuesIn(sql::testing::available_backends()),
+                         sql::testing::backend_name);
+
+}  // namespace

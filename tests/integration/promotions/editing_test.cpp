@@ -1,0 +1,433 @@
+// Creating and changing promotions and news items through their endpoints: rows, picture
+// files, replies and log lines.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "log/log.hpp"
+#include "promotions_site.hpp"
+
+using namespace promotions_testing;
+
+namespace {
+
+const std::string kPromotionRows =
+    "SELECT PN_NAME, PN_IMG_1, PN_DATE, PN_TIME, PN_STATUS, PN_STATUSCLOSE, US_NAME FROM CONFIG.NEWPXR_PROMOTION_NEWS"
+    " ORDER BY PN_ID";
+const std::string kPictureRows =
+    "SELECT PN_IMG_1, PN_IMG_2, PN_IMG_3, PN_IMG_4 FROM CONFIG.NEWPXR_PROMOTION_NEWS ORDER BY PN_ID";
+
+const std::string kSaved3 = "บันทึกข้อมูลเสร็จแล้ว 3 รายการ";
+const std::string kNoPicture = "กรุณาเลือกรูปภาพอย่างน้อย 1 รูป";
+const std::string kNothingSaved = "ไม่สามารถบันทึกข้อมูลได้ กรุณาลองใหม่";
+const std::string kTooManyPictures = "สามารถอัพโหลดรูปภาพได้สูงสุด 4 รูปเท่านั้น";
+const std::string kNewsSaved = "บันทึกข้อมูลข่าวเสร็จเรียบร้อยแล้ว";
+const std::string kNewsUpdated = "แก้ไขข้อมูลข่าวเรียบร้อยแล้ว";
+const std::string kSaveFailed = "เกิดข้อผิดพลาดในการบันทึกข้อมูล";
+
+MultipartBuilder promotion_form(const std::string& name = "ลดราคากลางปี") {
+    MultipartBuilder form;
+    form.field("PN_NAME", name)
+        .field("PN_DATE", "2024-05-30")
+        .field("PN_TIME", "10:30:00")
+        .field("PN_STATUS", "P")
+        .field("PN_STATUSCLOSE", "O")
+        .field("US_NAME", "intruder");
+    return form;
+}
+
+MultipartBuilder news_form(const std::string& name = "ข่าวเปิดตัวรุ่นใหม่") {
+    MultipartBuilder form;
+    form.field("PN_NAME", name)
+        .field("PN_DETAIL", "สรุปข่าว")
+        .field("PN_DATE", "2024-06-01")
+        .field("PN_TIME", "09:15:00")
+        .field("PN_STATUS", "PN")
+        .field("PN_TYPE", "T1")
+        .field("PN_ALLDETAIL_1", "ย่อหน้า 1")
+        .field("PN_ALLDETAIL_2", "ย่อหน้า 2")
+        .field("PN_ALLDETAIL_3", "ย่อหน้า 3")
+        .field("PN_ALLDETAIL_4", "ย่อหน้า 4")
+        .field("PN_STATUSCLOSE", "O")
+        .field("US_NAME", "intruder");
+    return form;
+}
+
+// An existing entry 5 for the update to change.
+void add_entry_5(EndpointSite& s) {
+    s.site.db().run(
+        "INSERT INTO CONFIG.NEWPXR_PROMOTION_NEWS (PN_ID, PN_NAME, PN_DETAIL, PN_IMG_1, PN_IMG_2, PN_IMG_3, PN_IMG_4,"
+        " PN_DATE, PN_TIME, PN_STATUS, PN_TYPE, PN_STATUSCLOSE, US_NAME, PN_ALLDETAIL_1, PN_ALLDETAIL_2,"
+        " PN_ALLDETAIL_3, PN_ALLDETAIL_4)"
+        " VALUES (5, 'old', 'old detail', 'one.png', 'two.png', 'three.png', 'four.png', '2024-01-02', '08:00:00',"
+        " 'S', 'T2', 'C', 'malee', 'd1', 'd2', 'd3', 'd4')");
+}
+
+MultipartBuilder update_form(const std::string& id, const std::string& name = "แก้ไขแล้ว") {
+    MultipartBuilder form;
+    form.field("PN_ID", id)
+        .field("PN_NAME", name)
+        .field("PN_DETAIL", "new detail")
+        .field("PN_STATUS", "ON")
+        .field("PN_TYPE", "T1")
+        .field("PN_ALLDETAIL_1", "n1")
+        .field("PN_ALLDETAIL_2", "n2")
+        .field("PN_ALLDETAIL_3", "n3")
+        .field("PN_ALLDETAIL_4", "n4")
+        .field("PN_DATEEDIT", "2024-06-02")
+        .field("PN_TIMEEDIT", "11:00")
+        .field("US_NAMEEDIT", "intruder");
+    return form;
+}
+
+TEST(PromotionSave, ThreePicturesMakeThreeEntriesThatDifferOnlyInTheirPicture) {
+    EndpointSite s;
+    logging::Capture log;
+    MultipartBuilder form = promotion_form();
+    form.file("PN_IMAGES", "a.png", "AAA").file("PN_IMAGES", "b.jpg", "BBB").file("PN_IMAGES", "c.gif", "CCC");
+    Reply r = s.post_form("/api/promotion/save", form);
+
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.header("Content-Type"), "application/json");
+    EXPECT_EQ(r.body, outcome_body(true, kSaved3));
+    const std::string& t = kNanosText;
+    EXPECT_EQ(s.rows(kPromotionRows),
+              (Table{
+                  {"ลดราคากลางปี", t + "_0_a.png", "2024-05-30", "10:30:00", "P", "O", "somchai"},
+                  {"ลดราคากลางปี", t + "_1_b.jpg", "2024-05-30", "10:30:00", "P", "O", "somchai"},
+                  {"ลดราคากลางปี", t + "_2_c.gif", "2024-05-30", "10:30:00", "P", "O", "somchai"},
+              }));
+    EXPECT_EQ(s.file_content("images/promotions/" + t + "_0_a.png"), "AAA");
+    EXPECT_EQ(s.file_content("images/promotions/" + t + "_1_b.jpg"), "BBB");
+    EXPECT_EQ(s.file_content("images/promotions/" + t + "_2_c.gif"), "CCC");
+    EXPECT_TRUE(log.contains("Received 3 files for PN_IMAGES"));
+}
+
+TEST(PromotionSave, APictureThatFailsCostsOnlyItsOwnEntry) {
+    const std::string& t = kNanosText;
+    struct Case {
+        const char* what;
+        std::function<void(EndpointSite&)> fault;
+        std::string log_line;
+        bool second_file_written;
+    } cases[] = {
+        {"its row insert fails",
+         [](EndpointSite& s) {
+             s.site.db().run(
+                 "CREATE TRIGGER CONFIG.refuse_b BEFORE INSERT ON NEWPXR_PROMOTION_NEWS "
+                 "WHEN NEW.PN_IMG_1 LIKE '%_b.jpg' BEGIN SELECT RAISE(ABORT, 'insert refused'); END");
+         },
+         "Error inserting database row 1: insert refused", true},
+        {"its file cannot be created",
+         [t](EndpointSite& s) {
+             std::filesystem::create_directories(s.site.site() / "images/promotions" / (t + "_1_b.jpg") / "in-the-way");
+         },
+         "Error creating file images/promotions/" + t + "_1_b.jpg: ", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EndpointSite s;
+        c.fault(s);
+        logging::Capture log;
+        MultipartBuilder form = promotion_form();
+        form.file("PN_IMAGES", "a.png", "AAA").file("PN_IMAGES", "b.jpg", "BBB").file("PN_IMAGES", "c.gif", "CCC");
+        Reply r = s.post_form("/api/promotion/save", form);
+
+        EXPECT_EQ(r.body, outcome_body(true, "บันทึกข้อมูลเสร็จแล้ว 2 รายการ"));
+        EXPECT_EQ(s.rows("SELECT PN_IMG_1 FROM CONFIG.NEWPXR_PROMOTION_NEWS ORDER BY PN_ID"),
+                  (Table{{t + "_0_a.png"}, {t + "_2_c.gif"}}));
+        EXPECT_TRUE(log.contains(c.log_line)) << log.joined();
+        EXPECT_EQ(s.files_in("images/promotions").count(t + "_1_b.jpg"), c.second_file_written ? 1u : 0u);
+    }
+}
+
+TEST(PromotionSave, NothingWrittenAtAllIsAFailure) {
+    EndpointSite s;
+    s.site.db().run(
+        "CREATE TRIGGER CONFIG.refuse_all BEFORE INSERT ON NEWPXR_PROMOTION_NEWS "
+        "BEGIN SELECT RAISE(ABORT, 'no rows today'); END");
+    MultipartBuilder form = promotion_form();
+    form.file("PN_IMAGES", "a.png", "AAA");
+    EXPECT_EQ(s.post_form("/api/promotion/save", form).body, outcome_body(false, kNothingSaved));
+}
+
+TEST(PromotionSave, PicturesComeFromPnImagesAndOnlyWithoutThemFromTheBracketField) {
+    const std::string& t = kNanosText;
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> files;  // field, file name
+        std::string body;
+        std::set<std::string> stored;
+        const char* log_line;
+    } cases[] = {
+        {"both fields", {{"PN_IMAGES[]", "x.png"}, {"PN_IMAGES", "a.png"}, {"PN_IMAGES[]", "y.png"}},
+         outcome_body(true, "บันทึกข้อมูลเสร็จแล้ว 1 รายการ"), {t + "_0_a.png"}, "Received 1 files for PN_IMAGES"},
+        {"the bracket field alone", {{"PN_IMAGES[]", "x.png"}, {"PN_IMAGES[]", "y.png"}},
+         outcome_body(true, "บันทึกข้อมูลเสร็จแล้ว 2 รายการ"), {t + "_0_x.png", t + "_1_y.png"},
+         "Received 2 files for PN_IMAGES"},
+        {"no file", {}, outcome_body(false, kNoPicture), {}, "Received 0 files for PN_IMAGES"},
+        {"a file under another field", {{"image", "z.png"}}, outcome_body(false, kNoPicture), {},
+         "Received 0 files for PN_IMAGES"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EndpointSite s;
+        logging::Capture log;
+        MultipartBuilder form = promotion_form();
+        for (const auto& [field, name] : c.files) form.file(field, name, "data");
+        Reply r = s.post_form("/api/promotion/save", form);
+        EXPECT_EQ(r.status, 200);
+        EXPECT_EQ(r.body, c.body);
+        EXPECT_EQ(s.files_in("images/promotions"), c.stored);
+        EXPECT_EQ(s.rows("SELECT COUNT(*) FROM CONFIG.NEWPXR_PROMOTION_NEWS"), (Table{{std::to_string(c.stored.size())}}));
+        EXPECT_TRUE(log.contains(c.log_line)) << log.joined();
+    }
+}
+
+TEST(NewsSave, StoresEveryFieldInItsColumnAndThePicturesInTheirSlots) {
+    EndpointSite s;
+    MultipartBuilder form = news_form();
+    form.file("PN_IMAGES", "front.png", "F").file("PN_IMAGES", "side.jpg", "S");
+    Reply r = s.post_form("/api/news/save", form);
+
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.body, outcome_body(true, kNewsSaved));
+    const std::string& t = kNanosText;
+    EXPECT_EQ(s.rows("SELECT PN_NAME, PN_DETAIL, PN_IMG_1, PN_DATE, PN_TIME, PN_ALLDETAIL_1, PN_STATUS, PN_TYPE,"
+                     " PN_IMG_2, PN_IMG_3, PN_IMG_4, PN_ALLDETAIL_2, PN_ALLDETAIL_3, PN_ALLDETAIL_4, PN_STATUSCLOSE,"
+                     " US_NAME, US_NAMEEDIT, PN_DATEEDIT, PN_TIMEEDIT FROM CONFIG.NEWPXR_PROMOTION_NEWS"),
+              (Table{{"ข่าวเปิดตัวรุ่นใหม่", "สรุปข่าว", "news_" + t + "_0_front.png", "2024-06-01", "09:15:00",
+                      "ย่อหน้า 1", "PN", "T1", "news_" + t + "_1_side.jpg", "", "", "ย่อหน้า 2", "ย่อหน้า 3",
+                      "ย่อหน้า 4", "O", "somchai", "<NULL>", "<NULL>", "<NULL>"}}));
+    EXPECT_EQ(s.file_content("images/news/news_" + t + "_1_side.jpg"), "S");
+}
+
+TEST(NewsSave, WithoutPicturesTheSlotsHoldEmptyText) {
+    EndpointSite s;
+    EXPECT_EQ(s.post_form("/api/news/save", news_form()).body, outcome_body(true, kNewsSaved));
+    EXPECT_EQ(s.rows("SELECT typeof(PN_IMG_1), PN_IMG_1, PN_IMG_2, PN_IMG_3, PN_IMG_4 FROM CONFIG.NEWPXR_PROMOTION_NEWS"),
+              (Table{{"text", "", "", "", ""}}));
+}
+
+TEST(NewsSave, FivePicturesAreRefusedBeforeAnythingIsWritten) {
+    EndpointSite s;
+    MultipartBuilder form = news_form();
+    for (int i = 0; i < 5; ++i) form.file("PN_IMAGES", "p" + std::to_string(i) + ".png", "x");
+    Reply r = s.post_form("/api/news/save", form);
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.body, outcome_body(false, kTooManyPictures));
+    EXPECT_TRUE(s.files_in("images/news").empty());
+    EXPECT_EQ(s.rows("SELECT COUNT(*) FROM CONFIG.NEWPXR_PROMOTION_NEWS"), (Table{{"0"}}));
+}
+
+TEST(NewsSave, AFailedInsertKeepsThePicturesAndLogsTheError) {
+    EndpointSite s;
+    s.site.db().run(
+        "CREATE TRIGGER CONFIG.refuse BEFORE INSERT ON NEWPXR_PROMOTION_NEWS "
+        "BEGIN SELECT RAISE(ABORT, 'news refused'); END");
+    logging::Capture log;
+    MultipartBuilder form = news_form();
+    form.file("PN_IMAGES", "front.png", "F");
+    EXPECT_EQ(s.post_form("/api/news/save", form).body, outcome_body(false, kSaveFailed));
+    EXPECT_TRUE(log.contains("❌ Error saving news: news refused")) << log.joined();
+    EXPECT_EQ(s.files_in("images/news"), (std::set<std::string>{"news_" + kNanosText + "_0_front.png"}));
+}
+
+TEST(NewsPictures, LongNamesAreShortenedTheSameOnDiskAndInTheColumn) {
+    const std::string& t = kNanosText;
+    const std::string name120 = std::string(115, 'n') + ".jpeg";
+    const std::string ext80 = "." + std::string(79, 'e');
+    std::string thai;
+    for (int i = 0; i < 40; ++i) thai += "ภ";
+    struct Case {
+        const char* what;
+        bool update;
+        std::string sent;
+        std::string stored;
+    } cases[] = {
+        {"a 120-byte name ending in .jpeg", false, name120, "news_" + t + "_0_" + std::string(68, 'n') + ".jpeg"},
+        {"an 80-byte extension in the update", true, "abcdefgh" + ext80, "news_upd_" + t + "_1_abcde" + ext80},
+        // Room 69 would end inside the 23rd Thai character: the cut comes before it.
+        {"a Thai name", false, "a" + thai + ".png", "news_" + t + "_0_a" + thai.substr(0, 66) + ".png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EndpointSite s;
+        Reply r;
+        if (c.update) {
+            add_entry_5(s);
+            MultipartBuilder form = update_form("5");
+            form.file("PN_IMG_1", c.sent, "bytes");
+            r = s.post_form("/api/news/update", form);
+        } else {
+            MultipartBuilder form = news_form();
+            form.file("PN_IMAGES", c.sent, "bytes");
+            r = s.post_form("/api/news/save", form);
+        }
+        EXPECT_EQ(r.status, 200);
+        EXPECT_EQ(s.cell("SELECT PN_IMG_1 FROM CONFIG.NEWPXR_PROMOTION_NEWS"), c.stored);
+        EXPECT_EQ(s.files_in("images/news"), (std::set<std::string>{c.stored}));
+        EXPECT_EQ(s.file_content("images/news/" + c.stored), "bytes");
+    }
+    EXPECT_EQ(cases[0].stored.size(), 100u);
+}
+
+TEST(NewsPictures, UploadedNamesLoseTheirFoldersOnEveryEndpoint) {
+    const std::string& t = kNanosText;
+    struct Case {
+        const char* path;
+        const char* field;
+        std::set<std::string> stored;  // below the site folder
+    } cases[] = {
+        {"/api/promotion/save", "PN_IMAGES",
+         {"images/promotions/" + t + "_0_x.png", "images/promotions/" + t + "_1_b.png"}},
+        {"/api/news/save", "PN_IMAGES", {"images/news/news_" + t + "_0_x.png", "images/news/news_" + t + "_1_b.png"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EndpointSite s;
+        MultipartBuilder form = std::string(c.path) == "/api/news/save" ? news_form() : promotion_form();
+        form.file(c.field, "../../x.png", "1").file(c.field, "C:\\a\\b.png", "2");
+        EXPECT_EQ(s.post_form(c.path, form).status, 200);
+        EXPECT_EQ(s.files_in("."), c.stored);
+    }
+    EndpointSite s;
+    add_entry_5(s);
+    MultipartBuilder form = update_form("5");
+    form.file("PN_IMG_2", "../../x.png", "1").file("PN_IMG_3", "C:\\a\\b.png", "2");
+    EXPECT_EQ(s.post_form("/api/news/update", form).body, outcome_body(true, kNewsUpdated));
+    EXPECT_EQ(s.files_in("."), (std::set<std::string>{"images/news/news_upd_" + t + "_2_x.png",
+                                                        "images/news/news_upd_" + t + "_3_b.png"}));
+    EXPECT_EQ(s.rows("SELECT PN_IMG_2, PN_IMG_3 FROM CONFIG.NEWPXR_PROMOTION_NEWS"),
+              (Table{{"news_upd_" + t + "_2_x.png", "news_upd_" + t + "_3_b.png"}}));
+}
+
+TEST(NewsTitles, APromotionKeepsItsWholeTitleWhileNewsKeep255Bytes) {
+    const std::string title(300, 'T');
+    struct Case {
+        const char* path;
+        std::function<MultipartBuilder()> form;
+        std::size_t stored_bytes;
+    } cases[] = {
+        {"/api/promotion/save",
+         [&] {
+             MultipartBuilder f = promotion_form(title);
+             f.file("PN_IMAGES", "a.png", "A");
+             return f;
+         },
+         300},
+        {"/api/news/save", [&] { return news_form(title); }, 255},
+        {"/api/news/update", [&] { return update_form("5", title); }, 255},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EndpointSite s;
+        add_entry_5(s);
+        Reply r = s.post_form(c.path, c.form());
+        EXPECT_EQ(r.status, 200);
+        EXPECT_NE(r.body.find("\"success\":true"), std::string::npos) << r.body;
+        EXPECT_EQ(s.cell("SELECT PN_NAME FROM CONFIG.NEWPXR_PROMOTION_NEWS ORDER BY PN_ID DESC LIMIT 1"),
+                  title.substr(0, c.stored_bytes));
+    }
+}
+
+TEST(NewsUpdate, ReplacesOnlyTheSlotsThatBroughtAPicture) {
+    EndpointSite s;
+    add_entry_5(s);
+    s.site.db().run("INSERT INTO CONFIG.NEWPXR_PROMOTION_NEWS (PN_ID, PN_NAME) VALUES (6, 'bystander')");
+    MultipartBuilder form = update_form("5");
+    form.file("PN_IMG_4", "four.webp", "4").file("PN_IMG_2", "two.png", "2");
+    Reply r = s.post_form("/api/news/update", form);
+
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.body, outcome_body(true, kNewsUpdated));
+    const std::string& t = kNanosText;
+    EXPECT_EQ(s.rows("SELECT PN_NAME, PN_DETAIL, PN_STATUS, PN_TYPE, PN_ALLDETAIL_1, PN_ALLDETAIL_2, PN_ALLDETAIL_3,"
+                     " PN_ALLDETAIL_4, US_NAMEEDIT, PN_DATEEDIT, PN_TIMEEDIT, PN_IMG_1, PN_IMG_2, PN_IMG_3, PN_IMG_4,"
+                     " PN_DATE, PN_TIME, PN_STATUSCLOSE, US_NAME FROM CONFIG.NEWPXR_PROMOTION_NEWS ORDER BY PN_ID"),
+              (Table{{"แก้ไขแล้ว", "new detail", "ON", "T1", "n1", "n2", "n3", "n4", "somchai", "2024-06-02", "11:00",
+                      "one.png", "news_upd_" + t + "_2_two.png", "three.png", "news_upd_" + t + "_4_four.webp",
+                      "2024-01-02", "08:00:00", "C", "malee"},
+                     {"bystander", "<NULL>", "<NULL>", "<NULL>", "<NULL>", "<NULL>", "<NULL>", "<NULL>", "<NULL>",
+                      "<NULL>", "<NULL>", "<NULL>", "<NULL>", "<NULL>", "<NULL>", "<NULL>", "<NULL>", "<NULL>",
+                      "<NULL>"}}));
+    EXPECT_EQ(s.file_content("images/news/news_upd_" + t + "_4_four.webp"), "4");
+}
+
+TEST(NewsPictures, APictureThatCannotBeStoredLeavesItsSlotAlone) {
+    const std::string& t = kNanosText;
+    {
+        SCOPED_TRACE("save: the first slot stays empty, the second is filled");
+        EndpointSite s;
+        std::filesystem::create_directories(s.site.site() / "images/news" / ("news_" + t + "_0_a.png") / "in-the-way");
+        MultipartBuilder form = news_form();
+        form.file("PN_IMAGES", "a.png", "A").file("PN_IMAGES", "b.png", "B");
+        EXPECT_EQ(s.post_form("/api/news/save", form).body, outcome_body(true, kNewsSaved));
+        EXPECT_EQ(s.rows(kPictureRows), (Table{{"", "news_" + t + "_1_b.png", "", ""}}));
+    }
+    {
+        SCOPED_TRACE("update: slot 2 keeps its picture and slot 4 takes the first picture parameter");
+        EndpointSite s;
+        add_entry_5(s);
+        std::filesystem::create_directories(s.site.site() / "images/news" / ("news_upd_" + t + "_2_b.png") / "in-the-way");
+        MultipartBuilder form = update_form("5");
+        form.file("PN_IMG_2", "b.png", "B").file("PN_IMG_4", "d.png", "D");
+        EXPECT_EQ(s.post_form("/api/news/update", form).body, outcome_body(true, kNewsUpdated));
+        EXPECT_EQ(s.rows(kPictureRows), (Table{{"one.png", "two.png", "three.png", "news_upd_" + t + "_4_d.png"}}));
+    }
+}
+
+TEST(NewsUpdate, AnIdThatIsNoNumberChangesNothingAndStillSucceeds) {
+    EndpointSite s;
+    add_entry_5(s);
+    const Table before = s.rows("SELECT * FROM CONFIG.NEWPXR_PROMOTION_NEWS");
+    Reply r = s.post_form("/api/news/update", update_form("abc"));
+    EXPECT_EQ(r.body, outcome_body(true, kNewsUpdated));
+    EXPECT_EQ(s.rows("SELECT * FROM CONFIG.NEWPXR_PROMOTION_NEWS"), before);
+}
+
+TEST(NewsUpdate, AFailedStatementLeavesTheRowAndLogsTheId) {
+    EndpointSite s;
+    add_entry_5(s);
+    s.site.db().run(
+        "CREATE TRIGGER CONFIG.refuse BEFORE UPDATE ON NEWPXR_PROMOTION_NEWS "
+        "BEGIN SELECT RAISE(ABORT, 'update refused'); END");
+    const Table before = s.rows("SELECT * FROM CONFIG.NEWPXR_PROMOTION_NEWS");
+    logging::Capture log;
+    MultipartBuilder form = update_form("5");
+    form.file("PN_IMG_1", "new.png", "N");
+    EXPECT_EQ(s.post_form("/api/news/update", form).body, outcome_body(false, kSaveFailed));
+    EXPECT_TRUE(log.contains("❌ Error updating news 5: update refused")) << log.joined();
+    EXPECT_EQ(s.rows("SELECT * FROM CONFIG.NEWPXR_PROMOTION_NEWS"), before);
+    EXPECT_EQ(s.files_in("images/news"), (std::set<std::string>{"news_upd_" + kNanosText + "_1_new.png"}));
+}
+
+TEST(EditingFrame, SessionMethodAndBodyAreCheckedFirst) {
+    EndpointSite s;
+    add_entry_5(s);
+    const Table before = s.rows("SELECT * FROM CONFIG.NEWPXR_PROMOTION_NEWS");
+    MultipartBuilder form = news_form();
+    form.file("PN_IMAGES", "a.png", "A");
+    for (const char* path : {"/api/promotion/save", "/api/news/save", "/api/news/update"}) {
+        SCOPED_TRACE(path);
+        logging::Capture log;
+        Reply anonymous = s.site.client().post(path, form.content_type(), form.body());
+        EXPECT_EQ(anonymous.status, 401);
+
+        Reply get = s.site.client().get(path, s.site.logged_in());
+        EXPECT_EQ(get.status, 405);
+        EXPECT_EQ(get.body, "Method not allowed\n");
+
+        Reply not_multipart = s.site.client().post(path, "application/x-www-form-urlencoded", "PN_NAME=x",
+                                                   s.site.logged_in());
+        EXPECT_EQ(not_multipart.status, 500);
+        EXPECT_EQ(not_multipart.header("Content-Type"), "text/plain; charset=utf-8");
+        EXPECT_FALSE(not_multipart.body.empty());
+        bool logs_parse_failure = std::string(path) == "/api/promotion/save";
+        EXPECT_EQ(log.contains("❌ Error parsing multipart form: "), logs_parse_failure) << log.joined();
+    }
+    EXPECT_EQ(s.rows("SELECT * FROM CONFIG.NEWPXR_PROMOTION_NEWS"), before);
+    EXPECT_TRUE(s.files_in(".").empty());
+}
+
+}  // namespace

@@ -1,0 +1,176 @@
+// The providers of the back-office promotion and news lists: which entries, in which
+// order, with which names and Thai date forms, and what a failing database leaves.
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "log/log.hpp"
+#include "promotions/routes.hpp"
+#include "rendering/providers.hpp"
+#include "site_fixture.hpp"
+#include "templates/value.hpp"
+
+namespace {
+
+using Table = std::vector<std::vector<std::string>>;
+
+constexpr const char* kPromotionPage = "backend_setting/main_promotion";
+constexpr const char* kNewsPage = "backend_setting/main_news";
+
+class ListsTest : public ::testing::Test {
+protected:
+    ListsTest() {
+        promotions::add_page_providers(providers_);
+        site_.db().run(
+            "INSERT INTO TARVODB.EMPLOYEE (EMP_ID, US_NAME, FNAME) VALUES ('E001', 'somchai', 'สมชาย'),"
+            " ('E002', 'malee', NULL);"
+            "INSERT INTO CONFIG.NEWPXR_PN_STATUS VALUES ('P', 'โปรโมชั่น'), ('PN', 'ข่าวประชาสัมพันธ์'),"
+            " ('S', 'ข่าวกิจกรรม'), ('X', NULL), (NULL, 'ไม่มีรหัส');"
+            "INSERT INTO CONFIG.NEWPXR_PN_TYPE VALUES ('T1', 'ข่าวทั่วไป'), ('T2', 'รีวิว'), (NULL, 'ไม่มีรหัส');"
+            "INSERT INTO CONFIG.NEWPXR_PROMOTION_NEWS (PN_ID, PN_NAME, PN_DETAIL, PN_IMG_1, PN_IMG_2, PN_DATE,"
+            " PN_TIME, PN_STATUS, PN_TYPE, PN_STATUSCLOSE, US_NAME, US_NAMEEDIT, PN_DATEEDIT, PN_TIMEEDIT) VALUES"
+            " (1, 'ลดกลางปี', NULL, 'p1.png', NULL, '2025-01-31', '14:05:09', 'P', NULL, 'O', 'somchai', NULL, NULL, NULL),"
+            " (2, 'เปิดตัว', 'สรุป', 'n2.png', 'n2b.png', NULL, '00:00:00', 'PN', 'T1', 'C', 'ghost', 'somchai',"
+            "  '2025-02-01', '9:00 น.'),"
+            " (3, 'กิจกรรม', NULL, NULL, NULL, '2024-12-31', '23:59:59', 'ON', 'T9', 'O', 'malee', NULL, NULL, NULL),"
+            " (4, 'อื่น', NULL, NULL, NULL, NULL, NULL, 'X', NULL, 'O', 'somchai', NULL, NULL, NULL),"
+            " (5, 'ผ่อนศูนย์', NULL, 'p5.png', NULL, NULL, '00:00:00', 'P', NULL, 'C', 'ghost', NULL, NULL, NULL),"
+            " (6, 'ข่าว S', NULL, NULL, NULL, '2024-01-01', '09:03:07', 'S', 'T2', 'O', 'somchai', NULL, NULL, NULL)");
+    }
+
+    std::optional<rendering::PageData> provide(const char* page) {
+        const rendering::Provider* provider = providers_.find(page);
+        EXPECT_NE(provider, nullptr) << page;
+        if (!provider) return std::nullopt;
+        return (*provider)(site_.app(), page);
+    }
+
+    static const tmpl::Value* key(const rendering::PageData& data, std::string_view name) {
+        for (const auto& [k, v] : data) {
+            if (k == name) return &v;
+        }
+        return nullptr;
+    }
+
+    // The chosen fields of each record of a list value, as the templates print them.
+    static Table fields(const tmpl::Value* list, const std::vector<std::string>& names) {
+        Table out;
+        if (!list) return out;
+        for (const tmpl::Value& record : list->as_list()) {
+            std::vector<std::string> row;
+            for (const auto& name : names) {
+                const tmpl::Value* v = record.find(name);
+                row.push_back(v ? tmpl::text_of(*v) : "<no field>");
+            }
+            out.push_back(std::move(row));
+        }
+        return out;
+    }
+
+    // Points the App at databases that cannot be reached.
+    void take_database_down() {
+        sql::Config config;
+        config.driver = sql::kDriverSqlite;
+        config.server = (site_.site() / "no-such-folder").string();
+        auto pool = sql::Pool::open(config);
+        ASSERT_TRUE(pool.ok());
+        site_.app().db = pool.value();
+    }
+
+    testing_support::TestSite site_;
+    rendering::Providers providers_;
+};
+
+TEST_F(ListsTest, ThePromotionListShowsPromotionsNewestFirstWithThaiDates) {
+    logging::Capture log;
+    auto data = provide(kPromotionPage);
+    ASSERT_TRUE(data);
+    ASSERT_EQ(data->size(), 1u);
+    EXPECT_EQ(fields(key(*data, "Promotions"), {"PN_ID", "PN_NAME", "PN_IMG_1", "PN_DATE", "PN_TIME", "PN_STATUS",
+                                                 "PN_STATUSCLOSE", "US_NAME", "FNAME", "PN_DETAIL", "PNT_TYPENAME"}),
+              (Table{
+                  {"5", "ผ่อนศูนย์", "p5.png", "", "", "P", "C", "ghost", "", "", ""},
+                  {"1", "ลดกลางปี", "p1.png", "31 มกราคม 2568", "14:05:09 น.", "P", "O", "somchai", "สมชาย", "", ""},
+              }));
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{"Fetching promotions for main_promotion page...",
+                                                      "✅ Found 2 promotions"}));
+}
+
+TEST_F(ListsTest, TheNewsPageShowsGroupsTypesAndNewsItems) {
+    logging::Capture log;
+    auto data = provide(kNewsPage);
+    ASSERT_TRUE(data);
+    ASSERT_EQ(data->size(), 3u);
+    EXPECT_EQ(fields(key(*data, "NewsGroups"), {"PNS_STATUS", "PNS_STATUSNAME"}),
+              (Table{{"PN", "ข่าวประชาสัมพันธ์"}, {"S", "ข่าวกิจกรรม"}}));
+    EXPECT_EQ(fields(key(*data, "NewsTypes"), {"PNT_TYPE", "PNT_TYPENAME"}),
+              (Table{{"T1", "ข่าวทั่วไป"}, {"T2", "รีวิว"}}));
+    EXPECT_EQ(fields(key(*data, "Promotions"),
+                     {"PN_ID", "PN_NAME", "PN_DETAIL", "PN_IMG_1", "PN_IMG_2", "PN_DATE", "PN_TIME", "PN_STATUS",
+                      "PN_TYPE", "PN_STATUSCLOSE", "US_NAME", "FNAME", "PNS_STATUSNAME", "PNT_TYPENAME", "US_NAMEEDIT",
+                      "PN_DATEEDIT", "PN_TIMEEDIT"}),
+              (Table{
+                  {"6", "ข่าว S", "", "", "", "1 มกราคม 2567", "09:03:07 น.", "S", "T2", "O", "somchai", "สมชาย",
+                   "ข่าวกิจกรรม", "รีวิว", "", "", ""},
+                  {"3", "กิจกรรม", "", "", "", "31 ธันวาคม 2567", "23:59:59 น.", "ON", "T9", "O", "malee", "", "", "",
+                   "", "", ""},
+                  {"2", "เปิดตัว", "สรุป", "n2.png", "n2b.png", "", "", "PN", "T1", "C", "ghost", "",
+                   "ข่าวประชาสัมพันธ์", "ข่าวทั่วไป", "somchai", "2025-02-01", "9:00 น."},
+              }));
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{"Fetching news data for main_news page..."}));
+}
+
+TEST_F(ListsTest, WithTheDatabaseDownThePromotionPageLosesItsKeyAndTheNewsPageGetsEmptyLists) {
+    take_database_down();
+    logging::Capture log;
+    EXPECT_FALSE(provide(kPromotionPage));
+    ASSERT_EQ(log.lines().size(), 2u) << log.joined();
+    EXPECT_EQ(log.lines()[1].rfind("❌ Error querying promotions: ", 0), 0u) << log.lines()[1];
+
+    log.clear();
+    auto news = provide(kNewsPage);
+    ASSERT_TRUE(news);
+    for (const char* name : {"NewsGroups", "NewsTypes", "Promotions"}) {
+        const tmpl::Value* list = key(*news, name);
+        ASSERT_NE(list, nullptr) << name;
+        EXPECT_EQ(list->as_list().size(), 0u) << name;
+    }
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{"Fetching news data for main_news page..."}));
+}
+
+TEST(NewsListFailures, EachNewsQueryRunsEvenWhenTheOneBeforeFailed) {
+    struct Case {
+        const char* dropped;
+        std::size_t groups, types, items;
+    } cases[] = {
+        {"CONFIG.NEWPXR_PN_STATUS", 0, 2, 0},  // the items join the group table too
+        {"CONFIG.NEWPXR_PN_TYPE", 2, 0, 0},
+        {"TARVODB.EMPLOYEE", 2, 2, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dropped);
+        testing_support::TestSite site;
+        site.db().run(
+            "INSERT INTO CONFIG.NEWPXR_PN_STATUS VALUES ('PN', 'ข่าว'), ('S', 'กิจกรรม');"
+            "INSERT INTO CONFIG.NEWPXR_PN_TYPE VALUES ('T1', 'ทั่วไป'), ('T2', 'รีวิว');"
+            "INSERT INTO CONFIG.NEWPXR_PROMOTION_NEWS (PN_NAME, PN_STATUS) VALUES ('ข่าว', 'PN')");
+        site.db().run(std::string("DROP TABLE ") + c.dropped);
+        rendering::Providers providers;
+        promotions::add_page_providers(providers);
+        logging::Capture log;
+        auto news = (*providers.find(kNewsPage))(site.app(), kNewsPage);
+        ASSERT_TRUE(news);
+        std::size_t sizes[3] = {};
+        for (const auto& [k, v] : *news) {
+            if (k == "NewsGroups") sizes[0] = v.as_list().size();
+            if (k == "NewsTypes") sizes[1] = v.as_list().size();
+            if (k == "Promotions") sizes[2] = v.as_list().size();
+        }
+        EXPECT_EQ(sizes[0], c.groups);
+        EXPECT_EQ(sizes[1], c.types);
+        EXPECT_EQ(sizes[2], c.items);
+        EXPECT_FALSE(log.contains("❌")) << log.joined();
+    }
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 // product without a family code.
 #include "catalogue.hpp"
 
+#include "catalogue_admin/picture_name.hpp"
 #include "rendering/brand_logo.hpp"
 
 #include <fmt/format.h>
@@ -266,17 +267,6 @@ bool listed(const FamilyKey* begin, const FamilyKey* end, const FamilySpec& f) {
     });
 }
 
-// The name the picture upload gives a model's picture: "pd_" and brand, series, family,
-// technical name and model name joined by "_", blanks and the characters that file names
-// cannot hold turned into "_".
-std::string upload_file_name(std::string_view brand, std::string_view serie, std::string_view fml,
-                             std::string_view tech, std::string_view model, std::string_view ext) {
-    std::string name = fmt::format("pd_{}_{}_{}_{}_{}{}", brand, serie, fml, tech, model, ext);
-    for (char& c : name)
-        if (std::string_view(" \\/:*?\"<>|").find(c) != std::string_view::npos) c = '_';
-    return name;
-}
-
 int round_to(double value, int step) { return static_cast<int>(std::lround(value / step)) * step; }
 
 struct Setting {
@@ -474,7 +464,8 @@ void add_catalogue(DataSet& data, int scale, int this_year) {
         const Model& m = models[i];
         if (!m.setting.picture) continue;
         const BrandSpec& b = brand(m.family->brand, m.family->serie);
-        pictures[i] = upload_file_name(b.code, m.family->serie, m.fml, m.tech, m.name, ".png");
+        // Named as the back office's upload names it, from a picture "photo.png".
+        pictures[i] = catalogue_admin::product_picture_name({b.code, m.family->serie, m.fml, m.tech, m.name, "photo.png"});
         data.pictures.push_back(PictureOrder{
             std::filesystem::path("images") / pictures[i],
             demo_pictures::ModelPicture{b.name, m.family->name, m.family->look, m.body, b.color}, false});

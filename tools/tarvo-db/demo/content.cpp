@@ -5,6 +5,7 @@
 
 #include "content_texts.hpp"
 #include "places_people.hpp"
+#include "promotions/picture_names.hpp"
 
 #include <fmt/format.h>
 
@@ -23,7 +24,7 @@ constexpr const char* kPromotion = "P";
 constexpr int kPromotionDays = 150;      // the oldest promotion is this many days old
 constexpr int kNewsDays = 160;
 constexpr int kReviewDays = 180;
-constexpr std::size_t kFileNameLimit = 100;  // news picture names are cut to this many bytes
+constexpr std::int64_t kNanosPerDay = 86'400'000'000'000LL;
 
 struct TypeSpec {
     const char* code;
@@ -50,14 +51,6 @@ const TypeSpec& type(std::string_view code) {
 // Upload time stamps in nanoseconds, as the picture names carry them.
 std::int64_t nanos(const Moment& m, Random& rng) {
     return m.epoch_seconds() * 1'000'000'000LL + rng.below(1'000'000'000);
-}
-
-// A news picture name: the prefix and the uploaded name, cut to 100 bytes keeping the
-// extension (the uploaded names here are ASCII, so any cut is a whole character).
-std::string news_file_name(const std::string& prefix, const std::string& upload) {
-    if (prefix.size() + upload.size() <= kFileNameLimit) return prefix + upload;
-    std::string ext = upload.substr(std::min(upload.rfind('.'), upload.size()));
-    return prefix + upload.substr(0, kFileNameLimit - prefix.size() - ext.size()) + ext;
 }
 
 std::string slug(std::string_view text) {
@@ -148,19 +141,19 @@ void add_content(DataSet& data, const Moment& today) {
     // Promotions and news share one table, numbered in the order they were written.
     std::vector<Entry> entries;
 
-    const auto& promotions = promotion_texts();
-    for (std::size_t i = 0; i < promotions.size(); ++i) {
-        const PromotionText& p = promotions[i];
-        int days_ago = kPromotionDays - static_cast<int>(i) * kPromotionDays / static_cast<int>(promotions.size());
+    const auto& promotion_list = promotion_texts();
+    for (std::size_t i = 0; i < promotion_list.size(); ++i) {
+        const PromotionText& p = promotion_list[i];
+        int days_ago = kPromotionDays - static_cast<int>(i) * kPromotionDays / static_cast<int>(promotion_list.size());
         Moment written = office_time(today, days_ago, rng);
         // The older promotions have ended; one recent one was closed early.
-        bool closed = (i < 12 && i % 4 != 0) || i == promotions.size() - 4;
+        bool closed = (i < 12 && i % 4 != 0) || i == promotion_list.size() - 4;
         // One promotion came with two pictures in one upload, which makes two entries.
         int pictures = i == 20 ? 2 : 1;
         std::int64_t stamp = nanos(written, rng);
         for (int pos = 0; pos < pictures; ++pos) {
             std::string upload = pos == 0 ? p.upload : fmt::format("{}-{}.png", slug(p.headline), pos + 1);
-            std::string file = fmt::format("{}_{}_{}", stamp, pos, upload);
+            std::string file = promotions::promotion_save_picture_name(stamp, static_cast<std::size_t>(pos), upload);
             data.pictures.push_back(PictureOrder{std::filesystem::path("images/promotions") / file,
                                                  demo_pictures::PromotionBanner{p.headline, p.subline, p.from, p.to, p.look},
                                                  false});
@@ -189,9 +182,9 @@ void add_content(DataSet& data, const Moment& today) {
             std::string upload = fmt::format("{}-{}-{}.png", slug(t.label), i + 1, k + 1);
             // An edited item got a new first picture through the news update.
             bool replaced = edited && k == 0;
-            std::string prefix = replaced ? fmt::format("news_upd_{}_{}_", stamp + 86'400'000'000'000LL, k + 1)
-                                          : fmt::format("news_{}_{}_", stamp, k);
-            files[static_cast<std::size_t>(k)] = news_file_name(prefix, upload);
+            files[static_cast<std::size_t>(k)] =
+                replaced ? promotions::news_update_picture_name(stamp + kNanosPerDay, k + 1, upload)
+                         : promotions::news_save_picture_name(stamp, static_cast<std::size_t>(k), upload);
             data.pictures.push_back(PictureOrder{std::filesystem::path("images/news") / files[static_cast<std::size_t>(k)],
                                                  demo_pictures::NewsPicture{t.label, t.from, t.to, k + (replaced ? 2 : 0)},
                                                  false});

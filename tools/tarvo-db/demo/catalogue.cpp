@@ -11,7 +11,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <string_view>
 
@@ -39,6 +38,7 @@ constexpr double kWithoutType = 0.04;
 constexpr double kNewWithoutStock = 0.2;
 constexpr int kMaxNewUnits = 12;
 constexpr double kUsedSold = 0.15;
+constexpr double kUsedTwins = 0.1;  // used models of which two alike are in stock
 constexpr int kUsedFuelModels = 150;
 constexpr int kUsedElectricModels = 15;
 constexpr int kLowestUsedFuelPrice = 25000;
@@ -366,7 +366,7 @@ void used_models(std::vector<Model>& out, Random& rng, std::string_view serie, i
         const int year = this_year - age;
         // A used bike is one unit; now and then the dealer has taken in two alike. Some
         // are sold already and stay in the ERP without stock.
-        int units = rng.chance(kUsedSold) ? 0 : rng.chance(0.1) ? 2 : 1;
+        int units = rng.chance(kUsedSold) ? 0 : rng.chance(kUsedTwins) ? 2 : 1;
         Model m{f,
                 f->code,
                 fmt::format("U{}-{:02}{}{:03}", base->tech, year % 100, p.code, i + 1),

@@ -3,9 +3,6 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
-#include <ctime>
-
 namespace demo {
 
 Table& DataSet::table(std::string_view name, std::vector<std::string> columns) {

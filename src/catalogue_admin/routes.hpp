@@ -3,6 +3,7 @@
 
 #include "core/app.hpp"
 #include "http/router.hpp"
+#include "rendering/providers.hpp"
 
 namespace catalogue_admin {
 
@@ -20,5 +21,10 @@ http::Handler update_family_status(const core::App& app);
 http::Handler update_model_status(const core::App& app);
 http::Handler bulk_update_family_status(const core::App& app);
 http::Handler bulk_update_model_status(const core::App& app);
+
+// The providers of the back-office catalogue pages "backend_setting/main_motorcycle_fuel",
+// "backend_setting/main_used_motorcycle_fuel", "backend_setting/main_motorcycle_ev" and
+// "backend_setting/main_used_motorcycle_ev".
+void add_page_providers(rendering::Providers& providers);
 
 }  // namespace catalogue_admin

@@ -2,6 +2,7 @@
 #include "promotions/content_form.hpp"
 
 #include "core/auth.hpp"
+#include "core/endpoint.hpp"
 #include "core/reply.hpp"
 #include "log/log.hpp"
 #include "text/text.hpp"
@@ -13,10 +14,7 @@ namespace promotions {
 std::optional<core::FormInput> read_content_form(const core::App& app, const http::Request& request,
                                                  http::Response& response, LogReadFailure log_failure) {
     if (!core::endpoint_check(app, request, response)) return std::nullopt;
-    if (request.method != "POST") {
-        core::plain_error(response, 405, "Method not allowed");
-        return std::nullopt;
-    }
+    if (!core::require_post(request, response)) return std::nullopt;
     auto read = core::FormInput::read(request, core::kContentUploadBudget, core::FormBody::multipart);
     if (!read.ok()) {
         if (log_failure == LogReadFailure::yes) logging::out("❌ Error parsing multipart form: {}", read.error);

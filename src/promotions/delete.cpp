@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/auth.hpp"
+#include "core/endpoint.hpp"
 #include "core/json_reader.hpp"
 #include "core/reply.hpp"
 #include "log/log.hpp"
@@ -32,8 +33,7 @@ std::vector<std::int64_t> ids_to_delete(const DeleteRequest& request) {
 http::Handler promotion_delete(const core::App& app) {
     return [&app](http::Request& request, http::Response& response) {
         if (!core::endpoint_check(app, request, response)) return;
-        core::set_json_content_type(response);
-        if (request.method != "POST") return core::outcome(response, false, "Method not allowed", 405);
+        if (!core::require_post_json_first(request, response)) return;
         auto read = core::read_json<DeleteRequest>(*request.body);
         if (!read.ok()) return core::outcome(response, false, "Invalid request", 400);
         const std::vector<std::int64_t> ids = ids_to_delete(read.value);

@@ -1,5 +1,6 @@
 // "/api/promotion/toggle-status": sets an entry's publication state to the one sent.
 #include "core/auth.hpp"
+#include "core/endpoint.hpp"
 #include "core/json_reader.hpp"
 #include "core/reply.hpp"
 #include "log/log.hpp"
@@ -23,8 +24,7 @@ bool is_publication_state(std::string_view state) { return state == "O" || state
 http::Handler promotion_toggle_status(const core::App& app) {
     return [&app](http::Request& request, http::Response& response) {
         if (!core::endpoint_check(app, request, response)) return;
-        core::set_json_content_type(response);
-        if (request.method != "POST") return core::outcome(response, false, "Method not allowed", 405);
+        if (!core::require_post_json_first(request, response)) return;
         auto read = core::read_json<ToggleRequest>(*request.body);
         if (!read.ok()) return core::outcome(response, false, "Invalid request", 400);
         const ToggleRequest& toggle = read.value;

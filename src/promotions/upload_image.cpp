@@ -1,6 +1,7 @@
 // "/api/promotion/upload-image": stores a new first picture of an entry and points the
 // entry at it. The file is written before the database, and stays when the update fails.
 #include "core/auth.hpp"
+#include "core/endpoint.hpp"
 #include "core/input.hpp"
 #include "core/reply.hpp"
 #include "log/log.hpp"
@@ -14,7 +15,7 @@ namespace promotions {
 http::Handler promotion_upload_image(const core::App& app) {
     return [&app](http::Request& request, http::Response& response) {
         if (!core::endpoint_check(app, request, response)) return;
-        if (request.method != "POST") return core::plain_error(response, 405, "Method not allowed");
+        if (!core::require_post(request, response)) return;
         auto read = core::FormInput::read(request, core::kPictureUploadBudget, core::FormBody::multipart);
         if (!read.ok()) return core::plain_error(response, 500, read.error);
         const std::string id = read.input.value("id");

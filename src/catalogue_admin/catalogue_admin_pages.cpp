@@ -1,0 +1,49 @@
+// The back-office catalogue pages' data.
+#include "catalogue_admin/catalogue_admin_pages.hpp"
+
+#include <string>
+
+#include "log/log.hpp"
+#include "public_site/catalogue.hpp"
+#include "templates/to_value.hpp"
+
+namespace catalogue_admin {
+namespace {
+
+struct AdminPage {
+    std::string_view page;
+    sql::Result<public_site::CatalogueResult> (*fetch)(sql::Pool&);
+    std::string_view log_line;
+};
+
+constexpr AdminPage kAdminPages[] = {
+    {"backend_setting/main_motorcycle_fuel", public_site::getMotorcycleFuelData, "Fetching motorcycle fuel data..."},
+    {"backend_setting/main_used_motorcycle_fuel", public_site::getUsedMotorcycleFuelData,
+     "Fetching used motorcycle fuel data..."},
+    {"backend_setting/main_motorcycle_ev", public_site::getMotorcycleEVData, "Fetching motorcycle EV data..."},
+    {"backend_setting/main_used_motorcycle_ev", public_site::getUsedMotorcycleEVData,
+     "Fetching used motorcycle EV data..."},
+};
+
+}  // namespace
+
+std::optional<rendering::PageData> catalogueAdminData(const core::App& app, std::string_view page) {
+    for (const AdminPage& p : kAdminPages) {
+        if (p.page != page) continue;
+        logging::write(p.log_line);
+        auto catalogue = p.fetch(*app.db);
+        if (!catalogue.ok()) return std::nullopt;
+        rendering::PageData data;
+        reflect::for_each_field(catalogue.value(), [&](std::string_view name, const auto& value) {
+            data.emplace_back(std::string(name), tmpl::to_value(value));
+        });
+        return data;
+    }
+    return std::nullopt;
+}
+
+void add_catalogue_page_providers(rendering::Providers& providers) {
+    for (const AdminPage& p : kAdminPages) providers.add(std::string(p.page), catalogueAdminData);
+}
+
+}  // namespace catalogue_admin

@@ -1,0 +1,202 @@
+// The public catalogue pages' data: visibility, categories, price bands and family groups.
+#include "public_site/catalogue_pages.hpp"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <map>
+#include <string>
+#include <utility>
+
+#include "log/log.hpp"
+#include "templates/to_value.hpp"
+#include "text/text.hpp"
+
+namespace public_site {
+namespace {
+
+// The family group of models whose family name is empty or blank.
+constexpr std::string_view kOtherFamily = "อื่นๆ";
+constexpr std::string_view kShownStatus = "O";
+
+struct CategoryCode {
+    std::string_view pt_no;
+    std::string_view key;
+};
+constexpr CategoryCode kFuelCategoryCodes[] = {
+    {"A", "GroupAutomatic"}, {"F", "GroupFamily"}, {"S", "GroupSport"},
+    {"MN-S", "GroupMiniSport"}, {"SM-S", "GroupSemiSport"},
+};
+constexpr std::string_view kOtherCategory = "GroupOthers";
+// Every category key of a fuel page, each present even when empty.
+constexpr std::array<std::string_view, 6> kFuelCategories = {
+    "GroupFamily", "GroupAutomatic", "GroupSport", "GroupSemiSport", "GroupMiniSport", kOtherCategory,
+};
+
+struct PriceBand {
+    double up_to;  // inclusive upper bound; the band starts above the previous one's
+    std::string_view key;
+};
+constexpr double kNoLimit = std::numeric_limits<double>::infinity();
+constexpr std::array<PriceBand, 4> kEvPriceBands = {{
+    {20000, "GroupOne"}, {30000, "GroupTwo"}, {40000, "GroupThree"}, {kNoLimit, "GroupFour"},
+}};
+
+using Fetch = sql::Result<CatalogueResult> (*)(sql::Pool&);
+struct PageQuery {
+    std::string_view page;
+    Fetch fetch;
+};
+constexpr PageQuery kFuelPages[] = {
+    {"product_motorcycle", getMotorcycleFuelData},
+    {"product_used_motorcycle", getUsedMotorcycleFuelData},
+};
+constexpr PageQuery kEvPages[] = {
+    {"product_ev", getMotorcycleEVData},
+    {"product_used_ev", getUsedMotorcycleEVData},
+};
+
+template <std::size_t N>
+Fetch fetch_of(const PageQuery (&pages)[N], std::string_view page) {
+    for (const PageQuery& p : pages) {
+        if (p.page == page) return p.fetch;
+    }
+    return nullptr;
+}
+
+bool in_stock(const MotorcycleFuel& m) { return m.Count > 0; }
+
+// Each shown brand name once, in byte order, as {"BrandName": name} entries.
+std::vector<std::map<std::string, std::string>> shown_brands(const std::vector<MotorcycleFuel>& models) {
+    std::vector<std::string> names;
+    for (const MotorcycleFuel& m : models) {
+        if (isShown(m) && std::find(names.begin(), names.end(), m.BrandName) == names.end()) {
+            names.push_back(m.BrandName);
+        }
+    }
+    std::sort(names.begin(), names.end());
+    std::vector<std::map<std::string, std::string>> entries;
+    entries.reserve(names.size());
+    for (std::string& name : names) entries.push_back({{"BrandName", std::move(name)}});
+    return entries;
+}
+
+}  // namespace
+
+bool isShown(const MotorcycleFuel& model) {
+    return model.PdStatus == kShownStatus && model.FmlStatus == kShownStatus;
+}
+
+std::string_view fuelCategoryKey(std::string_view ptNo) {
+    std::string_view code = text::trim_space(ptNo);
+    for (const CategoryCode& c : kFuelCategoryCodes) {
+        if (c.pt_no == code) return c.key;
+    }
+    return kOtherCategory;
+}
+
+std::optional<std::string_view> evPriceBandKey(double price) {
+    if (!(price > 0)) return std::nullopt;
+    for (const PriceBand& band : kEvPriceBands) {
+        if (price <= band.up_to) return band.key;
+    }
+    return std::nullopt;
+}
+
+bool stockOrder(const MotorcycleFuel& x, const MotorcycleFuel& y) {
+    if (in_stock(x) != in_stock(y)) return in_stock(x);
+    return x.Price < y.Price;
+}
+
+bool familyOrder(const MotorcycleFuel& x, const MotorcycleFuel& y) {
+    if (in_stock(x) != in_stock(y)) return in_stock(x);
+    if (x.BrandName != y.BrandName) return x.BrandName < y.BrandName;  // std::string compares bytes unsigned
+    return x.Price < y.Price;
+}
+
+std::vector<FamilyGroup> groupByFamily(const std::vector<MotorcycleFuel>& models) {
+    std::vector<FamilyGroup> groups;
+    std::map<std::string, std::size_t, std::less<>> place_of;
+    for (const MotorcycleFuel& m : models) {
+        std::string_view name = text::trim_space(m.ModelFName);
+        if (name.empty()) name = kOtherFamily;
+        auto found = place_of.find(name);
+        if (found == place_of.end()) {
+            found = place_of.emplace(std::string(name), groups.size()).first;
+            FamilyGroup group;
+            group.FamilyName = std::string(name);
+            group.BrandName = m.BrandName;
+            group.BrandLogo = m.BrandLogo;
+            groups.push_back(std::move(group));
+        }
+        FamilyGroup& group = groups[found->second];
+        group.Motorcycles.push_back(m);
+        ++group.TotalCount;
+    }
+    for (FamilyGroup& group : groups) {
+        std::stable_sort(group.Motorcycles.begin(), group.Motorcycles.end(), familyOrder);
+    }
+    return groups;
+}
+
+std::optional<rendering::PageData> fuelCatalogueData(const core::App& app, std::string_view page) {
+    Fetch fetch = fetch_of(kFuelPages, page);
+    if (fetch == nullptr) return std::nullopt;
+    logging::out("Fetching motorcycle fuel data for {}...", page);
+    auto catalogue = fetch(*app.db);
+    if (!catalogue.ok()) {
+        logging::out("Error fetching motorcycle fuel data: {}", catalogue.error());
+        return std::nullopt;
+    }
+    const std::vector<MotorcycleFuel>& models = catalogue.value().Motorcycles;
+
+    std::map<std::string_view, std::vector<MotorcycleFuel>> by_category;
+    for (std::string_view key : kFuelCategories) by_category[key];
+    for (const MotorcycleFuel& m : models) {
+        if (isShown(m)) by_category[fuelCategoryKey(m.PtNo)].push_back(m);
+    }
+
+    rendering::PageData data;
+    for (std::string_view key : kFuelCategories) {
+        data.emplace_back(std::string(key), tmpl::to_value(groupByFamily(by_category[key])));
+    }
+    data.emplace_back("Motorcycles", tmpl::to_value(models));
+    data.emplace_back("Brand", tmpl::to_value(shown_brands(models)));
+    return data;
+}
+
+std::optional<rendering::PageData> evCatalogueData(const core::App& app, std::string_view page) {
+    Fetch fetch = fetch_of(kEvPages, page);
+    if (fetch == nullptr) return std::nullopt;
+    logging::out("Fetching motorcycle EV data for {}...", page);
+    auto catalogue = fetch(*app.db);
+    if (!catalogue.ok()) {
+        logging::out("Error fetching EV data: {}", catalogue.error());
+        return std::nullopt;
+    }
+    const std::vector<MotorcycleFuel>& models = catalogue.value().Motorcycles;
+
+    std::map<std::string_view, std::vector<MotorcycleFuel>> by_band;
+    for (const PriceBand& band : kEvPriceBands) by_band[band.key];
+    for (const MotorcycleFuel& m : models) {
+        if (!isShown(m)) continue;
+        if (auto band = evPriceBandKey(m.Price)) by_band[*band].push_back(m);
+    }
+
+    rendering::PageData data;
+    for (const PriceBand& band : kEvPriceBands) {
+        std::vector<MotorcycleFuel>& list = by_band[band.key];
+        std::stable_sort(list.begin(), list.end(), stockOrder);
+        data.emplace_back(std::string(band.key), tmpl::to_value(list));
+    }
+    data.emplace_back("Motorcycles", tmpl::to_value(models));
+    data.emplace_back("Brands", tmpl::to_value(catalogue.value().Brands));
+    return data;
+}
+
+void add_catalogue_page_providers(rendering::Providers& providers) {
+    for (const PageQuery& p : kFuelPages) providers.add(std::string(p.page), fuelCatalogueData);
+    for (const PageQuery& p : kEvPages) providers.add(std::string(p.page), evCatalogueData);
+}
+
+}  // namespace public_site

@@ -1,0 +1,46 @@
+// The public catalogue pages' data: the models the site shows, sorted into category groups
+// (product type for fuel motorcycles, price band for electric ones).
+#pragma once
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "core/app.hpp"
+#include "public_site/catalogue.hpp"
+#include "rendering/providers.hpp"
+
+namespace public_site {
+
+// The public site shows a model only when its model status and its family status are both
+// exactly "O"; a model or family without a settings row has an empty status.
+bool isShown(const MotorcycleFuel& model);
+
+// The category key of a shown fuel model by its product type code, trimmed of white space
+// and compared case-sensitively; unknown and empty codes give "GroupOthers".
+std::string_view fuelCategoryKey(std::string_view ptNo);
+
+// The price band key of an electric model ("GroupOne" up to 20000 ... "GroupFour" above
+// 40000), or nothing for a price of 0 or less.
+std::optional<std::string_view> evPriceBandKey(double price);
+
+// Models in stock first, then the lower price.
+bool stockOrder(const MotorcycleFuel& x, const MotorcycleFuel& y);
+// Models in stock first, then brand name in byte order, then the lower price.
+bool familyOrder(const MotorcycleFuel& x, const MotorcycleFuel& y);
+
+// Family groups keyed by the trimmed family name alone ("อื่นๆ" when it is empty), in the
+// order of first appearance; each takes the brand name and logo of its first model and
+// holds its models in family order.
+std::vector<FamilyGroup> groupByFamily(const std::vector<MotorcycleFuel>& models);
+
+// The providers of "product_motorcycle", "product_used_motorcycle", "product_ev" and
+// "product_used_ev". Nothing when the catalogue query fails (the page renders with the
+// common keys only).
+std::optional<rendering::PageData> fuelCatalogueData(const core::App& app, std::string_view page);
+std::optional<rendering::PageData> evCatalogueData(const core::App& app, std::string_view page);
+
+// Registers the four providers under their page names.
+void add_catalogue_page_providers(rendering::Providers& providers);
+
+}  // namespace public_site

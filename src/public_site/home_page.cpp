@@ -1,0 +1,97 @@
+#include "public_site/home_page.hpp"
+
+#include <vector>
+
+#include "log/log.hpp"
+#include "promotions/promotion.hpp"
+#include "public_site/home_page_sql.hpp"
+#include "public_site/youtube.hpp"
+#include "rendering/thai_date.hpp"
+#include "reviews/product_review.hpp"
+#include "sql/pool.hpp"
+#include "templates/to_value.hpp"
+
+namespace public_site {
+
+namespace {
+
+using promotions::Promotion;
+using reviews::ProductReview;
+
+std::optional<Promotion> read_news(const sql::Row& row) {
+    sql::RowReader r(row);
+    Promotion news;
+    news.PN_ID = r.integer();
+    news.PN_NAME = r.text();
+    news.PN_DETAIL = r.text();
+    news.PN_IMG_1 = r.text();
+    news.PN_DATE = rendering::thaiLongDate(r.datetime());
+    news.PN_TIME = rendering::plainClockTime(r.datetime());
+    news.PNT_TYPENAME = r.text();
+    r.skip();  // the stored edit date; the page shows the entry's own date in its place
+    news.PN_DATEEDIT = news.PN_DATE;
+    if (!r.ok()) return std::nullopt;
+    return news;
+}
+
+std::optional<ProductReview> read_video_review(const sql::Row& row) {
+    sql::RowReader r(row);
+    ProductReview review;
+    review.PR_ID = r.integer();
+    review.PR_NAME = r.text();
+    review.PR_DETAIL = r.text();
+    review.PR_URL = r.text();
+    review.PR_STATUS = r.text();
+    r.datetime();  // date and time are read, not shown
+    r.datetime();
+    review.PNT_TYPENAME = r.text();
+    if (!r.ok()) return std::nullopt;
+    review.PR_YT_ID = extractYoutubeID(review.PR_URL);
+    review.PR_IMG = reviewPicture(review.PR_YT_ID);
+    return review;
+}
+
+std::optional<Promotion> read_promotion(const sql::Row& row) {
+    sql::RowReader r(row);
+    Promotion promotion;
+    promotion.PN_ID = r.integer();
+    promotion.PN_NAME = r.text();
+    promotion.PN_IMG_1 = r.text();
+    promotion.PN_STATUS = r.text();
+    if (!r.ok()) return std::nullopt;
+    return promotion;
+}
+
+// The readable rows of a query; an empty list when the query fails.
+template <class T>
+std::vector<T> read_list(const sql::Result<sql::Rows>& rows, std::optional<T> (*read)(const sql::Row&)) {
+    std::vector<T> list;
+    if (!rows.ok()) return list;
+    for (const sql::Row& row : rows.value()) {
+        if (auto item = read(row)) list.push_back(std::move(*item));
+    }
+    return list;
+}
+
+}  // namespace
+
+std::optional<rendering::PageData> home_page(const core::App& app, std::string_view) {
+    logging::out("Fetching news for index page...");
+    auto news_rows = app.db->query(home_page_sql::kLatestNews);
+    if (!news_rows.ok()) {
+        logging::out("❌ Error querying news for index: {}", news_rows.error());
+        return std::nullopt;
+    }
+    std::vector<Promotion> news = read_list(news_rows, read_news);
+    std::vector<ProductReview> videos = read_list(app.db->query(home_page_sql::kLatestVideoReviews), read_video_review);
+    std::vector<Promotion> promos = read_list(app.db->query(home_page_sql::kLatestPromotions), read_promotion);
+
+    logging::out("✅ Found {} news items and {} promotions for index", news.size(), promos.size());
+    return rendering::PageData{
+        {"NewsList", tmpl::to_value(news)},
+        {"VideoReviews", tmpl::to_value(videos)},
+        {"PromoList", tmpl::to_value(promos)},
+    };
+}
+
+}  // namespace public_site

@@ -1,0 +1,16 @@
+// The home page: the latest news, video reviews and promotions.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "core/app.hpp"
+#include "rendering/providers.hpp"
+
+namespace public_site {
+
+// Page data of "index": "NewsList", "VideoReviews" and "PromoList" (each possibly empty);
+// nothing when the news query fails.
+std::optional<rendering::PageData> home_page(const core::App& app, std::string_view page);
+
+}  // namespace public_site

@@ -1,0 +1,17 @@
+// The back-office review list: every review with its author and type, and the types for
+// the editing form.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "core/app.hpp"
+#include "rendering/providers.hpp"
+
+namespace reviews {
+
+// Page data of "backend_setting/main_product_review": "ProductReviews", newest first, and
+// "NewsTypes"; nothing when the review query fails.
+std::optional<rendering::PageData> review_page(const core::App& app, std::string_view page);
+
+}  // namespace reviews

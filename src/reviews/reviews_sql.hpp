@@ -1,0 +1,60 @@
+// The statements of the product reviews: the back-office list and the four endpoints.
+#pragma once
+
+#include "sql/statement.hpp"
+
+namespace reviews::reviews_sql {
+
+// Every review, newest first, with its author's first name and its type's name.
+inline const sql::Statement kReviewList = sql::registered({
+    .name = "reviews.list",
+    .sqlserver = "SELECT T1.PR_ID, T1.PR_NAME, T1.PR_DETAIL, T1.PR_URL, T1.PR_STATUS, T1.US_NAME, T1.PR_DATE, "
+                 "T1.PR_TIME, T1.PR_TYPE, T1.US_NAMEEDIT, T2.FNAME, T3.PNT_TYPENAME "
+                 "FROM CONFIG.dbo.NEWPXR_PRODUCT_REVIEW T1 "
+                 "LEFT JOIN TARVODB.dbo.EMPLOYEE T2 ON T1.US_NAME = T2.US_NAME "
+                 "LEFT JOIN CONFIG.dbo.NEWPXR_PN_TYPE T3 ON T1.PR_TYPE = T3.PNT_TYPE "
+                 "ORDER BY T1.PR_ID DESC",
+    .sqlite = "SELECT T1.PR_ID, T1.PR_NAME, T1.PR_DETAIL, T1.PR_URL, T1.PR_STATUS, T1.US_NAME, T1.PR_DATE, "
+              "T1.PR_TIME, T1.PR_TYPE, T1.US_NAMEEDIT, T2.FNAME, T3.PNT_TYPENAME "
+              "FROM CONFIG.NEWPXR_PRODUCT_REVIEW T1 "
+              "LEFT JOIN TARVODB.EMPLOYEE T2 ON T1.US_NAME = T2.US_NAME "
+              "LEFT JOIN CONFIG.NEWPXR_PN_TYPE T3 ON T1.PR_TYPE = T3.PNT_TYPE "
+              "ORDER BY T1.PR_ID DESC",
+});
+
+// A new review (@p1..@p5 the form's texts, @p6 the author, @p7 the date "YYYY-MM-DD",
+// @p8 the time "HH:MM:SS" of the server's clock).
+inline const sql::Statement kReviewInsert = sql::registered({
+    .name = "reviews.insert",
+    .sqlserver = "INSERT INTO CONFIG.dbo.NEWPXR_PRODUCT_REVIEW "
+                 "(PR_NAME, PR_DETAIL, PR_URL, PR_STATUS, PR_TYPE, US_NAME, PR_DATE, PR_TIME) "
+                 "VALUES (@p1, @p2, @p3, @p4, @p5, @p6, @p7, @p8)",
+    .sqlite = "INSERT INTO CONFIG.NEWPXR_PRODUCT_REVIEW "
+              "(PR_NAME, PR_DETAIL, PR_URL, PR_STATUS, PR_TYPE, US_NAME, PR_DATE, PR_TIME) "
+              "VALUES (@p1, @p2, @p3, @p4, @p5, @p6, to_date(@p7), to_time(@p8))",
+});
+
+// A review's texts, type, status and editor (@p7: the id as the form sent it; a text
+// that is not a whole number fails the statement).
+inline const sql::Statement kReviewUpdate = sql::registered({
+    .name = "reviews.update",
+    .sqlserver = "UPDATE CONFIG.dbo.NEWPXR_PRODUCT_REVIEW SET PR_NAME = @p1, PR_DETAIL = @p2, PR_URL = @p3, "
+                 "PR_STATUS = @p4, PR_TYPE = @p5, US_NAMEEDIT = @p6 WHERE PR_ID = @p7",
+    .sqlite = "UPDATE CONFIG.NEWPXR_PRODUCT_REVIEW SET PR_NAME = @p1, PR_DETAIL = @p2, PR_URL = @p3, "
+              "PR_STATUS = @p4, PR_TYPE = @p5, US_NAMEEDIT = @p6 WHERE PR_ID = to_int(@p7)",
+});
+
+inline const sql::Statement kReviewDelete = sql::registered({
+    .name = "reviews.delete",
+    .sqlserver = "DELETE FROM CONFIG.dbo.NEWPXR_PRODUCT_REVIEW WHERE PR_ID = @p1",
+    .sqlite = "DELETE FROM CONFIG.NEWPXR_PRODUCT_REVIEW WHERE PR_ID = @p1",
+});
+
+// Shows ("O") or hides ("C") a review (@p1 the status, @p2 the id).
+inline const sql::Statement kReviewStatus = sql::registered({
+    .name = "reviews.status",
+    .sqlserver = "UPDATE CONFIG.dbo.NEWPXR_PRODUCT_REVIEW SET PR_STATUS = @p1 WHERE PR_ID = @p2",
+    .sqlite = "UPDATE CONFIG.NEWPXR_PRODUCT_REVIEW SET PR_STATUS = @p1 WHERE PR_ID = @p2",
+});
+
+}  // namespace reviews::reviews_sql

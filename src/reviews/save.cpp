@@ -1,0 +1,50 @@
+// "/api/product_review/save": adds a review with the form's texts, the session's user as
+// author and the server's clock as creation date and time.
+#include "core/auth.hpp"
+#include "core/endpoint.hpp"
+#include "core/input.hpp"
+#include "core/reply.hpp"
+#include "log/log.hpp"
+#include "rendering/thai_date.hpp"
+#include "reviews/reviews_sql.hpp"
+#include "reviews/routes.hpp"
+
+namespace reviews {
+
+namespace {
+
+constexpr std::string_view kSaved = "บันทึกข้อมูลรีวิวเสร็จเรียบร้อยแล้ว";
+constexpr std::string_view kSaveFailed = "เกิดข้อผิดพลาดในการบันทึกข้อมูล";
+
+}  // namespace
+
+http::Handler review_save(const core::App& app) {
+    return [&app](http::Request& request, http::Response& response) {
+        if (!core::endpoint_check(app, request, response)) return;
+        if (!core::require_post(request, response)) return;
+        // A body that cannot be read must not turn into a review with empty texts.
+        auto read = core::FormInput::read(request, core::kFieldsMultipartBudget);
+        if (!read.ok()) return core::plain_error(response, 500, read.error);
+        const core::FormInput& form = read.input;
+
+        const std::tm now = app.local_now();
+        const sql::Params params{
+            form.value("PR_NAME"),
+            form.value("PR_DETAIL"),
+            form.value("PR_URL"),
+            form.value("PR_STATUS"),
+            form.value("PR_TYPE"),
+            core::session_user_name(app, request),
+            rendering::storageDate(now),
+            rendering::storageTime(now),
+        };
+        auto saved = app.db->exec(reviews_sql::kReviewInsert, params);
+        if (!saved.ok()) {
+            logging::out("❌ Error saving product review: {}", saved.error());
+            return core::outcome(response, false, kSaveFailed);
+        }
+        core::outcome(response, true, kSaved);
+    };
+}
+
+}  // namespace reviews

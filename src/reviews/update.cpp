@@ -1,0 +1,49 @@
+// "/api/product_review/update": changes a review's texts, type and status and records
+// the session's user as its last editor; author, date and time stay.
+#include "core/auth.hpp"
+#include "core/endpoint.hpp"
+#include "core/input.hpp"
+#include "core/reply.hpp"
+#include "log/log.hpp"
+#include "reviews/reviews_sql.hpp"
+#include "reviews/routes.hpp"
+
+namespace reviews {
+
+namespace {
+
+constexpr std::string_view kUpdated = "แก้ไขข้อมูลเรียบร้อยแล้ว";
+constexpr std::string_view kUpdateFailed = "เกิดข้อผิดพลาดในการแก้ไขข้อมูล";
+
+}  // namespace
+
+http::Handler review_update(const core::App& app) {
+    return [&app](http::Request& request, http::Response& response) {
+        if (!core::endpoint_check(app, request, response)) return;
+        if (!core::require_post(request, response)) return;
+        auto read = core::FormInput::read(request, core::kFieldsMultipartBudget);
+        if (!read.ok()) return core::plain_error(response, 500, read.error);
+        const core::FormInput& form = read.input;
+
+        // The id goes to the database as sent: the database's conversion decides what
+        // counts as a number, and a text that is none fails the statement.
+        const std::string id = form.value("PR_ID");
+        const sql::Params params{
+            form.value("PR_NAME"),
+            form.value("PR_DETAIL"),
+            form.value("PR_URL"),
+            form.value("PR_STATUS"),
+            form.value("PR_TYPE"),
+            core::session_user_name(app, request),
+            id,
+        };
+        auto updated = app.db->exec(reviews_sql::kReviewUpdate, params);
+        if (!updated.ok()) {
+            logging::out("❌ Error updating product review {}: {}", id, updated.error());
+            return core::outcome(response, false, kUpdateFailed);
+        }
+        core::outcome(response, true, kUpdated);
+    };
+}
+
+}  // namespace reviews

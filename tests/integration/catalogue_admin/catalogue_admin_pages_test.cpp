@@ -1,0 +1,132 @@
+// The back-office catalogue pages' data: the catalogue result of the page's kind, every
+// model whatever its statuses, with the page's log line; nothing when the query fails.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "catalogue_admin/routes.hpp"
+#include "core/app.hpp"
+#include "integration/public_site/catalogue_fixture.hpp"
+#include "integration/public_site/page_data_view.hpp"
+#include "log/log.hpp"
+#include "public_site/catalogue.hpp"
+#include "support/sql_fixture.hpp"
+#include "templates/to_value.hpp"
+
+namespace {
+
+using namespace page_data_view;
+using Lines = std::vector<std::string>;
+
+struct AdminPage {
+    const char* page;
+    sql::Result<public_site::CatalogueResult> (*catalogue)(sql::Pool&);
+    const char* log_line;
+};
+
+const AdminPage kPages[] = {
+    {"backend_setting/main_motorcycle_fuel", public_site::getMotorcycleFuelData, "Fetching motorcycle fuel data..."},
+    {"backend_setting/main_used_motorcycle_fuel", public_site::getUsedMotorcycleFuelData,
+     "Fetching used motorcycle fuel data..."},
+    {"backend_setting/main_motorcycle_ev", public_site::getMotorcycleEVData, "Fetching motorcycle EV data..."},
+    {"backend_setting/main_used_motorcycle_ev", public_site::getUsedMotorcycleEVData,
+     "Fetching used motorcycle EV data..."},
+};
+
+class CatalogueAdminPagesTest : public ::testing::Test {
+protected:
+    CatalogueAdminPagesTest() {
+        db_.run(catalogue_fixture::kRows);
+        app_.site = db_.folder();
+        app_.db = db_.pool();
+        catalogue_admin::add_page_providers(providers_);
+    }
+
+    std::optional<rendering::PageData> provide(std::string_view page) {
+        const rendering::Provider* provider = providers_.find(page);
+        if (provider == nullptr) {
+            ADD_FAILURE() << "no provider for " << page;
+            return std::nullopt;
+        }
+        return (*provider)(app_, page);
+    }
+
+    sql::testing::Databases db_;
+    core::App app_;
+    rendering::Providers providers_;
+};
+
+TEST_F(CatalogueAdminPagesTest, EachPageGetsItsKindsCatalogueUnchanged) {
+    for (const AdminPage& p : kPages) {
+        logging::Capture log;
+        auto data = provide(p.page);
+        ASSERT_TRUE(data.has_value()) << p.page;
+        EXPECT_EQ(log.lines(), Lines{p.log_line}) << p.page;
+        EXPECT_EQ(keys(*data), (Lines{"Motorcycles", "BrandGroups", "Brands", "ProductTypes"})) << p.page;
+
+        auto expected = p.catalogue(*app_.db);
+        ASSERT_TRUE(expected.ok());
+        // The whole record, field by field and in row order, as the template sees it.
+        for (const auto& [key, value] : *data) {
+            tmpl::Value same;
+            reflect::for_each_field(expected.value(), [&](std::string_view name, const auto& field) {
+                if (name == key) same = tmpl::to_value(field);
+            });
+            EXPECT_EQ(tmpl::text_of(value), tmpl::text_of(same)) << p.page << " " << key;
+        }
+    }
+}
+
+TEST_F(CatalogueAdminPagesTest, HiddenModelsAreListedWithTheirStatuses) {
+    auto data = provide("backend_setting/main_motorcycle_fuel");
+    ASSERT_TRUE(data.has_value());
+    const tmpl::Value& models = at(*data, "Motorcycles");
+    ASSERT_EQ(models.kind(), tmpl::Value::Kind::List);
+    struct Case {
+        const char* tech;
+        const char* pd_status;
+        const char* fml_status;
+        const char* pt_no;
+        const char* pd_img;
+    } cases[] = {
+        {"SCOOPY", "C", "O", "A", "scoopy.jpg"},
+        {"NOSET", "", "O", "", ""},
+        {"PCX160", "O", "", "A", ""},
+        {"ADV160", "O", "C", "A", ""},
+    };
+    for (const Case& c : cases) {
+        bool found = false;
+        for (const tmpl::Value& m : models.as_list()) {
+            if (field(m, "ProductTechName") != c.tech) continue;
+            found = true;
+            EXPECT_EQ(field(m, "PdStatus"), c.pd_status) << c.tech;
+            EXPECT_EQ(field(m, "FmlStatus"), c.fml_status) << c.tech;
+            EXPECT_EQ(field(m, "PtNo"), c.pt_no) << c.tech;
+            EXPECT_EQ(field(m, "PdImg"), c.pd_img) << c.tech;
+            EXPECT_EQ(field(m, "BrandNo"), "HON") << c.tech;
+            EXPECT_EQ(field(m, "SerieNo"), "002") << c.tech;
+        }
+        EXPECT_TRUE(found) << c.tech;
+    }
+    EXPECT_EQ(column(at(*data, "ProductTypes"), "PT_NO"), (Lines{"Z", "A", "F", "MN-S", "SM-S", "S"}));
+    EXPECT_EQ(column(at(*data, "BrandGroups"), "BrandName"), (Lines{"HONDA", "YAMAHA", "จีพีเอ็กซ์"}));
+}
+
+TEST_F(CatalogueAdminPagesTest, AFailingQueryGivesNothingAndOnlyThePagesLine) {
+    db_.run("DROP TABLE CONFIG.NEWPXR_PRODUCTDATAUPDATE");
+    for (const AdminPage& p : kPages) {
+        logging::Capture log;
+        EXPECT_FALSE(provide(p.page).has_value()) << p.page;
+        EXPECT_EQ(log.lines(), Lines{p.log_line}) << p.page;
+    }
+}
+
+TEST_F(CatalogueAdminPagesTest, ProvidersAreRegisteredUnderTheFourPageNamesOnly) {
+    for (const AdminPage& p : kPages) EXPECT_NE(providers_.find(p.page), nullptr) << p.page;
+    for (const char* page : {"product_motorcycle", "backend_setting/main", "main_motorcycle_fuel"}) {
+        EXPECT_EQ(providers_.find(page), nullptr) << page;
+    }
+}
+
+}  // namespace

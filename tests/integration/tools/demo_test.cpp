@@ -4,8 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "catalogue_admin/picture_name.hpp"
+#include "core/app.hpp"
 #include "core/auth_sql.hpp"
 #include "demo.hpp"
+#include "public_site/catalogue.hpp"
+#include "public_site/catalogue_pages.hpp"
+#include "public_site/branches.hpp"
+#include "public_site/home_page.hpp"
 #include "public_site/youtube.hpp"
 #include "sql/pool.hpp"
 #include "temp_dir.hpp"
@@ -97,29 +102,13 @@ std::vector<Model> models(sql::Pool& pool) {
 
 bool contains(const std::string& text, std::string_view word) { return text.find(word) != std::string::npos; }
 
-// Whether the catalogue lists the model at all (the query's rules), before visibility.
-bool listed(const Model& m) {
-    const bool fuel = m.serie == "002";
-    std::vector<std::string_view> words = fuel ? std::vector<std::string_view>{"สามล้อ", "ไฟฟ้า", "ทดสอบ"}
-                                                : std::vector<std::string_view>{"สามล้อ", "ทดสอบ"};
-    if (!m.has_family || m.price <= 0) return false;
-    for (auto w : words)
-        if (contains(m.family_name, w) || contains(m.name, w)) return false;
-    if (fuel && (!kFuelBrandCodes.count(m.brand) || m.tech.empty() || m.fml.empty())) return false;
-    if (m.kind == "R" && m.units == 0) return false;
-    return m.kind == "N" || m.kind == "R";
+std::vector<public_site::MotorcycleFuel> catalogue(sql::Result<public_site::CatalogueResult> result) {
+    if (!result.ok()) throw std::runtime_error(result.error().message);
+    return result.value().Motorcycles;
 }
 
-bool shown(const Model& m) { return listed(m) && m.pd_status == "O" && m.fml_status == "O"; }
-
-std::string category(const Model& m) {
-    for (const char* code : {"A", "F", "S", "MN-S", "SM-S"})
-        if (m.pt_no == code) return code;
-    return "others";
-}
-
-std::string band(const Model& m) {
-    return m.price <= 20000 ? "one" : m.price <= 30000 ? "two" : m.price <= 40000 ? "three" : "four";
+bool on_list(const std::vector<public_site::MotorcycleFuel>& list, const std::string& tech) {
+    return std::any_of(list.begin(), list.end(), [&](const auto& m) { return m.ProductTechName == tech; });
 }
 
 class DemoTest : public ::testing::Test {
@@ -277,62 +266,88 @@ TEST_F(DemoTest, BranchPositionsLieInTheirProvinces) {
 }
 
 TEST_F(DemoTest, EveryRuleOfTheCataloguePagesHasACase) {
-    auto all = models(pool());
-    auto any = [&](auto predicate) { return std::count_if(all.begin(), all.end(), predicate); };
+    using public_site::isShown;
+    using Models = std::vector<public_site::MotorcycleFuel>;
+    const Models fuel = catalogue(public_site::getMotorcycleFuelData(pool()));
+    const Models used_fuel = catalogue(public_site::getUsedMotorcycleFuelData(pool()));
+    const Models ev = catalogue(public_site::getMotorcycleEVData(pool()));
+    const Models used_ev = catalogue(public_site::getUsedMotorcycleEVData(pool()));
+    auto any = [](const Models& list, auto predicate) { return std::count_if(list.begin(), list.end(), predicate); };
 
-    // Every fuel category of the new-model page, and the used page, have shown models.
-    for (const char* c : {"A", "F", "S", "MN-S", "SM-S", "others"})
-        EXPECT_GE(any([&](const Model& m) { return m.serie == "002" && m.kind == "N" && shown(m) && category(m) == c; }), 2)
-            << c;
-    EXPECT_GE(any([](const Model& m) { return m.serie == "002" && m.kind == "R" && shown(m); }), 50);
-    // Every price band of the electric pages, new and used.
-    for (const char* b : {"one", "two", "three", "four"})
-        EXPECT_GE(any([&](const Model& m) { return m.serie == "039" && m.kind == "N" && shown(m) && band(m) == b; }), 2) << b;
-    EXPECT_GE(any([](const Model& m) { return m.serie == "039" && m.kind == "R" && shown(m); }), 3);
+    // Every category of the fuel pages and every price band of the electric pages has
+    // shown models, new and used.
+    for (const char* key : {"GroupAutomatic", "GroupFamily", "GroupSport", "GroupMiniSport", "GroupSemiSport", "GroupOthers"})
+        EXPECT_GE(any(fuel, [&](const auto& m) { return isShown(m) && public_site::fuelCategoryKey(m.PtNo) == key; }), 2)
+            << key;
+    for (const char* key : {"GroupOne", "GroupTwo", "GroupThree", "GroupFour"})
+        EXPECT_GE(any(ev, [&](const auto& m) { return isShown(m) && public_site::evPriceBandKey(m.Price) == key; }), 2)
+            << key;
     for (double edge : {20000.0, 40000.0})
-        EXPECT_GE(any([&](const Model& m) { return m.serie == "039" && shown(m) && m.price == edge; }), 1) << edge;
+        EXPECT_GE(any(ev, [&](const auto& m) { return isShown(m) && m.Price == edge; }), 1) << edge;
+    EXPECT_GE(any(used_fuel, isShown), 50);
+    EXPECT_GE(any(used_ev, isShown), 3);
 
-    // Stock: new models with and without units; used ones already sold are not listed.
-    EXPECT_GE(any([](const Model& m) { return m.kind == "N" && shown(m) && m.units == 0; }), 10);
-    EXPECT_GE(any([](const Model& m) { return m.kind == "N" && shown(m) && m.units > 0; }), 100);
-    EXPECT_GE(any([](const Model& m) { return m.kind == "R" && m.units == 0 && m.pd_status == "O"; }), 5);
-
-    // Hidden by the model's row, by the family's row, or for lack of a row.
-    EXPECT_GE(any([](const Model& m) { return listed(m) && m.pd_status == "C" && m.fml_status == "O"; }), 10);
-    EXPECT_GE(any([](const Model& m) { return listed(m) && m.pd_status == "O" && m.fml_status == "C"; }), 2);
-    EXPECT_GE(any([](const Model& m) { return listed(m) && !m.has_setting; }), 10);
-    EXPECT_GE(any([](const Model& m) { return listed(m) && m.pd_status == "O" && !m.has_family_setting; }), 1);
-    // Shown with and without a picture.
-    EXPECT_GE(any([](const Model& m) { return shown(m) && !m.pd_img.empty(); }), 200);
-    EXPECT_GE(any([](const Model& m) { return shown(m) && m.pd_img.empty(); }), 20);
+    // New models in stock and on order; hidden by the model's row, by the family's row,
+    // for lack of either row; shown with and without a picture.
+    EXPECT_GE(any(fuel, [](const auto& m) { return isShown(m) && m.Count == 0; }), 10);
+    EXPECT_GE(any(fuel, [](const auto& m) { return isShown(m) && m.Count > 0; }), 100);
+    EXPECT_GE(any(fuel, [](const auto& m) { return m.PdStatus == "C" && m.FmlStatus == "O"; }), 10);
+    EXPECT_GE(any(fuel, [](const auto& m) { return m.PdStatus == "O" && m.FmlStatus == "C"; }), 2);
+    EXPECT_GE(any(ev, [](const auto& m) { return m.PdStatus == "O" && m.FmlStatus == "C"; }), 1);
+    EXPECT_GE(any(fuel, [](const auto& m) { return m.PdStatus.empty(); }), 10);
+    EXPECT_GE(any(fuel, [](const auto& m) { return m.PdStatus == "O" && m.FmlStatus.empty(); }), 1);
+    EXPECT_GE(any(fuel, [](const auto& m) { return isShown(m) && !m.PdImg.empty(); }), 200);
+    EXPECT_GE(any(fuel, [](const auto& m) { return isShown(m) && m.PdImg.empty(); }), 20);
     // Most of the catalogue is on the pages.
-    EXPECT_GT(any([](const Model& m) { return shown(m); }) * 10, static_cast<std::int64_t>(all.size()) * 6);
+    EXPECT_GT(any(fuel, isShown) * 10, static_cast<std::int64_t>(fuel.size()) * 6);
+
+    // The brand lists: the fuel brands the site sells, the electric brands of its list.
+    auto brands = [](sql::Result<public_site::CatalogueResult> r) { return r.value().Brands; };
+    EXPECT_EQ(brands(public_site::getMotorcycleFuelData(pool())),
+              (std::vector<std::string>{"BAJAJ", "CYCLONE", "GPX", "HONDA", "KAWASAKI", "KTM", "MOTO PARILLA",
+                                        "ROYAL ENFIELD", "RYUKA", "SCOMADI", "STALLIONS", "SUZUKI", "VESPA", "YAMAHA"}));
+    EXPECT_EQ(brands(public_site::getMotorcycleEVData(pool())),
+              (std::vector<std::string>{"AIMA", "EM", "MODA", "SUR-RON", "TADA", "YADEA"}));
 }
 
 TEST_F(DemoTest, RowsThatTheRulesLeaveOutWouldOtherwiseBeShown) {
-    auto all = models(pool());
+    const auto fuel = catalogue(public_site::getMotorcycleFuelData(pool()));
+    const auto ev = catalogue(public_site::getMotorcycleEVData(pool()));
+    const auto used_fuel = catalogue(public_site::getUsedMotorcycleFuelData(pool()));
     struct Case {
         const char* rule;
+        const char* serie;
         std::function<bool(const Model&)> match;
     } cases[] = {
-        {"test model", [](const Model& m) { return contains(m.name, "ทดสอบ"); }},
-        {"three-wheeler family", [](const Model& m) { return contains(m.family_name, "สามล้อ"); }},
-        {"price 0", [](const Model& m) { return m.price == 0; }},
-        {"electric word in the fuel series", [](const Model& m) { return m.serie == "002" && contains(m.name, "ไฟฟ้า"); }},
-        {"brand the site does not sell", [](const Model& m) { return m.serie == "002" && !kFuelBrandCodes.count(m.brand); }},
-        {"no family code", [](const Model& m) { return m.fml.empty(); }},
+        {"test model", "002", [](const Model& m) { return contains(m.name, "ทดสอบ"); }},
+        {"test model", "039", [](const Model& m) { return contains(m.name, "ทดสอบ"); }},
+        {"three-wheeler family", "002", [](const Model& m) { return contains(m.family_name, "สามล้อ"); }},
+        {"three-wheeler family", "039", [](const Model& m) { return contains(m.family_name, "สามล้อ"); }},
+        {"price 0", "002", [](const Model& m) { return m.price == 0; }},
+        {"price 0", "039", [](const Model& m) { return m.price == 0; }},
+        {"electric word in the fuel series", "002", [](const Model& m) { return contains(m.name, "ไฟฟ้า"); }},
+        {"brand the site does not sell", "002", [](const Model& m) { return !kFuelBrandCodes.count(m.brand); }},
+        {"no family code", "002", [](const Model& m) { return m.fml.empty(); }},
     };
+    const auto all = models(pool());
     for (const Case& c : cases) {
+        // In the ERP, shown by its settings (its family's too, where it has a family code),
+        // in stock, new: only its rule keeps it off.
         auto it = std::find_if(all.begin(), all.end(), [&](const Model& m) {
-            return c.match(m) && m.pd_status == "O" && m.units > 0 && m.kind == "N";
+            return m.serie == c.serie && c.match(m) && m.pd_status == "O" && (m.fml_status == "O" || m.fml.empty()) &&
+                   m.units > 0 && m.kind == "N";
         });
-        ASSERT_NE(it, all.end()) << c.rule;
-        EXPECT_FALSE(listed(*it)) << c.rule;
+        ASSERT_NE(it, all.end()) << c.rule << " " << c.serie;
+        EXPECT_FALSE(on_list(std::string_view(c.serie) == "002" ? fuel : ev, it->tech)) << c.rule << " " << it->tech;
     }
-    for (const char* serie : {"002", "039"})
-        EXPECT_GE(std::count_if(all.begin(), all.end(),
-                                [&](const Model& m) { return m.serie == serie && contains(m.name, "ทดสอบ"); }), 1)
-            << serie;
+    // Used models already sold are in the ERP and on no used page.
+    std::size_t sold = 0;
+    for (const Model& m : all)
+        if (m.kind == "R" && m.units == 0 && m.serie == "002" && m.pd_status == "O") {
+            ++sold;
+            EXPECT_FALSE(on_list(used_fuel, m.tech)) << m.tech;
+        }
+    EXPECT_GE(sold, 5u);
 }
 
 TEST_F(DemoTest, EveryPictureThatARowNamesIsInTheSiteFolder) {
@@ -419,6 +434,31 @@ TEST_F(DemoTest, ContentIsMixedInStateAndReviewLinksComeInEveryFormTheHomePageRe
     for (const sql::Row& r : query(pool(), "SELECT PR_URL FROM CONFIG.NEWPXR_PRODUCT_REVIEW WHERE PR_STATUS = 'O' "
                                            "ORDER BY PR_ID DESC LIMIT 3"))
         EXPECT_FALSE(public_site::extractYoutubeID(r.text(0)).empty()) << r.text(0);
+}
+
+TEST_F(DemoTest, TheHomePageAndTheBranchLocatorAreFull) {
+    core::App app;
+    app.site = site();
+    app.db = *pool_;
+    auto list = [](const rendering::PageData& data, std::string_view key) -> std::span<const tmpl::Value> {
+        for (const auto& [k, v] : data)
+            if (k == key) return v.as_list();
+        ADD_FAILURE() << "no " << key;
+        return {};
+    };
+    auto home = public_site::home_page(app, "index");
+    ASSERT_TRUE(home.has_value());
+    EXPECT_EQ(list(*home, "NewsList").size(), 3u);
+    EXPECT_EQ(list(*home, "PromoList").size(), 4u);
+    auto reviews = list(*home, "VideoReviews");
+    EXPECT_EQ(reviews.size(), 3u);
+    for (const tmpl::Value& r : reviews) EXPECT_EQ(r.find("PR_YT_ID")->size(), 11u);
+    for (const tmpl::Value& p : list(*home, "PromoList"))
+        EXPECT_TRUE(std::filesystem::is_regular_file(site() / "images/promotions" / std::string(p.find("PN_IMG_1")->as_text())));
+
+    auto branches = public_site::branches_page(app, "branches");
+    ASSERT_TRUE(branches.has_value());
+    EXPECT_EQ(list(*branches, "Provinces").size(), 11u);
 }
 
 TEST_F(DemoTest, RefusesADatabaseFolderInUseUnlessForced) {

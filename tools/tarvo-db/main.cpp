@@ -17,10 +17,11 @@ constexpr int kMaxScale = 1000;
 int usage() {
     fmt::print(stderr,
                "usage: tarvo-db init DIR\n"
-               "       tarvo-db demo DIR --site SITE [--scale N]\n"
+               "       tarvo-db demo DIR --site SITE [--scale N] [--force]\n"
                "\n"
                "init  creates DIR/TARVODB.db and DIR/CONFIG.db with empty tables\n"
-               "demo  creates them filled with demo data and puts the demo pictures into SITE\n");
+               "demo  creates them filled with demo data and puts the demo pictures into SITE;\n"
+               "      --scale N multiplies the catalogue, --force replaces databases DIR holds\n");
     return kUsageError;
 }
 
@@ -49,6 +50,8 @@ int demo(const std::vector<std::string_view>& args) {
                 fmt::print(stderr, "tarvo-db demo: --scale takes a whole number from 1 to {}\n", kMaxScale);
                 return kUsageError;
             }
+        } else if (args[i] == "--force") {
+            options.force = true;
         } else if (!have_dir && !args[i].starts_with("--")) {
             options.dir = std::filesystem::path(args[i]);
             have_dir = true;

@@ -1,0 +1,40 @@
+// The brand menus of the navbar: fuel-motorcycle and electric-motorcycle brands, each with
+// its logo where one is known. Every page view fetches both.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "reflect/record.hpp"
+#include "sql/error.hpp"
+#include "sql/pool.hpp"
+
+namespace rendering {
+
+// One menu entry. Logo is relative to the site folder ("images/logo_brand/Logo Honda.png")
+// or empty.
+struct BrandInfo {
+    std::string Name;
+    std::string Logo;
+
+    bool operator==(const BrandInfo&) const = default;
+};
+TARVO_RECORD(BrandInfo, Name, Logo)
+
+// A menu, or the query's error (then brands is empty).
+struct BrandList {
+    std::vector<BrandInfo> brands;
+    std::optional<sql::Error> error;
+
+    bool ok() const { return !error; }
+};
+
+// Fuel brands in alphabetical order, logos by getBrandLogo. Rows without a name are left
+// out silently.
+BrandList getNavbarBrands(sql::Pool& db);
+
+// Electric brands, the one with the cheapest priced model first, logos by getEVBrandLogo.
+BrandList getNavbarEVBrands(sql::Pool& db);
+
+}  // namespace rendering

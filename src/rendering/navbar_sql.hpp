@@ -1,0 +1,45 @@
+// The two brand menus of every page: fuel-motorcycle brands and electric-motorcycle brands.
+#pragma once
+
+#include <string>
+
+#include "sql/statement.hpp"
+
+namespace rendering::navbar_sql {
+
+// ERP brand codes that the fuel-motorcycle menus leave out (brands the dealer does not
+// sell as new fuel motorcycles). The fuel catalogue's brand list leaves out the same codes.
+inline constexpr char kExcludedFuelBrandCodes[] =
+    "'AIM', 'AJ', 'EMB', 'JUM', 'LIO', 'MOD', 'SAG', 'SUR', 'TAD', 'TNT', 'TRM', 'TYT', 'YAD', 'PP', 'ELT', "
+    "'VCA', 'ATV', 'SR', 'SUN', 'BST', 'ZIP', 'BAC', 'BEN', 'CGV', 'DIP', 'HAR', 'JRD', 'KWY', 'LIF', 'NKT', "
+    "'ZON', 'SBI', 'SYM', 'TGR'";
+
+// Fuel brands (series 002) in alphabetical order of the trimmed name.
+inline const sql::Statement kNavbarBrands = sql::registered({
+    .name = "navbar.brands",
+    .sqlserver = std::string("SELECT RTRIM(BRAND_NAME) as BRAND_NAME FROM TARVODB.dbo.product_basebrand "
+                             "WHERE serie_no = '002' AND BRAND_NO NOT IN (") +
+                 kExcludedFuelBrandCodes + ") ORDER BY BRAND_NAME",
+    .sqlite = std::string("SELECT RTRIM(BRAND_NAME) AS BRAND_NAME FROM TARVODB.product_basebrand "
+                          "WHERE serie_no = '002' AND BRAND_NO NOT IN (") +
+              kExcludedFuelBrandCodes + ") ORDER BY BRAND_NAME",
+});
+
+// Electric brands (series 039 products with a positive price), cheapest model first.
+// SQL Server groups names that differ only in trailing blanks together; the SQLite text
+// groups by the trimmed name so that a brand still comes out once.
+inline const sql::Statement kNavbarEVBrands = sql::registered({
+    .name = "navbar.ev_brands",
+    .sqlserver = "SELECT RTRIM(b.BRAND_NAME) as BRAND_NAME, MIN(a.STD_SALEPRICE) as MIN_PRICE "
+                 "FROM TARVODB.dbo.PRODUCT_PRODUCTDATA a "
+                 "JOIN TARVODB.dbo.product_basebrand b ON a.BRAND_NO = b.BRAND_NO "
+                 "WHERE a.SERIE_NO = '039' AND a.STD_SALEPRICE > 0 "
+                 "GROUP BY b.BRAND_NAME ORDER BY MIN_PRICE",
+    .sqlite = "SELECT RTRIM(b.BRAND_NAME) AS BRAND_NAME, MIN(a.STD_SALEPRICE) AS MIN_PRICE "
+              "FROM TARVODB.PRODUCT_PRODUCTDATA a "
+              "JOIN TARVODB.product_basebrand b ON a.BRAND_NO = b.BRAND_NO "
+              "WHERE a.SERIE_NO = '039' AND a.STD_SALEPRICE > 0 "
+              "GROUP BY RTRIM(b.BRAND_NAME) ORDER BY MIN_PRICE",
+});
+
+}  // namespace rendering::navbar_sql

@@ -1,0 +1,117 @@
+#include "rendering/page_handler.hpp"
+
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "core/auth.hpp"
+#include "core/reply.hpp"
+#include "core/session.hpp"
+#include "log/log.hpp"
+#include "rendering/format_number.hpp"
+#include "rendering/navbar.hpp"
+#include "rendering/page_path.hpp"
+#include "rendering/template_sets.hpp"
+#include "rendering/thai_date.hpp"
+
+namespace rendering {
+
+namespace {
+
+constexpr std::string_view kHtmlContentType = "text/html; charset=utf-8";
+
+// The session's user when it holds a "user_id"; a missing name leaves its field empty.
+UserInfo session_user(const core::App& app, const http::Request& request) {
+    core::Session session = app.sessions->read(request);
+    if (!session.values.contains("user_id")) return {};
+    return {session.get("user_id"), session.get("user_name"), session.get("full_name")};
+}
+
+// A menu for the page: the brands, or an empty menu after logging why.
+tmpl::Value menu(const BrandList& list, std::string_view failure_line) {
+    if (!list.ok()) logging::out("{}{}", failure_line, *list.error);
+    return tmpl::to_value(list.brands);
+}
+
+void render_page(const core::App& app, const Providers& providers, TemplateSets& template_sets,
+                 const http::Request& request, http::Response& response, const PagePath& page) {
+    PageData data;
+    if (const Provider* provider = providers.find(page.base_path)) {
+        if (auto own = (*provider)(app, page.base_path)) data = std::move(*own);
+    }
+    UserInfo user = session_user(app, request);
+
+    BrandList brands = getNavbarBrands(*app.db);
+    data.emplace_back("NavbarBrands", menu(brands, "❌ Error fetching navbar brands: "));
+    BrandList ev_brands = getNavbarEVBrands(*app.db);
+    data.emplace_back("NavbarEVBrands", menu(ev_brands, "❌ Error fetching navbar EV brands: "));
+    logging::out("📂 Delivering {} brands and {} EV brands to page: {}", brands.brands.size(),
+                 ev_brands.brands.size(), page.base_path);
+
+    std::tm now = app.local_now();
+    data.emplace_back("CurrentDate", tmpl::to_value(thaiLongDate(fromLocalTime(now))));
+    data.emplace_back("User", tmpl::to_value(user));
+    data.emplace_back("CurrentYear", tmpl::to_value(now.tm_year + 1900));
+    data.emplace_back("CurrentPage", tmpl::to_value(current_page(page.base_path)));
+
+    TemplateSets::Parsed parsed = template_sets.get(app.site, template_files(page.html_file));
+    if (!parsed.ok()) {
+        logging::out("Error parsing templates: {}", parsed.error);
+        core::plain_error(response, 500, parsed.error);
+        return;
+    }
+    response.headers.set("Content-Type", kHtmlContentType);
+    // The common keys come after the provider's, so they win over a provider key of the
+    // same name.
+    tmpl::Status executed = parsed.set->execute(response.body, tmpl::Value::map(std::move(data)));
+    // What was rendered before the failure is still sent: the visitor sees the page up to
+    // the broken place rather than nothing.
+    if (!executed.ok()) logging::out("Error executing template: {}", executed.error);
+}
+
+bool is_page(const core::App& app, const PagePath& page) {
+    if (!page.may_be_page()) return false;
+    std::error_code ignored;
+    return std::filesystem::exists(app.site / page.html_file, ignored);
+}
+
+}  // namespace
+
+std::vector<std::string> template_files(std::string_view page_file) {
+    std::vector<std::string> files;
+    files.reserve(1 + kSharedTemplates.size());
+    files.emplace_back(page_file);
+    for (std::string_view shared : kSharedTemplates) files.emplace_back(shared);
+    return files;
+}
+
+tmpl::FuncMap page_functions() {
+    tmpl::FuncMap functions;
+    functions["add"] = tmpl::func([](std::int64_t a, std::int64_t b) -> tmpl::FuncResult {
+        std::int64_t sum = 0;
+        if (__builtin_add_overflow(a, b, &sum)) return tmpl::FuncResult::failure("integer overflow");
+        return tmpl::Value::integer(sum);
+    });
+    functions["formatNumber"] = tmpl::func([](double value) { return formatNumber(value); });
+    return functions;
+}
+
+http::Handler page_handler(const core::App& app, const http::StaticFiles& files, const Providers& providers) {
+    auto template_sets = std::make_shared<TemplateSets>(page_functions());
+    return [&app, &files, &providers, template_sets](http::Request& request, http::Response& response) {
+        // Every answer to a HEAD request goes without its body (redirects and errors too),
+        // or the client would read the body as the next response.
+        response.head_only = request.method == "HEAD";
+        if (is_gated(request.path) && !core::page_gate(app, request, response)) return;
+        // The router never hands over such a path; refusing it here keeps every page file
+        // and served file below the site folder whoever calls this handler.
+        if (escapes_folder(request.path)) return core::plain_error(response, 400, "invalid URL path");
+
+        PagePath page = derive_page_path(request.path);
+        if (is_page(app, page)) return render_page(app, providers, *template_sets, request, response, page);
+        files.serve(request, response, app.site, request.path);
+    };
+}
+
+}  // namespace rendering

@@ -1,0 +1,54 @@
+// The catch-all page handler: a request path becomes a page rendered from the site
+// folder's templates with its provider's data and the data every page gets, or a file
+// served from the site folder.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/app.hpp"
+#include "http/router.hpp"
+#include "http/static_files.hpp"
+#include "reflect/record.hpp"
+#include "rendering/providers.hpp"
+#include "templates/function.hpp"
+
+namespace rendering {
+
+// The logged-in employee as every page shows it; all empty without a session.
+struct UserInfo {
+    std::string UserID;
+    std::string UserName;
+    std::string FullName;
+};
+TARVO_RECORD(UserInfo, UserID, UserName, FullName)
+
+// The shared template files parsed with every page file, in this order after it. All of
+// them must exist for any page to render.
+inline constexpr std::array<std::string_view, 9> kSharedTemplates{
+    "templates/navbar.html",
+    "templates/footer.html",
+    "templates/head_links.html",
+    "backend_setting/templates/backend_head.html",
+    "backend_setting/templates/backend_header.html",
+    "backend_setting/templates/backend_menu.html",
+    "backend_setting/templates/backend_footer.html",
+    "backend_setting/templates/backend_js.html",
+    "backend_setting/templates/datatable_code.html",
+};
+
+// The page file followed by the shared templates: the files of one page's template set.
+std::vector<std::string> template_files(std::string_view page_file);
+
+// The functions every template may call: "add" (two integers) and "formatNumber".
+tmpl::FuncMap page_functions();
+
+// The handler of route "/". app, files and providers must outlive it (they live as long as
+// the route table). Every view runs the provider and the navbar queries and reads the ten
+// template files again; only the parsing is skipped while those files are byte for byte
+// what an earlier view parsed (see template_sets.hpp).
+http::Handler page_handler(const core::App& app, const http::StaticFiles& files, const Providers& providers);
+
+}  // namespace rendering

@@ -1,0 +1,47 @@
+#include "routes.hpp"
+
+#include "catalogue_admin/routes.hpp"
+#include "core/auth.hpp"
+#include "promotions/routes.hpp"
+#include "public_site/routes.hpp"
+#include "rendering/page_handler.hpp"
+#include "reviews/routes.hpp"
+
+namespace site {
+
+void add_page_providers(rendering::Providers& providers) {
+    public_site::add_page_providers(providers);      // home, catalogue pages, branches
+    catalogue_admin::add_page_providers(providers);  // back-office catalogue pages
+    reviews::add_page_providers(providers);          // back-office review list
+    promotions::add_page_providers(providers);       // back-office promotion and news lists
+}
+
+void add_routes(http::Router& r, const core::App& app, const http::StaticFiles& files,
+                const rendering::Providers& providers) {
+    using http::Run;
+    r.prefix("/assets/", files.folder(app.site / "assets", "/assets/"), Run::Inline);
+    r.prefix("/images/", files.folder(app.site / "images", "/images/"), Run::Inline);
+    r.exact("/api/upload_product_image", catalogue_admin::upload_product_image(app));
+    r.exact("/api/update_product_type", catalogue_admin::update_product_type(app));
+    r.exact("/api/bulk_update_product_type", catalogue_admin::bulk_update_product_type(app));
+    r.exact("/api/branches", public_site::branches_api(app));
+    r.exact("/login", core::login(app));
+    r.exact("/api/promotion/save", promotions::promotion_save(app));
+    r.exact("/api/news/save", promotions::news_save(app));
+    r.exact("/api/product_review/save", reviews::review_save(app));
+    r.exact("/api/product_review/delete", reviews::review_delete(app));
+    r.exact("/api/product_review/update", reviews::review_update(app));
+    r.exact("/api/product_review/toggle-status", reviews::review_toggle_status(app));
+    r.exact("/api/news/update", promotions::news_update(app));
+    r.exact("/api/promotion/upload-image", promotions::promotion_upload_image(app));
+    r.exact("/api/promotion/toggle-status", promotions::promotion_toggle_status(app));
+    r.exact("/api/promotion/delete", promotions::promotion_delete(app));
+    r.exact("/logout", core::logout(app));
+    r.prefix("/", rendering::page_handler(app, files, providers));
+    r.exact("/api/update_family_status", catalogue_admin::update_family_status(app));
+    r.exact("/api/update_model_status", catalogue_admin::update_model_status(app));
+    r.exact("/api/bulk_update_family_status", catalogue_admin::bulk_update_family_status(app));
+    r.exact("/api/bulk_update_model_status", catalogue_admin::bulk_update_model_status(app));
+}
+
+}  // namespace site

@@ -1,0 +1,55 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "rendering/page_handler.hpp"
+#include "templates/set.hpp"
+
+namespace {
+
+struct Rendered {
+    std::string page;
+    std::string error;
+};
+
+Rendered render(const std::string& text, const tmpl::Value& data = {}) {
+    auto parsed = tmpl::Set::parse({{"page.html", text}}, rendering::page_functions());
+    if (!parsed.ok()) return {"", parsed.error};
+    Rendered r;
+    r.error = parsed.set->execute(r.page, data).error;
+    return r;
+}
+
+}  // namespace
+
+TEST(PageFunctions, AddSumsTwoIntegers) {
+    EXPECT_EQ(render("{{add 2 3}}").page, "5");
+    EXPECT_EQ(render("{{add -7 3}}").page, "-4");
+    EXPECT_EQ(render("{{range $i, $e := .}}{{add $i 1}}.{{$e}} {{end}}", tmpl::to_value(std::vector<std::string>{"a", "b"}))
+                  .page,
+              "1.a 2.b ");
+}
+
+TEST(PageFunctions, AddRefusesWhatIsNotTwoIntegers) {
+    EXPECT_NE(render("{{add 1.5 2}}").error.find("error calling add"), std::string::npos);
+    EXPECT_NE(render("{{add \"1\" 2}}").error.find("error calling add"), std::string::npos);
+    EXPECT_NE(render("{{add 1}}").error.find("error calling add"), std::string::npos);
+    auto max = tmpl::to_value(std::numeric_limits<std::int64_t>::max());
+    EXPECT_NE(render("{{add . 1}}", max).error.find("integer overflow"), std::string::npos);
+}
+
+TEST(PageFunctions, FormatNumberWritesMoneyFromDecimalsAndIntegers) {
+    EXPECT_EQ(render("{{formatNumber 20000}}").page, "20,000.00");
+    EXPECT_EQ(render("{{formatNumber .}}", tmpl::to_value(1234567.891)).page, "1,234,567.89");
+    EXPECT_EQ(render("{{. | formatNumber}}", tmpl::to_value(999.999)).page, "1000.00");
+    EXPECT_NE(render("{{formatNumber \"12\"}}").error.find("error calling formatNumber"), std::string::npos);
+}
+
+TEST(PageFunctions, TemplateFilesArePageFileThenTheNineSharedOnes) {
+    auto files = rendering::template_files("backend_setting/main_news.html");
+    ASSERT_EQ(files.size(), 10u);
+    EXPECT_EQ(files[0], "backend_setting/main_news.html");
+    EXPECT_EQ(files[1], "templates/navbar.html");
+    EXPECT_EQ(files[3], "templates/head_links.html");
+    EXPECT_EQ(files[9], "backend_setting/templates/datatable_code.html");
+}

@@ -1,0 +1,116 @@
+// The demo's output: rows through prepared inserts in one transaction, pictures drawn in
+// parallel and written one by one.
+#include "writer.hpp"
+
+#include "pictures/png.hpp"
+#include "pictures/webp.hpp"
+#include "sql/pool.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace demo {
+
+namespace {
+
+// The inserts are for the embedded database only: the demo never fills a SQL Server.
+sql::Statement insert_statement(const Table& table) {
+    std::string markers;
+    for (std::size_t i = 1; i <= table.columns.size(); ++i) markers += fmt::format("{}@p{}", i > 1 ? ", " : "", i);
+    return sql::Statement{fmt::format("demo.insert.{}", table.name), "",
+                          fmt::format("INSERT INTO {} ({}) VALUES ({})", table.name,
+                                      fmt::join(table.columns, ", "), markers)};
+}
+
+constexpr unsigned kMaxDrawingThreads = 8;
+
+std::string encode(const demo_pictures::Image& image, const std::filesystem::path& file) {
+    return file.extension() == ".webp" ? demo_pictures::encode_webp_lossless(image) : demo_pictures::encode_png(image);
+}
+
+}  // namespace
+
+sql::Result<void> write_tables(const std::filesystem::path& database_folder, const std::deque<Table>& tables) {
+    sql::Config config;
+    config.driver = sql::kDriverSqlite;
+    config.server = database_folder.string();
+    auto pool = sql::Pool::open(config);
+    if (!pool.ok()) return pool.error();
+    auto tx = pool.value()->begin();
+    if (!tx.ok()) return tx.error();
+    for (const Table& table : tables) {
+        const sql::Statement insert = insert_statement(table);
+        auto prepared = tx.value().prepare(insert);
+        if (!prepared.ok()) return sql::Error{fmt::format("{}: {}", table.name, prepared.error().message), ""};
+        for (const sql::Params& row : table.rows) {
+            auto done = prepared.value().exec(row);
+            if (!done.ok()) return sql::Error{fmt::format("{}: {}", table.name, done.error().message), ""};
+        }
+    }
+    return tx.value().commit();
+}
+
+sql::Result<PictureReport> write_pictures(const std::filesystem::path& site, const std::vector<PictureOrder>& orders) {
+    PictureReport report;
+    // The designs to draw: one per distinct key, for the files that will be written.
+    std::map<std::string, std::size_t> slot_of_key;
+    std::vector<const PictureOrder*> to_draw;  // one order per slot, for its design and format
+    std::vector<std::size_t> slot_of_order(orders.size(), SIZE_MAX);
+    for (std::size_t i = 0; i < orders.size(); ++i) {
+        const PictureOrder& order = orders[i];
+        std::error_code ec;
+        if (order.only_if_missing && std::filesystem::exists(site / order.relative, ec)) {
+            ++report.kept;
+            continue;
+        }
+        std::string key = demo_pictures::design_key(order.design) + "|" + order.relative.extension().string();
+        auto [it, fresh] = slot_of_key.emplace(key, to_draw.size());
+        if (fresh) to_draw.push_back(&order);
+        slot_of_order[i] = it->second;
+    }
+
+    std::vector<std::string> encoded(to_draw.size());
+    std::atomic<std::size_t> next{0};
+    std::mutex failure_mutex;
+    std::string failure;
+    auto worker = [&] {
+        for (std::size_t k; (k = next++) < to_draw.size();) {
+            try {
+                encoded[k] = encode(demo_pictures::draw(to_draw[k]->design), to_draw[k]->relative);
+            } catch (const std::exception& e) {
+                std::lock_guard lock(failure_mutex);
+                failure = fmt::format("cannot draw {}: {}", to_draw[k]->relative.string(), e.what());
+            }
+        }
+    };
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxDrawingThreads);
+    std::vector<std::jthread> pool;
+    for (unsigned t = 1; t < threads; ++t) pool.emplace_back(worker);
+    worker();
+    pool.clear();  // joins
+    if (!failure.empty()) return sql::Error{failure, ""};
+    report.drawn = to_draw.size();
+
+    for (std::size_t i = 0; i < orders.size(); ++i) {
+        if (slot_of_order[i] == SIZE_MAX) continue;
+        const std::filesystem::path file = site / orders[i].relative;
+        std::error_code ec;
+        std::filesystem::create_directories(file.parent_path(), ec);
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        const std::string& bytes = encoded[slot_of_order[i]];
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        if (!out) return sql::Error{fmt::format("cannot write {}", file.string()), ""};
+        ++report.written;
+    }
+    return report;
+}
+
+}  // namespace demo

@@ -246,10 +246,9 @@ def read_response(s: socket.socket) -> int:
             raise RuntimeError("connection closed before the answer")
         data += chunk
     head, _, body = data.partition(b"\r\n\r\n")
-    length = int(re.search(rb"(?im)^content-length:\s*(\d+)", head).group(1))
     status = int(head.split()[1])
-    if status == 304:
-        length = 0
+    match = re.search(rb"(?im)^content-length:\s*(\d+)", head)
+    length = int(match.group(1)) if match and status != 304 else 0
     while len(body) < length:
         chunk = s.recv(65536)
         if not chunk:
@@ -452,13 +451,12 @@ def make_site(root: Path) -> Path:
     line = b"body{margin:0;font-family:Sarabun,sans-serif;color:#222}\n"
     (site / "assets/style.css").write_bytes((line * (CSS_BYTES // len(line) + 1))[:CSS_BYTES])
     (site / "images/picture.jpg").write_bytes(os.urandom(JPG_BYTES))
-    # Old enough that the server keeps them in memory at once, and nginx's workers (which
-    # may run as another user) can read them.
-    old = time.time() - 3600
-    for p in (site / "assets/style.css", site / "images/picture.jpg"):
-        os.utime(p, (old, old))
+    # Readable by nginx's workers, which may run as another user.
     for d in (root, site, site / "assets", site / "images"):
         d.chmod(0o755)
+    # The server keeps a file in memory only once it has been left alone for a moment
+    # (its inode change time, which no utime can set back, is two seconds old).
+    time.sleep(2.5)
     return site
 
 
@@ -468,7 +466,11 @@ def fmt_ms(ms: float) -> str:
 
 def render(tables: list[Table], args: argparse.Namespace, load_before: str, load_after: str,
            profile: list[tuple[str, float]] | None) -> str:
-    command = "scripts/bench" + (" --quick" if args.quick else "") + (" --callgrind" if args.callgrind else "")
+    given = sys.argv[1:]
+    if "--bin" in given:  # scripts/bench passes its build folder
+        i = given.index("--bin")
+        given = given[:i] + given[i + 2:]
+    command = " ".join(["scripts/bench"] + given)
     lines = [
         "# Benchmarks",
         "",
@@ -520,9 +522,13 @@ def main() -> int:
     parser.add_argument("--quick", action="store_true", help="one run of 3 s per scenario and server")
     parser.add_argument("--callgrind", action="store_true", help="also count instructions per request")
     parser.add_argument("--only", action="append", default=[], help="run only this scenario (repeatable)")
+    parser.add_argument("--runs", type=int, help="runs per scenario and server (default 3, 1 with --quick)")
+    parser.add_argument("--seconds", type=int, help="length of one run (default 10, 3 with --quick)")
     parser.add_argument("--output", type=Path, default=REPO / "docs/benchmarks.md")
     args = parser.parse_args()
-    args.runs, args.seconds = (1, 3) if args.quick else (3, 10)
+    default_runs, default_seconds = (1, 3) if args.quick else (3, 10)
+    args.runs = args.runs or default_runs
+    args.seconds = args.seconds or default_seconds
 
     # Idle connections need a descriptor each, in this process and in the servers.
     soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
@@ -552,12 +558,13 @@ def main() -> int:
             ours.stop()
             nginx.stop()
         load_after = load_text()
+        args.output.parent.mkdir(parents=True, exist_ok=True)
+        args.output.write_text(render(tables, args, load_before, load_after, None))
         profile = None
         if args.callgrind:
             print("== callgrind", file=sys.stderr, flush=True)
             profile = instructions_per_request(binary, site, tmp)
     report = render(tables, args, load_before, load_after, profile)
-    args.output.parent.mkdir(parents=True, exist_ok=True)
     args.output.write_text(report)
     print(report)
     failed = [text for t in tables for text, ok in t.checks if not ok]

@@ -16,6 +16,7 @@ namespace {
 void json_body(http::Response& response, int status, std::string body) {
     response.status = status;
     response.file.reset();
+    response.head_fields.reset();
     set_json_content_type(response);
     response.body = std::move(body);
 }

@@ -84,7 +84,7 @@ export async function visit(page, urlPath) {
 // The whole page down to maxHeight pixels (the long catalogue pages are cut there), or
 // with { fullPage: false } what the screen shows (dialogs, menus). Pictures that would
 // load only when scrolled to are loaded first.
-export async function screenshot(page, name, { fullPage = true, maxHeight = 6000 } = {}) {
+export async function screenshot(page, name, { fullPage = true, maxHeight = 4000 } = {}) {
   const file = path.join(artifacts, `${name}.png`);
   if (!fullPage) {
     await page.screenshot({ path: file });
@@ -172,4 +172,23 @@ export async function loadPictures(locator) {
       el.addEventListener('error', done, { once: true });
     }));
   }
+}
+
+// Waits until the element's text (blanks squeezed) is expected: pages change rows only
+// after they have read an endpoint's reply, a moment after the reply arrived.
+export async function textBecomes(locator, expected, { timeout = 10000 } = {}) {
+  const handle = await locator.elementHandle();
+  await locator.page().waitForFunction(([el, want]) => el.textContent.replace(/\s+/g, ' ').trim() === want,
+    [handle, expected], { timeout });
+}
+
+// Waits until a form control's value is expected (see textBecomes).
+export async function valueBecomes(locator, expected, { timeout = 10000 } = {}) {
+  const handle = await locator.elementHandle();
+  await locator.page().waitForFunction(([el, want]) => el.value === want, [handle, expected], { timeout });
+}
+
+// Waits until no element of locator is left.
+export async function gone(locator) {
+  await locator.first().waitFor({ state: 'detached' });
 }

@@ -3,7 +3,7 @@
 // one go, and gives a model its picture.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openPage, visit, login, call, confirmDialog, tableSearch } from './browser.mjs';
+import { launch, openPage, visit, login, call, confirmDialog, tableSearch, textBecomes, valueBecomes } from './browser.mjs';
 import { pngFile } from './lib/png.mjs';
 
 const ADMIN = '/backend_setting/main_motorcycle_fuel.html';
@@ -61,7 +61,7 @@ test('hiding a family takes its models off the public page; showing it brings th
   const hidden = await call(staff, '/api/update_family_status', () => familySwitch.click());
   assert.deepEqual(hidden.body, { success: true });
   assert.equal(await familySwitch.isChecked(), false);
-  assert.equal((await row.locator('[data-web-badge]').innerText()).trim(), 'ไม่แสดง');
+  await textBecomes(row.locator('[data-web-badge]'), 'ไม่แสดง');
 
   const withoutFamily = await publicCards();
   assert.deepEqual(withoutFamily.filter((c) => family.some((f) => key(f) === key(c))), []);
@@ -69,7 +69,7 @@ test('hiding a family takes its models off the public page; showing it brings th
 
   const shown = await call(staff, '/api/update_family_status', () => familySwitch.click());
   assert.deepEqual(shown.body, { success: true });
-  assert.equal((await row.locator('[data-web-badge]').innerText()).trim(), 'แสดง');
+  await textBecomes(row.locator('[data-web-badge]'), 'แสดง');
   const again = await publicCards();
   assert.deepEqual(again.map(key).sort(), before.map(key).sort());
   assert.deepEqual(staff.problems, []);
@@ -94,7 +94,7 @@ test('a type given to selected models in one go moves them to that category', as
   const assigned = await call(staff, '/api/bulk_update_product_type', () => confirmDialog(staff));
   assert.deepEqual(assigned.body, { success: true });
   for (const card of chosen) {
-    assert.equal(await (await adminRow(card)).locator('[data-action="type"]').inputValue(), 'S');
+    await valueBecomes((await adminRow(card)).locator('[data-action="type"]'), 'S');
   }
 
   const after = await publicCards();

@@ -2,7 +2,7 @@
 // video review, hides it and deletes it; the home page follows each step.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openPage, visit, login, call, confirmDialog, tableSearch, afterReload, demoLogin, loadPictures } from './browser.mjs';
+import { launch, openPage, visit, login, call, confirmDialog, tableSearch, afterReload, demoLogin, loadPictures, textBecomes, gone } from './browser.mjs';
 import { pngFile } from './lib/png.mjs';
 
 let browser;
@@ -113,7 +113,7 @@ test('deleting the news item takes it off the list and the home page', async () 
   await row.locator('[data-action="delete"]').click();
   const deleted = await call(staff, '/api/promotion/delete', () => confirmDialog(staff));
   assert.deepEqual(deleted.body, { success: true });
-  assert.equal(await row.count(), 0);
+  await gone(row);
   const home = await homeNews();
   assert.ok(!home.some((n) => n.title === NEWS_EDITED));
   assert.equal(home.length, 3);
@@ -151,7 +151,7 @@ test('a video review is added, shows on the home page, is hidden and deleted', a
 
   const hidden = await call(staff, '/api/product_review/toggle-status', () => row.locator('.form-switch label').click());
   assert.deepEqual(hidden.body, { success: true });
-  assert.equal((await row.locator('[data-switch-text]').innerText()).trim(), 'ซ่อน');
+  await textBecomes(row.locator('[data-switch-text]'), 'ซ่อน');
   home = await homeReviews();
   assert.ok(!home.some((r) => r.title === REVIEW));
   assert.equal(home.length, 3);
@@ -159,7 +159,7 @@ test('a video review is added, shows on the home page, is hidden and deleted', a
   await row.locator('[data-action="delete"]').click();
   const deleted = await call(staff, '/api/product_review/delete', () => confirmDialog(staff));
   assert.deepEqual(deleted.body, { success: true });
-  assert.equal(await row.count(), 0);
+  await gone(row);
   await visit(staff, '/backend_setting/main_product_review.html');
   await tableSearch(staff, REVIEW);
   assert.equal(await row.count(), 0);

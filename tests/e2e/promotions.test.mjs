@@ -2,7 +2,7 @@
 // replaces a picture, closes and reopens one, and deletes them.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openPage, visit, login, call, confirmDialog, tableSearch, loadPictures } from './browser.mjs';
+import { launch, openPage, visit, login, call, confirmDialog, tableSearch, loadPictures, textBecomes, gone } from './browser.mjs';
 import { pngFile } from './lib/png.mjs';
 
 let browser;
@@ -91,8 +91,8 @@ test('closing a promotion takes it off the home page, reopening brings it back f
   assert.equal(await toggle.isChecked(), true);
   const closed = await call(staff, '/api/promotion/toggle-status', () => row.locator('.form-switch label').click());
   assert.deepEqual(closed.body, { success: true });
+  await textBecomes(row.locator('[data-switch-text]'), 'ปิด');
   assert.equal(await toggle.isChecked(), false);
-  assert.equal((await row.locator('[data-switch-text]').innerText()).trim(), 'ปิด');
   let home = await homePromotions();
   assert.equal(home.length, 1);
 
@@ -114,7 +114,7 @@ test('deleting the selected promotions removes them everywhere', async () => {
   assert.match(await staff.locator('#confirmMessage').innerText(), /ลบโปรโมชั่น 2 รายการ ถาวร/);
   const deleted = await call(staff, '/api/promotion/delete', () => confirmDialog(staff));
   assert.deepEqual(deleted.body, { success: true });
-  assert.equal(await rows().count(), 0);
+  await gone(rows());
 
   await visit(staff, '/backend_setting/main_promotion.html');
   await tableSearch(staff, NAME);

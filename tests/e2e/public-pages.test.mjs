@@ -31,23 +31,18 @@ test('every public page loads cleanly, with its heading, menus and content', asy
       const broken = await page.evaluate(() => [...document.images]
         .filter((img) => img.complete && img.currentSrc && img.naturalWidth === 0).map((img) => img.currentSrc));
       assert.deepEqual(broken, [], 'pictures that did not load');
+      if (path.startsWith('/product_')) {
+        assert.ok(await page.locator('[data-card]').count() > 0, 'models listed');
+        const price = (await page.locator('.model-card__price').first().textContent()).replace(/\s+/g, ' ').trim();
+        assert.match(price, /^ราคา \d{1,3}(,\d{3})*\.\d\d บาท$/, 'prices shown as money');
+      }
+      if (path === '/') {
+        assert.equal(await page.locator('#promotions .promo-card').count(), 4);
+        assert.equal(await page.locator('#news .news-card').count(), 3);
+        assert.equal(await page.locator('#reviews .review-card').count(), 3);
+      }
     });
   }
-  await page.context().close();
-});
-
-test('catalogue pages show model cards, and the home page its promotions, news and reviews', async () => {
-  const page = await openPage(browser);
-  for (const path of ['/product_motorcycle', '/product_used_motorcycle', '/product_ev', '/product_used_ev']) {
-    await visit(page, path);
-    assert.ok(await page.locator('[data-card]').count() > 0, `${path} lists models`);
-    const price = (await page.locator('.model-card__price').first().textContent()).replace(/\s+/g, ' ').trim();
-    assert.match(price, /^ราคา \d{1,3}(,\d{3})*\.\d\d บาท$/, `${path} shows prices as money`);
-  }
-  await visit(page, '/');
-  assert.equal(await page.locator('#promotions .promo-card').count(), 4);
-  assert.equal(await page.locator('#news .news-card').count(), 3);
-  assert.equal(await page.locator('#reviews .review-card').count(), 3);
   await page.context().close();
 });
 

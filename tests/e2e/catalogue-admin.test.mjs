@@ -75,16 +75,18 @@ test('hiding a family takes its models off the public page; showing it brings th
   assert.deepEqual(staff.problems, []);
 });
 
-test('a type given to selected models in one go moves them to that category', async () => {
+test('a type given to selected models in one go moves them to that category; one model is moved back alone', async () => {
   const cards = await publicCards();
-  // Two models of one family in a category other than sport.
-  const from = cards.find((c) => c.section !== SECTION_OF_TYPE.S
+  // Two models of one family in a type's category other than sport.
+  const from = cards.find((c) => c.section !== SECTION_OF_TYPE.S && Object.values(SECTION_OF_TYPE).includes(c.section)
     && cards.filter((o) => o.family === c.family && o.brand === c.brand).length >= 2);
   assert.ok(from, 'a family with two models outside the sport category');
   const chosen = cards.filter((c) => c.family === from.family && c.brand === from.brand).slice(0, 2);
 
+  let originalType;
   for (const card of chosen) {
     const row = await adminRow(card);
+    originalType ??= (await row.getAttribute('data-pt')).trim();
     await row.locator('.row-select').check();
   }
   assert.equal((await staff.locator('#bulkCount').innerText()).trim(), 'เลือก 2 รายการ');
@@ -105,6 +107,13 @@ test('a type given to selected models in one go moves them to that category', as
   assert.equal(after.length, cards.length);
   await staff.click('[data-clear-selection]');
   assert.equal(await staff.locator('#bulkBar').isHidden(), true);
+
+  // The type of one model, chosen in its own row.
+  const select = (await adminRow(chosen[0])).locator('[data-action="type"]');
+  const single = await call(staff, '/api/update_product_type', () => select.selectOption(originalType));
+  assert.deepEqual(single.body, { success: true });
+  const back = (await publicCards()).filter((c) => key(c) === key(chosen[0]));
+  assert.deepEqual(back.map((c) => c.section), [from.section]);
   assert.deepEqual(staff.problems, []);
 });
 

@@ -20,6 +20,7 @@ const stamp = Date.now();
 const NEWS = `ข่าวทดสอบเปิดสาขาใหม่ ${stamp}`;
 const NEWS_EDITED = `ข่าวทดสอบเปิดสาขาใหม่ (แก้ไข) ${stamp}`;
 const REVIEW = `รีวิวทดสอบ ${stamp}`;
+const REVIEW_EDITED = `รีวิวทดสอบขี่ทางไกล ${stamp}`;
 const VIDEO_ID = 'e2eVideo_01';
 
 const pathOf = (src) => new URL(src, 'http://x').pathname;
@@ -129,7 +130,7 @@ async function homeReviews() {
   })));
 }
 
-test('a video review is added, shows on the home page, is hidden and deleted', async () => {
+test('a video review is added, changed, shows on the home page, is hidden and deleted', async () => {
   await visit(staff, '/backend_setting/main_product_review.html');
   await staff.click('[data-action="create"]');
   await staff.locator('#reviewModal.show').waitFor();
@@ -149,11 +150,25 @@ test('a video review is added, shows on the home page, is hidden and deleted', a
   let home = await homeReviews();
   assert.deepEqual(home[0], { title: REVIEW, video: VIDEO_ID, thumb: `https://img.youtube.com/vi/${VIDEO_ID}/maxresdefault.jpg` });
 
+  await row.locator('[data-action="edit"]').click();
+  await staff.locator('#reviewModal.show').waitFor();
+  assert.equal(await staff.inputValue('#reviewName'), REVIEW);
+  await staff.fill('#reviewName', REVIEW_EDITED);
+  await afterReload(staff, async () => {
+    const updated = await call(staff, '/api/product_review/update', () => staff.click('#reviewSubmit'));
+    assert.deepEqual(updated.body, { message: 'แก้ไขข้อมูลเรียบร้อยแล้ว', success: true });
+  });
+  await tableSearch(staff, REVIEW_EDITED);
+  assert.equal(await row.count(), 1);
+  assert.match(await row.locator('td').nth(4).innerText(), new RegExp(`แก้ไขโดย ${demoLogin().user}`));
+  home = await homeReviews();
+  assert.equal(home[0].title, REVIEW_EDITED);
+
   const hidden = await call(staff, '/api/product_review/toggle-status', () => row.locator('.form-switch label').click());
   assert.deepEqual(hidden.body, { success: true });
   await textBecomes(row.locator('[data-switch-text]'), 'ซ่อน');
   home = await homeReviews();
-  assert.ok(!home.some((r) => r.title === REVIEW));
+  assert.ok(!home.some((r) => r.title === REVIEW_EDITED));
   assert.equal(home.length, 3);
 
   await row.locator('[data-action="delete"]').click();
@@ -161,7 +176,7 @@ test('a video review is added, shows on the home page, is hidden and deleted', a
   assert.deepEqual(deleted.body, { success: true });
   await gone(row);
   await visit(staff, '/backend_setting/main_product_review.html');
-  await tableSearch(staff, REVIEW);
+  await tableSearch(staff, REVIEW_EDITED);
   assert.equal(await row.count(), 0);
   assert.deepEqual(staff.problems, []);
   assert.deepEqual(visitor.problems, []);

@@ -86,8 +86,9 @@ export async function visit(page, urlPath) {
 // load only when scrolled to are loaded first.
 export async function screenshot(page, name, { fullPage = true, maxHeight = 4000 } = {}) {
   const file = path.join(artifacts, `${name}.png`);
+  // Dialogs and menus fade in: the picture shows them as they end up.
   if (!fullPage) {
-    await page.screenshot({ path: file });
+    await page.screenshot({ path: file, animations: 'disabled' });
     return;
   }
   const { width, height } = await page.evaluate(async (limit) => {
@@ -96,7 +97,7 @@ export async function screenshot(page, name, { fullPage = true, maxHeight = 4000
     await Promise.all(lazy.map((img) => img.decode().catch(() => {})));
     return { width: document.documentElement.clientWidth, height: document.documentElement.scrollHeight };
   }, maxHeight);
-  await page.screenshot({ path: file, fullPage: true, clip: { x: 0, y: 0, width, height: Math.min(height, maxHeight) } });
+  await page.screenshot({ path: file, fullPage: true, animations: 'disabled', clip: { x: 0, y: 0, width, height: Math.min(height, maxHeight) } });
 }
 
 export async function login(page, { user, password } = demoLogin()) {

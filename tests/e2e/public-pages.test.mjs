@@ -46,6 +46,23 @@ test('every public page loads cleanly, with its heading, menus and content', asy
   await page.context().close();
 });
 
+test('every link of the public pages leads somewhere', async () => {
+  const page = await openPage(browser);
+  const links = new Set();
+  for (const [path] of PUBLIC_PAGES) {
+    await visit(page, path);
+    for (const href of await page.locator('a[href^="/"]').evaluateAll((as) => as.map((a) => a.getAttribute('href')))) {
+      links.add(href.split('#')[0] || '/');
+    }
+  }
+  assert.ok(links.size > 20, [...links].join(' '));
+  for (const href of links) {
+    const response = await page.context().request.get(href, { maxRedirects: 0 });
+    assert.ok(response.status() < 400, `${href}: ${response.status()}`);
+  }
+  await page.context().close();
+});
+
 test('a brand chosen in the menu filters the catalogue page', async () => {
   const page = await openPage(browser);
   await visit(page, '/product_motorcycle');

@@ -20,6 +20,7 @@
 //   byte for byte, and keeps trailing blanks significant as SQL Server does for NVARCHAR.
 #pragma once
 
+#include "rendering/navbar_sql.hpp"  // the excluded fuel brand codes, shared with the menu
 #include "sql/statement.hpp"
 
 #include <iterator>
@@ -48,12 +49,6 @@ enum class Variant { Fuel, Electric };
 // The brands whose products are fuel motorcycles of the catalogue.
 inline constexpr std::string_view kFuelBrandSet =
     "BRAND_NO IN ('BAJ', 'CYC', 'GPX', 'HON', 'KTM', 'KWS', 'MTP', 'RYE', 'RYU', 'SCO', 'STL', 'SZK', 'VSP', 'YMH')";
-
-// ERP brand codes of series 002 that are no fuel-motorcycle brands of the site.
-inline constexpr std::string_view kExcludedFuelBrandCodes =
-    "('AIM', 'AJ', 'EMB', 'JUM', 'LIO', 'MOD', 'SAG', 'SUR', 'TAD', 'TNT', 'TRM', 'TYT', 'YAD', 'PP', 'ELT', "
-    "'VCA', 'ATV', 'SR', 'SUN', 'BST', 'ZIP', 'BAC', 'BEN', 'CGV', 'DIP', 'HAR', 'JRD', 'KWY', 'LIF', 'NKT', "
-    "'ZON', 'SBI', 'SYM', 'TGR')";
 
 inline constexpr std::string_view kElectricBrandCodes = "('AIM', 'EMB', 'MOD', 'SUR', 'TAD', 'YAD')";
 
@@ -178,9 +173,9 @@ inline const sql::Statement kElectricUsedModels =
 inline const sql::Statement kFuelBrands = sql::registered({
     .name = "catalogue.fuel_brands",
     .sqlserver = "SELECT BRAND_NO, BRAND_NAME FROM TARVODB.dbo.product_basebrand WHERE serie_no = '002' "
-                 "AND BRAND_NO NOT IN " + std::string(detail::kExcludedFuelBrandCodes) + " ORDER BY BRAND_NAME",
+                 "AND BRAND_NO NOT IN (" + std::string(rendering::navbar_sql::kExcludedFuelBrandCodes) + ") ORDER BY BRAND_NAME",
     .sqlite = "SELECT BRAND_NO, BRAND_NAME FROM TARVODB.product_basebrand WHERE serie_no = '002' "
-              "AND BRAND_NO NOT IN " + std::string(detail::kExcludedFuelBrandCodes) + " ORDER BY BRAND_NAME",
+              "AND BRAND_NO NOT IN (" + std::string(rendering::navbar_sql::kExcludedFuelBrandCodes) + ") ORDER BY BRAND_NAME",
 });
 
 inline const sql::Statement kElectricBrands = sql::registered({

@@ -27,6 +27,8 @@
   // Marks promotions as edited now, so that the open ones lead the home page. Only the
   // promotion's own columns are sent; the news-only ones are empty for promotions.
   async function markEdited(id, name) {
+    // The update would cut a longer name (saved before this page limited it); leave it be.
+    if (ui.bytes(name) > NAME_BYTES) return { ok: true };
     const data = new FormData();
     for (const [key, value] of Object.entries({
       PN_ID: String(id), PN_NAME: name, PN_STATUS: 'P', PN_DETAIL: '', PN_TYPE: '',

@@ -52,7 +52,7 @@
   const highestId = () => Math.max(0, ...table.rows().nodes().toArray().map((tr) => Number.parseInt(tr.dataset.id, 10) || 0));
 
   // The save answers without the new ids: read them from a fresh copy of this page (the
-  // rows above the highest id seen before the save, with the saved name, by this user).
+  // rows above the highest id seen before the save that carry the saved name).
   async function markNewEdited(name, before, count) {
     let html;
     try {

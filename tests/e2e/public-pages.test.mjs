@@ -14,6 +14,8 @@ const PUBLIC_PAGES = [
 ];
 
 let browser;
+// Links of the public pages, gathered while they are checked, followed afterwards.
+const links = new Set();
 before(async () => { browser = await launch(); });
 after(() => browser?.close());
 
@@ -31,6 +33,9 @@ test('every public page loads cleanly, with its heading, menus and content', asy
       const broken = await page.evaluate(() => [...document.images]
         .filter((img) => img.complete && img.currentSrc && img.naturalWidth === 0).map((img) => img.currentSrc));
       assert.deepEqual(broken, [], 'pictures that did not load');
+      for (const href of await page.locator('a[href^="/"]').evaluateAll((as) => as.map((a) => a.getAttribute('href')))) {
+        links.add(href.split('#')[0] || '/');
+      }
       if (path.startsWith('/product_')) {
         assert.ok(await page.locator('[data-card]').count() > 0, 'models listed');
         const price = (await page.locator('.model-card__price').first().textContent()).replace(/\s+/g, ' ').trim();
@@ -48,13 +53,6 @@ test('every public page loads cleanly, with its heading, menus and content', asy
 
 test('every link of the public pages leads somewhere', async () => {
   const page = await openPage(browser);
-  const links = new Set();
-  for (const [path] of PUBLIC_PAGES) {
-    await visit(page, path);
-    for (const href of await page.locator('a[href^="/"]').evaluateAll((as) => as.map((a) => a.getAttribute('href')))) {
-      links.add(href.split('#')[0] || '/');
-    }
-  }
   assert.ok(links.size > 20, [...links].join(' '));
   for (const href of links) {
     const response = await page.context().request.get(href, { maxRedirects: 0 });

@@ -8,6 +8,20 @@
 #include "reviews/routes.hpp"
 
 namespace site {
+namespace {
+
+// The pictures folder also holds what staff upload, stored as sent whatever its content.
+// Served with a sandbox policy, an uploaded page or drawing cannot run script as the site;
+// pictures shown in pages are not affected.
+http::Handler uploaded_files(http::Handler serve) {
+    return [serve = std::move(serve)](http::Request& request, http::Response& response) {
+        serve(request, response);
+        response.headers.set("Content-Security-Policy", "sandbox");
+        response.headers.set("X-Content-Type-Options", "nosniff");
+    };
+}
+
+}  // namespace
 
 void add_page_providers(rendering::Providers& providers) {
     public_site::add_page_providers(providers);      // home, catalogue pages, branches
@@ -20,7 +34,7 @@ void add_routes(http::Router& r, const core::App& app, const http::StaticFiles& 
                 const rendering::Providers& providers) {
     using http::Run;
     r.prefix("/assets/", files.folder(app.site / "assets", "/assets/"), Run::Inline);
-    r.prefix("/images/", files.folder(app.site / "images", "/images/"), Run::Inline);
+    r.prefix("/images/", uploaded_files(files.folder(app.site / "images", "/images/")), Run::Inline);
     r.exact("/api/upload_product_image", catalogue_admin::upload_product_image(app));
     r.exact("/api/update_product_type", catalogue_admin::update_product_type(app));
     r.exact("/api/bulk_update_product_type", catalogue_admin::bulk_update_product_type(app));

@@ -68,7 +68,9 @@ TEST_F(CatalogueAdminPagesTest, EachPageGetsItsKindsCatalogueUnchanged) {
         auto expected = p.catalogue(*app_.db);
         ASSERT_TRUE(expected.ok());
         // The whole record, field by field and in row order, as the template sees it.
-        for (const auto& [key, value] : *data) {
+        for (const auto& entry : *data) {
+            const std::string& key = entry.first;  // a plain name: lambdas may not capture bindings
+            const tmpl::Value& value = entry.second;
             tmpl::Value same;
             reflect::for_each_field(expected.value(), [&](std::string_view name, const auto& field) {
                 if (name == key) same = tmpl::to_value(field);

@@ -2,6 +2,8 @@
 // back-office endpoints are closed without a session, the rest goes to the pages.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "routes.hpp"
 #include "site_fixture.hpp"
 
@@ -61,6 +63,19 @@ TEST_F(SiteRoutesTest, PublicRoutesAndThePagesAnswer) {
         EXPECT_EQ(r.status, c.status) << c.target << " " << r.body;
         EXPECT_EQ(r.header("Location"), c.location) << c.target;
     }
+}
+
+TEST_F(SiteRoutesTest, UploadedFilesCannotRunScriptAsTheSite) {
+    std::filesystem::create_directories(site_.site() / "images");
+    {
+        std::ofstream svg(site_.site() / "images" / "pd_x.svg");
+        svg << "<svg xmlns='http://www.w3.org/2000/svg'><script>alert(1)</script></svg>";
+    }
+    Reply r = site_.client().get("/images/pd_x.svg");
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.header("Content-Security-Policy"), "sandbox");
+    EXPECT_EQ(r.header("X-Content-Type-Options"), "nosniff");
+    EXPECT_EQ(site_.client().get("/images/pixel.png").header("Content-Security-Policy"), "sandbox");
 }
 
 }  // namespace

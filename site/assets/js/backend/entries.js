@@ -9,8 +9,9 @@
   const OPEN = 'O';
   const CLOSED = 'C';
 
-  // table: a DataTables API; noun: what one entry is called ("โปรโมชั่น", "ข่าว").
-  function attach(table, noun) {
+  // table: a DataTables API; noun: what one entry is called ("โปรโมชั่น", "ข่าว");
+  // hooks.opened(tr): awaited after an entry was opened.
+  function attach(table, noun, hooks = {}) {
     const tableEl = table.table().node();
     const idOf = (tr) => Number.parseInt(tr.dataset.id, 10);
 
@@ -34,7 +35,10 @@
       const result = await setStatus(tr, status);
       input.disabled = false;
       const title = status === OPEN ? `เปิดแสดง${noun} “${tr.dataset.name}” แล้ว` : `ปิด${noun} “${tr.dataset.name}” แล้ว`;
-      if (api.report(result, title, `เปลี่ยนสถานะ${noun}ไม่สำเร็จ`)) tr.dataset.status = status;
+      if (api.report(result, title, `เปลี่ยนสถานะ${noun}ไม่สำเร็จ`)) {
+        tr.dataset.status = status;
+        if (status === OPEN && hooks.opened) await hooks.opened(tr);
+      }
       paint(tr);
     });
 
@@ -88,6 +92,7 @@
             break;
           }
           tr.dataset.status = status;
+          if (status === OPEN && hooks.opened) await hooks.opened(tr);
           paint(tr);
           changed += 1;
         }

@@ -1,5 +1,10 @@
 // Back-office promotions: the upload form (one promotion per picture), replacing a
 // promotion's picture in place; open/close and delete come from entries.js.
+//
+// The home page shows the open promotions that were edited last (by their edit date and
+// time), and saving a promotion records no edit. So the page marks the promotions it
+// publishes (new ones, reopened ones) as edited now through the entry update endpoint,
+// which is what puts them on the home page.
 (() => {
   'use strict';
 
@@ -16,7 +21,60 @@
     ],
   });
   if (!table) return;
-  window.TarvoEntries.attach(table, 'โปรโมชั่น');
+
+  const NAME_BYTES = 255; // the entry update keeps the first 255 bytes of a name
+
+  // Marks promotions as edited now, so that the open ones lead the home page. Only the
+  // promotion's own columns are sent; the news-only ones are empty for promotions.
+  async function markEdited(id, name) {
+    // The update would cut a longer name (saved before this page limited it); leave it be.
+    if (ui.bytes(name) > NAME_BYTES) return { ok: true };
+    const data = new FormData();
+    for (const [key, value] of Object.entries({
+      PN_ID: String(id), PN_NAME: name, PN_STATUS: 'P', PN_DETAIL: '', PN_TYPE: '',
+      PN_ALLDETAIL_1: '', PN_ALLDETAIL_2: '', PN_ALLDETAIL_3: '', PN_ALLDETAIL_4: '',
+      PN_DATEEDIT: ui.today(), PN_TIMEEDIT: ui.now(),
+    })) data.append(key, value);
+    return api.postMultipart('/api/news/update', data);
+  }
+
+  function reportUnmarked(result) {
+    api.report(result, '', 'บันทึกแล้ว แต่จัดลำดับบนหน้าแรกไม่สำเร็จ');
+  }
+
+  window.TarvoEntries.attach(table, 'โปรโมชั่น', {
+    async opened(tr) {
+      const result = await markEdited(tr.dataset.id, tr.dataset.name);
+      if (!result.ok) reportUnmarked(result);
+    },
+  });
+
+  const highestId = () => Math.max(0, ...table.rows().nodes().toArray().map((tr) => Number.parseInt(tr.dataset.id, 10) || 0));
+
+  // The save answers without the new ids: read them from a fresh copy of this page (the
+  // rows above the highest id seen before the save that carry the saved name).
+  async function markNewEdited(name, before, count) {
+    let html;
+    try {
+      const response = await fetch(window.location.pathname, { credentials: 'same-origin' });
+      if (!response.ok) throw new Error(`HTTP ${response.status}`);
+      html = await response.text();
+    } catch {
+      reportUnmarked({ ok: false, status: 0, message: 'ไม่สามารถเชื่อมต่อเซิร์ฟเวอร์ได้ กรุณาตรวจสอบอินเทอร์เน็ตแล้วลองใหม่', detail: '' });
+      return;
+    }
+    const fresh = new DOMParser().parseFromString(html, 'text/html');
+    const created = [...fresh.querySelectorAll('#promotionTable tbody tr[data-id]')]
+      .filter((tr) => Number.parseInt(tr.dataset.id, 10) > before && tr.dataset.name === name)
+      .slice(0, count);
+    for (const tr of created) {
+      const result = await markEdited(tr.dataset.id, name);
+      if (!result.ok) {
+        reportUnmarked(result);
+        return;
+      }
+    }
+  }
 
   // --- new promotions --------------------------------------------------------------
 
@@ -94,19 +152,31 @@
   });
   ui.fillDefaults(form);
 
+  const nameInput = document.getElementById('promoName');
+  const checkName = () => nameInput.setCustomValidity(ui.bytes(nameInput.value) > NAME_BYTES ? 'ชื่อยาวเกินไป' : '');
+  nameInput.addEventListener('input', checkName);
+
   form.addEventListener('submit', async (event) => {
     event.preventDefault();
     form.classList.add('was-validated');
+    checkName();
     if (!form.checkValidity() || files.length === 0) {
       if (files.length === 0) input.classList.add('is-invalid');
       form.querySelector(':invalid, .is-invalid')?.focus();
       return;
     }
     const data = new FormData(form);
+    const name = data.get('PN_NAME');
+    const before = highestId();
     const done = ui.busy(form.querySelector('[type="submit"]'), `กำลังอัปโหลด ${files.length} รูป…`);
     const result = await api.postMultipart('/api/promotion/save', data);
+    if (!result.ok) {
+      done();
+      api.report(result, '', 'บันทึกโปรโมชั่นไม่สำเร็จ');
+      return;
+    }
+    if (data.get('PN_STATUSCLOSE') === 'O') await markNewEdited(name, before, files.length);
     done();
-    if (!api.report(result, 'บันทึกโปรโมชั่นแล้ว', 'บันทึกโปรโมชั่นไม่สำเร็จ')) return;
     // New rows need their ids from the database: reload, keeping the place.
     ui.reloadKeepingPlace({ kind: 'success', title: 'บันทึกโปรโมชั่นแล้ว', message: result.message });
   });
@@ -149,6 +219,10 @@
     const result = await api.postMultipart('/api/promotion/upload-image', data);
     done();
     if (!api.report(result, `เปลี่ยนรูปของ “${tr.dataset.name}” แล้ว`, 'เปลี่ยนรูปไม่สำเร็จ')) return;
+    if (tr.dataset.status !== 'C') {
+      const marked = await markEdited(tr.dataset.id, tr.dataset.name);
+      if (!marked.ok) reportUnmarked(marked);
+    }
     const filename = result.data && result.data.filename;
     if (filename) {
       const url = `/images/promotions/${encodeURIComponent(filename)}`;

@@ -1,0 +1,150 @@
+// A staff member curates the new fuel catalogue in the back office and checks the public
+// page after each change: hides and shows a family, moves models to another category in
+// one go, and gives a model its picture.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { launch, openPage, visit, login, call, confirmDialog, tableSearch, textBecomes, valueBecomes } from './browser.mjs';
+import { pngFile } from './lib/png.mjs';
+
+const ADMIN = '/backend_setting/main_motorcycle_fuel.html';
+const PUBLIC = '/product_motorcycle';
+const SECTION_OF_TYPE = { A: 'cat-automatic', F: 'cat-family', S: 'cat-sport', 'MN-S': 'cat-minisport', 'SM-S': 'cat-semisport' };
+
+let browser;
+let staff;
+let visitor;
+before(async () => {
+  browser = await launch();
+  staff = await openPage(browser);
+  await login(staff);
+  await visit(staff, ADMIN);
+  visitor = await openPage(browser);
+});
+after(() => browser?.close());
+
+// Every card of the public page: brand, model name, family, category section, picture.
+async function publicCards() {
+  await visit(visitor, PUBLIC);
+  return visitor.locator('[data-card]').evaluateAll((cards) => cards.map((c) => {
+    const img = c.querySelector('img.model-card__img');
+    return {
+      brand: c.dataset.brand.trim(),
+      name: c.dataset.name,
+      family: c.closest('[data-family]').querySelector('.family-group__title').textContent.trim(),
+      section: c.closest('[data-section]').id,
+      img: new URL(img.src).pathname,
+      placeholder: img.classList.contains('model-card__img--placeholder'),
+    };
+  }));
+}
+const key = (c) => `${c.brand}|${c.name}`;
+
+// The back-office row of one model, brought into view with the table's search.
+async function adminRow({ brand, name }) {
+  await tableSearch(staff, name);
+  const rows = staff.locator(`#catalogueTable tbody tr[data-model="${name}"]`)
+    .filter({ has: staff.locator('td', { hasText: brand }) });
+  assert.equal(await rows.count(), 1, `one row for ${brand} ${name}`);
+  return rows;
+}
+
+test('hiding a family takes its models off the public page; showing it brings them back', async () => {
+  const before = await publicCards();
+  assert.ok(before.length > 20, 'the demo shows new fuel models');
+  const first = before[0];
+  const family = before.filter((c) => c.family === first.family && c.brand === first.brand);
+  assert.ok(family.length >= 1);
+
+  const row = await adminRow(first);
+  const familySwitch = row.locator('[data-action="family"]');
+  assert.equal(await familySwitch.isChecked(), true);
+  const hidden = await call(staff, '/api/update_family_status', () => familySwitch.click());
+  assert.deepEqual(hidden.body, { success: true });
+  assert.equal(await familySwitch.isChecked(), false);
+  await textBecomes(row.locator('[data-web-badge]'), 'ไม่แสดง');
+
+  const withoutFamily = await publicCards();
+  assert.deepEqual(withoutFamily.filter((c) => family.some((f) => key(f) === key(c))), []);
+  assert.equal(withoutFamily.length, before.length - family.length);
+
+  const shown = await call(staff, '/api/update_family_status', () => familySwitch.click());
+  assert.deepEqual(shown.body, { success: true });
+  await textBecomes(row.locator('[data-web-badge]'), 'แสดง');
+  const again = await publicCards();
+  assert.deepEqual(again.map(key).sort(), before.map(key).sort());
+  assert.deepEqual(staff.problems, []);
+});
+
+test('a type given to selected models in one go moves them to that category; one model is moved back alone', async () => {
+  const cards = await publicCards();
+  // Two models of one family in a type's category other than sport.
+  const from = cards.find((c) => c.section !== SECTION_OF_TYPE.S && Object.values(SECTION_OF_TYPE).includes(c.section)
+    && cards.filter((o) => o.family === c.family && o.brand === c.brand).length >= 2);
+  assert.ok(from, 'a family with two models outside the sport category');
+  const chosen = cards.filter((c) => c.family === from.family && c.brand === from.brand).slice(0, 2);
+
+  let originalType;
+  for (const card of chosen) {
+    const row = await adminRow(card);
+    originalType ??= (await row.getAttribute('data-pt')).trim();
+    await row.locator('.row-select').check();
+  }
+  assert.equal((await staff.locator('#bulkCount').innerText()).trim(), 'เลือก 2 รายการ');
+  await staff.selectOption('#bulkType', 'S');
+  await staff.click('[data-bulk="type"]');
+  assert.match(await staff.locator('#confirmMessage').innerText(), /กำหนดประเภท “สปอร์ต” ให้ 2 รุ่นที่เลือก/);
+  const assigned = await call(staff, '/api/bulk_update_product_type', () => confirmDialog(staff));
+  assert.deepEqual(assigned.body, { success: true });
+  for (const card of chosen) {
+    await valueBecomes((await adminRow(card)).locator('[data-action="type"]'), 'S');
+  }
+
+  const after = await publicCards();
+  for (const card of chosen) {
+    const moved = after.filter((c) => key(c) === key(card));
+    assert.deepEqual(moved.map((c) => [c.section, c.family]), [[SECTION_OF_TYPE.S, card.family]], card.name);
+  }
+  assert.equal(after.length, cards.length);
+  await staff.click('[data-clear-selection]');
+  assert.equal(await staff.locator('#bulkBar').isHidden(), true);
+
+  // The type of one model, chosen in its own row.
+  const select = (await adminRow(chosen[0])).locator('[data-action="type"]');
+  const single = await call(staff, '/api/update_product_type', () => select.selectOption(originalType));
+  assert.deepEqual(single.body, { success: true });
+  const back = (await publicCards()).filter((c) => key(c) === key(chosen[0]));
+  assert.deepEqual(back.map((c) => c.section), [from.section]);
+  assert.deepEqual(staff.problems, []);
+});
+
+test('an uploaded picture appears on the model card of the public page', async () => {
+  const cards = await publicCards();
+  const card = cards.find((c) => c.placeholder) ?? cards[0];
+  const row = await adminRow(card);
+  const model = await row.evaluate((tr) => ({ ...tr.dataset }));
+
+  await row.locator('[data-action="upload"]').click();
+  await staff.locator('#uploadModal.show').waitFor();
+  assert.match(await staff.locator('#uploadModel').innerText(), new RegExp(card.name.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')));
+  await staff.setInputFiles('#uploadFile', pngFile('รูปรถ ใหม่.png', [230, 120, 20], 360, 270));
+  await staff.locator('#uploadPreview').waitFor();
+  const uploaded = await call(staff, '/api/upload_product_image', () => staff.click('#uploadSubmit'));
+  await staff.locator('#uploadModal').waitFor({ state: 'hidden' });
+
+  const expected = `pd_${model.brand.trim()}_${model.serie.trim()}_${model.fml.trim()}_${model.tech.trim()}_${model.model.trim()}.png`
+    .replace(/ /g, '_').replace(/[\\/:*?"<>|]/g, '_');
+  assert.deepEqual(uploaded.body, { status: 'success', filename: expected });
+  const thumb = row.locator('img.thumb');
+  assert.equal(new URL(await thumb.getAttribute('src'), 'http://x').pathname, `/images/${encodeURIComponent(expected)}`);
+
+  const after = (await publicCards()).find((c) => key(c) === key(card));
+  assert.equal(decodeURIComponent(after.img), `/images/${expected}`);
+  assert.equal(after.placeholder, false);
+  // Cards load their pictures when they come into view.
+  const picture = visitor.locator(`[data-card][data-name="${card.name}"] img.model-card__img`).first();
+  await picture.scrollIntoViewIfNeeded();
+  await visitor.waitForFunction((img) => img.complete && img.naturalWidth > 0, await picture.elementHandle());
+  assert.equal(await picture.evaluate((img) => img.naturalWidth), 360);
+  assert.deepEqual(staff.problems, []);
+  assert.deepEqual(visitor.problems, []);
+});

@@ -1,0 +1,125 @@
+// A staff member publishes a promotion with two pictures and finds both on the home page,
+// replaces a picture, closes and reopens one, and deletes them.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { launch, openPage, visit, login, call, confirmDialog, tableSearch, loadPictures, textBecomes, gone } from './browser.mjs';
+import { pngFile } from './lib/png.mjs';
+
+let browser;
+let staff;
+let visitor;
+before(async () => {
+  browser = await launch();
+  staff = await openPage(browser);
+  await login(staff);
+  visitor = await openPage(browser);
+});
+after(() => browser?.close());
+
+const NAME = `โปรทดสอบ ผ่อน 0% ${Date.now()}`;
+
+// The promotions of the home page: [file name, picture width] of the cards named NAME.
+async function homePromotions() {
+  await visit(visitor, '/');
+  await loadPictures(visitor.locator('#promotions .promo-card img'));
+  return visitor.locator('#promotions .promo-card img').evaluateAll((imgs, name) => imgs
+    .map((img, i) => ({ i, name: img.alt, src: new URL(img.src).pathname, width: img.naturalWidth }))
+    .filter((p) => p.name === name), NAME);
+}
+
+function rows() {
+  return staff.locator('#promotionTable tbody tr[data-id]');
+}
+
+test('a promotion with two pictures goes to the top of the home page', async () => {
+  await visit(staff, '/backend_setting/main_promotion.html');
+  await staff.fill('#promoName', NAME);
+  await staff.setInputFiles('#promoImages', [pngFile('โปรหน้าร้อน.png', [200, 16, 46]), pngFile('summer-2.png', [10, 120, 90], 400, 500)]);
+  assert.equal(await staff.locator('#promoPreviews img').count(), 2);
+
+  // The page saves, marks the new promotions as edited and reloads.
+  const [saved] = await Promise.all([
+    call(staff, '/api/promotion/save', () => staff.click('#promotionForm [type="submit"]')),
+    staff.waitForEvent('load'),
+  ]);
+  assert.deepEqual(saved.body, { message: 'บันทึกข้อมูลเสร็จแล้ว 2 รายการ', success: true });
+  await staff.locator('.toast', { hasText: 'บันทึกโปรโมชั่นแล้ว' }).waitFor();
+
+  await tableSearch(staff, NAME);
+  assert.equal(await rows().count(), 2);
+  await loadPictures(rows().locator('img[data-picture]'));
+  const pictures = await rows().locator('img[data-picture]').evaluateAll((imgs) => imgs.map((i) => [new URL(i.src).pathname, i.naturalWidth]));
+  assert.equal(pictures.length, 2);
+  for (const [src, width] of pictures) {
+    assert.match(src, /^\/images\/promotions\/\d+_[01]_/);
+    assert.ok(width > 0, src);
+  }
+
+  // Both are the most recently edited open promotions: the first two cards.
+  const home = await homePromotions();
+  assert.deepEqual(home.map((p) => p.i), [0, 1]);
+  assert.deepEqual(home.map((p) => p.src).sort(), pictures.map(([src]) => src).sort());
+  assert.deepEqual(home.map((p) => p.width).sort(), [320, 400]);
+  assert.deepEqual(staff.problems, []);
+});
+
+test('replacing a picture shows the new one on the list and the home page', async () => {
+  const row = rows().first();
+  const id = await row.getAttribute('data-id');
+  await row.locator('[data-action="replace"]').click();
+  await staff.locator('#replaceModal.show').waitFor();
+  await staff.setInputFiles('#replaceFile', pngFile('ใหม่.png', [244, 180, 0], 300, 300));
+  const [replaced] = await Promise.all([
+    call(staff, '/api/promotion/upload-image', () => staff.click('#replaceForm [type="submit"]')),
+    staff.waitForResponse((r) => r.url().endsWith('/api/news/update')),
+  ]);
+  assert.equal(replaced.body.status, 'success');
+  assert.match(replaced.body.filename, new RegExp(`^promo_${id}_\\d+\\.png$`));
+  await staff.locator('#replaceModal').waitFor({ state: 'hidden' });
+  const thumb = row.locator('td').nth(1).locator('img');
+  assert.equal(new URL(await thumb.getAttribute('src'), 'http://x').pathname, `/images/promotions/${replaced.body.filename}`);
+
+  const home = await homePromotions();
+  const card = home.find((p) => p.src === `/images/promotions/${replaced.body.filename}`);
+  assert.ok(card && card.i <= 1, JSON.stringify(home));
+  assert.equal(card.width, 300);
+});
+
+test('closing a promotion takes it off the home page, reopening brings it back first', async () => {
+  const row = rows().nth(1);
+  const toggle = row.locator('[data-action="toggle"]');
+  assert.equal(await toggle.isChecked(), true);
+  const closed = await call(staff, '/api/promotion/toggle-status', () => row.locator('.form-switch label').click());
+  assert.deepEqual(closed.body, { success: true });
+  await textBecomes(row.locator('[data-switch-text]'), 'ปิด');
+  assert.equal(await toggle.isChecked(), false);
+  let home = await homePromotions();
+  assert.equal(home.length, 1);
+
+  const [opened] = await Promise.all([
+    call(staff, '/api/promotion/toggle-status', () => row.locator('.form-switch label').click()),
+    staff.waitForResponse((r) => r.url().endsWith('/api/news/update')),
+  ]);
+  assert.deepEqual(opened.body, { success: true });
+  // Reopening counts as an edit: both lead the home page again.
+  home = await homePromotions();
+  assert.deepEqual(home.map((p) => p.i), [0, 1]);
+  assert.deepEqual(staff.problems, []);
+});
+
+test('deleting the selected promotions removes them everywhere', async () => {
+  await staff.locator('#selectAll').check();
+  assert.equal((await staff.locator('#bulkCount').innerText()).trim(), 'เลือก 2 รายการ');
+  await staff.locator('[data-bulk-delete]').click();
+  assert.match(await staff.locator('#confirmMessage').innerText(), /ลบโปรโมชั่น 2 รายการ ถาวร/);
+  const deleted = await call(staff, '/api/promotion/delete', () => confirmDialog(staff));
+  assert.deepEqual(deleted.body, { success: true });
+  await gone(rows());
+
+  await visit(staff, '/backend_setting/main_promotion.html');
+  await tableSearch(staff, NAME);
+  assert.equal(await rows().count(), 0);
+  assert.deepEqual(await homePromotions(), []);
+  assert.deepEqual(staff.problems, []);
+  assert.deepEqual(visitor.problems, []);
+});

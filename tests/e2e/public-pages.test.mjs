@@ -1,0 +1,126 @@
+// A visitor on the public site: every page loads without an error, and the branch
+// locator lists the branches of a province with telephone and map links.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { launch, openPage, visit } from './browser.mjs';
+
+const PUBLIC_PAGES = [
+  ['/', 'ออกรถคันใหม่ได้ง่ายกว่าที่คิด'],
+  ['/branches', 'ค้นหาสาขาใกล้บ้านคุณ'],
+  ['/product_motorcycle', 'รถจักรยานยนต์ใหม่'],
+  ['/product_used_motorcycle', 'รถจักรยานยนต์มือสอง'],
+  ['/product_ev', 'รถจักรยานยนต์ไฟฟ้าใหม่'],
+  ['/product_used_ev', 'รถจักรยานยนต์ไฟฟ้ามือสอง'],
+];
+
+let browser;
+// Links of the public pages, gathered while they are checked, followed afterwards.
+const links = new Set();
+before(async () => { browser = await launch(); });
+after(() => browser?.close());
+
+test('every public page loads cleanly, with its heading, menus and content', async (t) => {
+  const page = await openPage(browser);
+  for (const [path, heading] of PUBLIC_PAGES) {
+    await t.test(path, async () => {
+      const response = await visit(page, path);
+      assert.equal(response.status(), 200);
+      assert.equal(await page.locator('h1').first().innerText(), heading);
+      // Both brand menus come from the database; an empty one means the navbar query failed.
+      assert.ok(await page.locator('.brand-menu').first().locator('.brand-menu__item').count() > 0, 'fuel brand menu');
+      assert.ok(await page.locator('.brand-menu').nth(1).locator('.brand-menu__item').count() > 0, 'EV brand menu');
+      assert.match(await page.locator('.footer-bottom').innerText(), /ข้อมูล ณ วันที่ \d{1,2} \S+ 25\d\d/);
+      const broken = await page.evaluate(() => [...document.images]
+        .filter((img) => img.complete && img.currentSrc && img.naturalWidth === 0).map((img) => img.currentSrc));
+      assert.deepEqual(broken, [], 'pictures that did not load');
+      for (const href of await page.locator('a[href^="/"]').evaluateAll((as) => as.map((a) => a.getAttribute('href')))) {
+        links.add(href.split('#')[0] || '/');
+      }
+      if (path.startsWith('/product_')) {
+        assert.ok(await page.locator('[data-card]').count() > 0, 'models listed');
+        const price = (await page.locator('.model-card__price').first().textContent()).replace(/\s+/g, ' ').trim();
+        assert.match(price, /^ราคา \d{1,3}(,\d{3})*\.\d\d บาท$/, 'prices shown as money');
+      }
+      if (path === '/') {
+        assert.equal(await page.locator('#promotions .promo-card').count(), 4);
+        assert.equal(await page.locator('#news .news-card').count(), 3);
+        assert.equal(await page.locator('#reviews .review-card').count(), 3);
+      }
+    });
+  }
+  await page.context().close();
+});
+
+test('every link of the public pages leads somewhere', async () => {
+  const page = await openPage(browser);
+  assert.ok(links.size > 20, [...links].join(' '));
+  for (const href of links) {
+    const response = await page.context().request.get(href, { maxRedirects: 0 });
+    assert.ok(response.status() < 400, `${href}: ${response.status()}`);
+  }
+  await page.context().close();
+});
+
+test('a brand chosen in the menu filters the catalogue page', async () => {
+  const page = await openPage(browser);
+  await visit(page, '/product_motorcycle');
+  const brand = (await page.locator('[data-card]').first().getAttribute('data-brand')).trim();
+  await page.locator(`.brand-chip[data-brand-filter="${brand}"]`).first().click();
+  const brands = await page.locator('[data-card]:visible').evaluateAll((cards) => [...new Set(cards.map((c) => c.dataset.brand.trim()))]);
+  assert.deepEqual(brands, [brand]);
+  assert.match(new URL(page.url()).search, /brand=/);
+  await page.context().close();
+});
+
+test('the branch locator lists the branches of a province, and says so when a province has none', async () => {
+  const page = await openPage(browser);
+  await visit(page, '/branches');
+  const provinces = await page.locator('#province option:not([value=""])').evaluateAll((os) => os.map((o) => [o.value, o.textContent.trim()]));
+  assert.equal(provinces.length, 11);
+
+  // Every province of the list has branches; some branches lack a telephone number or a
+  // position and are left out by the server, the others show both links.
+  let listed = 0;
+  let telephones = 0;
+  let maps = 0;
+  for (const [code, name] of provinces) {
+    const [response] = await Promise.all([
+      page.waitForResponse((r) => r.url().includes(`/api/branches?pr_code=${code}`)),
+      page.selectOption('#province', code),
+    ]);
+    const branches = await response.json();
+    await page.locator('#branchStatus[data-kind="done"]', { hasText: new RegExp(`สาขาในจังหวัด${name}\\s*$`) }).waitFor();
+    const cards = page.locator('#branchList .branch-card');
+    assert.equal(await cards.count(), branches.length, name);
+    assert.equal((await page.locator('#branchStatus').innerText()).trim(), `พบ ${branches.length} สาขาในจังหวัด${name}`);
+    listed += branches.length;
+    const first = cards.first();
+    assert.equal((await first.locator('.branch-card__name').innerText()).trim(), branches[0].BR_NAME.trim());
+    telephones += await page.locator('#branchList a[href^="tel:"]').count();
+    maps += await page.locator('#branchList a[href^="https://www.google.com/maps/search/"]').count();
+    const tel = await first.locator('a[href^="tel:"]').getAttribute('href');
+    assert.equal(tel, `tel:${branches[0].MOBILE.replace(/[^\d+]/g, '')}`);
+    const map = await first.locator('a[target="_blank"]').getAttribute('href');
+    assert.ok(map.endsWith(encodeURIComponent(`${Number(branches[0].GPS_N)},${Number(branches[0].GPS_E)}`)), map);
+    assert.equal(new URL(page.url()).searchParams.get('pr_code'), code);
+  }
+  assert.ok(listed > provinces.length);
+  assert.deepEqual([telephones, maps], [listed, listed], 'a telephone and a map link on every branch');
+
+  // A province the page does not offer (ศรีสะเกษ has no branch): the server answers null.
+  await page.evaluate(() => document.getElementById('province').add(new Option('ศรีสะเกษ', '33')));
+  const [response] = await Promise.all([
+    page.waitForResponse((r) => r.url().includes('/api/branches?pr_code=33')),
+    page.selectOption('#province', '33'),
+  ]);
+  assert.equal(await response.text(), 'null');
+  await page.locator('#branchStatus[data-kind="empty"]').waitFor();
+  assert.equal((await page.locator('#branchStatus').innerText()).trim(), 'ไม่พบสาขาในจังหวัดศรีสะเกษ');
+  assert.equal(await page.locator('#branchList').isHidden(), true);
+
+  // The chosen province stays in the address: opening it again shows the same list.
+  await visit(page, `/branches?pr_code=${provinces[0][0]}`);
+  await page.locator('#branchStatus[data-kind="done"]').waitFor();
+  assert.ok(await page.locator('#branchList .branch-card').count() > 0);
+  await page.context().close();
+});

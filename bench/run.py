@@ -420,9 +420,14 @@ def callgrind_total(binary: Path, site: Path, path: str, headers: dict[str, str]
     process = subprocess.Popen(["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}", str(binary),
                                 "--root", str(site), "--listen", "127.0.0.1:0", "--requests", str(count)],
                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-    port = int(re.match(r"listening on (\d+)", process.stdout.readline()).group(1))
-    load_loop(port, path, headers, count)
-    process.wait(timeout=600)
+    try:
+        port = int(re.match(r"listening on (\d+)", process.stdout.readline()).group(1))
+        load_loop(port, path, headers, count)
+        process.wait(timeout=600)
+    finally:
+        if process.poll() is None:  # a failed run leaves no server behind
+            process.kill()
+            process.wait()
     text = out.read_text(errors="replace")
     return int(re.search(r"^(?:summary|totals):\s+(\d+)", text, re.M).group(1))
 

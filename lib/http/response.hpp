@@ -31,8 +31,6 @@ public:
     std::string body;
     // When set, the body is this file region instead of `body`.
     std::shared_ptr<const FileBody> file;
-    // Sends the head only (HEAD requests): Content-Length still tells the body's size.
-    bool head_only = false;
     // Closes the connection after this response.
     bool close = false;
 
@@ -46,7 +44,6 @@ public:
         head_fields.reset();
         body.clear();
         file.reset();
-        head_only = false;
         close = false;
     }
 };

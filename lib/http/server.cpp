@@ -294,7 +294,8 @@ private:
         keep_alive_ = parser_->keep_alive() && !response_.close && rest_ != Rest::Close;
 
         int status = response_.status;
-        bool send_body = !response_.head_only && !bodyless_status(status);
+        // A HEAD answer is the GET answer's head: its length, never its body, whatever the handler wrote.
+        bool send_body = request_.method != "HEAD" && !bodyless_status(status);
         std::uint64_t length = response_.body_size();
 
         head_text_.clear();

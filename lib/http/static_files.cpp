@@ -332,7 +332,6 @@ void StaticFiles::serve(const Request& request, Response& response, const std::f
                 part->length = range.length;
                 response.head_fields = std::shared_ptr<const std::string>(entry, &entry->file_fields);
                 response.file = std::move(part);
-                response.head_only = request.method == "HEAD";
                 return;
             }
         }
@@ -340,7 +339,6 @@ void StaticFiles::serve(const Request& request, Response& response, const std::f
     // The cache entry's own fields and body, shared: a hit allocates nothing.
     response.head_fields = std::shared_ptr<const std::string>(entry, &entry->file_fields);
     response.file = std::shared_ptr<const FileBody>(entry, &entry->whole);
-    response.head_only = request.method == "HEAD";
 }
 
 Handler StaticFiles::folder(std::filesystem::path root, std::string prefix) const {

@@ -100,9 +100,6 @@ tmpl::FuncMap page_functions() {
 http::Handler page_handler(const core::App& app, const http::StaticFiles& files, const Providers& providers) {
     auto template_sets = std::make_shared<TemplateSets>(page_functions());
     return [&app, &files, &providers, template_sets](http::Request& request, http::Response& response) {
-        // Every answer to a HEAD request goes without its body (redirects and errors too),
-        // or the client would read the body as the next response.
-        response.head_only = request.method == "HEAD";
         if (is_gated(request.path) && !core::page_gate(app, request, response)) return;
         // The router never hands over such a path; refusing it here keeps every page file
         // and served file below the site folder whoever calls this handler.

@@ -163,6 +163,18 @@ TEST_F(ConnectionTest, AFailingHandlerEndsOnlyItsRequest) {
     EXPECT_EQ(client().get("/still").body, "page /still");
 }
 
+TEST_F(ConnectionTest, AnswersHeadWithTheHeadOfGetWhateverTheHandlerWrote) {
+    RawConnection c(server_->port());
+    ASSERT_TRUE(c.send("HEAD /page HTTP/1.1\r\nHost: x\r\n\r\nGET /next HTTP/1.1\r\nHost: x\r\n\r\n"));
+    std::string all = c.read_all(500);
+    auto second = all.find("HTTP/1.1 200", 1);
+    ASSERT_NE(second, std::string::npos) << all;
+    std::string head = all.substr(0, second);
+    EXPECT_NE(head.find("Content-Length: 10\r\n"), std::string::npos) << head;  // "page /page"
+    EXPECT_TRUE(head.ends_with("\r\n\r\n")) << head;
+    EXPECT_TRUE(all.ends_with("page /next")) << all;
+}
+
 TEST_F(ConnectionTest, HttpOneZeroClosesUnlessKeptAlive) {
     RawConnection plain(server_->port());
     ASSERT_TRUE(plain.send("GET /a HTTP/1.0\r\n\r\n"));

@@ -1,0 +1,678 @@
+"""The real tarvo-site on the demo database, against floors measured in the same run.
+
+Each scenario starts its own server (so its memory figures are its own) in a copy of the
+site folder, on the demo database that `tarvo-db demo --scale 10` made in a temporary
+folder. A page's floor is bench/pages/page_floor: the SQL statements that one view of the
+page runs, looped on the same database through the same pool. run.py drives this module."""
+
+from __future__ import annotations
+
+import argparse
+import dataclasses
+import json
+import os
+import re
+import secrets
+import shutil
+import socket
+import statistics
+import subprocess
+import threading
+import time
+import urllib.parse
+from pathlib import Path
+from typing import Callable
+
+from loadkit import (CONNECTIONS, WRK_THREADS, Run, Server, cpu_seconds, fmt_ms, free_port, idle_connections,
+                     read_answer, wrk)
+
+# Goals, each against a reference measured in the same run.
+GOAL_PAGE_RATIO = 1.5            # a page's CPU per view, at most this multiple of its floor's
+GOAL_UPLOAD_MEMORY_MIB = 64      # resident memory above idle while the uploads run, under this
+GOAL_UPLOAD_THROUGHPUT = 0.5     # upload bytes per second, at least this share of cat's
+GOAL_IDLE_LOSS = 0.10            # home-page throughput lost to idle keep-alive connections, at most
+GROWTH_TOLERANCE = 1.15          # page time may grow this much faster than its rows (noise)
+
+SCALE = 10
+GROWTH_SCALES = (1, 10, 50)
+UPLOADS = 100
+UPLOAD_BYTES = 5 * 1024 * 1024
+IDLE_CONNECTIONS = 1000
+WRK_TIMEOUT_S = 60               # a 20 MB back-office page under 50 connections takes seconds
+GROWTH_REQUESTS = 5              # sequential views per page and scale
+
+
+# ----------------------------------------------------------------------------- demo and server
+
+@dataclasses.dataclass
+class Demo:
+    scale: int
+    site: Path
+    db: Path
+    user: str
+    password: str
+    summary: str  # tarvo-db's line on the catalogue's size
+
+
+def copy_site(source: Path, target: Path) -> Path:
+    shutil.copytree(source, target, ignore=shutil.ignore_patterns("node_modules"))
+    return target
+
+
+def make_demo(tarvo_db: Path, site: Path, db: Path, scale: int) -> Demo:
+    done = subprocess.run([str(tarvo_db), "demo", str(db), "--site", str(site), "--scale", str(scale)],
+                          capture_output=True, text=True, check=True)
+    login = re.search(r"demo login: user=(\S+) password=(\S+)", done.stdout)
+    if not login:
+        raise RuntimeError(f"tarvo-db demo printed no login: {done.stdout!r}")
+    summary = re.search(r"catalogue: (.*)", done.stderr)
+    return Demo(scale, site, db, login.group(1), login.group(2), summary.group(1) if summary else "")
+
+
+@dataclasses.dataclass
+class SiteServer:
+    server: Server
+    start_seconds: float  # from exec to the first served page
+    idle_rss_kib: int     # after start-up and that first page, left alone for a moment
+    log: Path
+
+
+def http_request(port: int, method: str, path: str, headers: dict[str, str] | None = None,
+                 body: bytes = b"") -> tuple[int, bytes, bytes]:
+    head = f"{method} {path} HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+    head += "".join(f"{k}: {v}\r\n" for k, v in (headers or {}).items())
+    if body:
+        head += f"Content-Length: {len(body)}\r\n"
+    with socket.create_connection(("127.0.0.1", port), timeout=120) as s:
+        s.sendall(head.encode() + b"\r\n" + body)
+        return read_answer(s)
+
+
+def start_site(binary: Path, demo: Demo, tmp: Path, name: str, wrapper: list[str] | None = None) -> SiteServer:
+    port = free_port()
+    spool = tmp / "spool"
+    spool.mkdir(exist_ok=True)
+    env = dict(os.environ, DB_DRIVER="sqlite", DB_SERVER=str(demo.db), SESSION_KEY=secrets.token_urlsafe(32),
+               LISTEN_ADDR=f"127.0.0.1:{port}", TMPDIR=str(spool))
+    log = tmp / f"{name}.log"
+    started = time.monotonic()
+    with open(log, "ab") as out:
+        process = subprocess.Popen((wrapper or []) + [str(binary)], cwd=demo.site, env=env,
+                                   stdout=out, stderr=out)
+    server = Server("tarvo-site", process, port)
+    deadline = started + (600 if wrapper else 30)
+    while True:
+        if process.poll() is not None:
+            raise RuntimeError(f"tarvo-site ended at start-up; see {log}")
+        try:
+            if http_request(port, "GET", "/")[0] == 200:
+                break
+        except OSError:
+            pass
+        if time.monotonic() > deadline:
+            server.stop()
+            raise RuntimeError(f"tarvo-site served no page; see {log}")
+        time.sleep(0.005)
+    start_seconds = time.monotonic() - started
+    time.sleep(0.5)
+    return SiteServer(server, start_seconds, server.rss_kib(), log)
+
+
+def log_in(server: Server, demo: Demo) -> dict[str, str]:
+    form = urllib.parse.urlencode({"USER": demo.user, "PASS": demo.password}).encode()
+    status, head, _ = http_request(server.port, "POST", "/login",
+                                   {"Content-Type": "application/x-www-form-urlencoded"}, form)
+    cookie = re.search(rb"(?im)^set-cookie:\s*(tarvo-session=[^;\r\n]*)", head)
+    if status != 303 or not cookie:
+        raise RuntimeError(f"login as {demo.user} failed: status {status}")
+    return {"Cookie": cookie.group(1).decode()}
+
+
+# ----------------------------------------------------------------------------- floor
+
+@dataclasses.dataclass
+class FloorRun:
+    sets_per_second: float
+    cpu_us_per_set: float
+    rows: dict[str, int]
+
+
+def run_floor(binary: Path, db: Path, page: str, threads: int, seconds: int) -> FloorRun:
+    out = subprocess.run([str(binary), "--db", str(db), "--page", page, "--threads", str(threads),
+                          "--seconds", str(seconds)], capture_output=True, text=True, check=True).stdout
+    data = json.loads(out)
+    return FloorRun(data["sets_per_second"], data["cpu_us_per_set"], data["rows"])
+
+
+# ----------------------------------------------------------------------------- scenarios
+
+@dataclasses.dataclass
+class SiteBench:
+    bin: Path
+    tmp: Path
+    demo: Demo
+    runs: int
+    seconds: int
+    floor_threads: int
+    starts: list[SiteServer] = dataclasses.field(default_factory=list)
+
+    def start(self, name: str, demo: Demo | None = None) -> SiteServer:
+        started = start_site(self.bin / "tarvo-site", demo or self.demo, self.tmp, name)
+        if demo is None or demo is self.demo:
+            self.starts.append(started)
+        return started
+
+
+@dataclasses.dataclass
+class PageTable:
+    key: str
+    title: str
+    request: str
+    page_bytes: int
+    page: list[Run]
+    floor: list[FloorRun]
+    peak_rss_kib: int
+    idle_rss_kib: int
+
+    def page_cpu(self) -> float:
+        return statistics.median(r.cpu_us_per_request for r in self.page)
+
+    def floor_cpu(self) -> float:
+        return statistics.median(f.cpu_us_per_set for f in self.floor)
+
+    def cpu_ratio(self) -> float:
+        return self.page_cpu() / self.floor_cpu()
+
+    def rate_ratio(self) -> float:
+        return statistics.median(f.sets_per_second for f in self.floor) / statistics.median(r.rps for r in self.page)
+
+    def ok(self) -> bool:
+        return self.cpu_ratio() <= GOAL_PAGE_RATIO
+
+
+@dataclasses.dataclass
+class UploadTable:
+    seconds: list[float]
+    cat_seconds: list[float]
+    idle_rss_kib: int
+    peak_rss_kib: int
+    statuses: str
+
+    def throughput(self) -> float:
+        return UPLOADS * UPLOAD_BYTES / statistics.median(self.seconds)
+
+    def cat_throughput(self) -> float:
+        return UPLOADS * UPLOAD_BYTES / statistics.median(self.cat_seconds)
+
+    def above_idle_mib(self) -> float:
+        return (self.peak_rss_kib - self.idle_rss_kib) / 1024
+
+    def checks(self) -> list[tuple[str, bool]]:
+        share = self.throughput() / self.cat_throughput()
+        return [
+            (f"memory above idle under {GOAL_UPLOAD_MEMORY_MIB} MiB (is {self.above_idle_mib():.1f} MiB)",
+             self.above_idle_mib() < GOAL_UPLOAD_MEMORY_MIB),
+            (f"throughput at least {GOAL_UPLOAD_THROUGHPUT:.0%} of cat's (is {share:.0%})",
+             share >= GOAL_UPLOAD_THROUGHPUT and self.statuses == ""),
+        ]
+
+
+@dataclasses.dataclass
+class IdleTable:
+    plain: list[Run]
+    idle: list[Run]
+    threads_before: int
+    threads_idle: int
+
+    def loss(self) -> float:
+        return 1 - statistics.median(r.rps for r in self.idle) / statistics.median(r.rps for r in self.plain)
+
+    def checks(self) -> list[tuple[str, bool]]:
+        return [
+            (f"throughput lost to {IDLE_CONNECTIONS} idle connections at most {GOAL_IDLE_LOSS:.0%} "
+             f"(lost {self.loss():.1%})", self.loss() <= GOAL_IDLE_LOSS),
+            (f"no thread per idle connection ({self.threads_before} threads before, {self.threads_idle} "
+             "with them)", self.threads_idle <= self.threads_before),
+        ]
+
+
+@dataclasses.dataclass
+class GrowthRow:
+    scale: int
+    summary: str
+    page: str
+    rows: int
+    page_bytes: int
+    wall_ms: float
+    cpu_ms: float
+
+
+@dataclasses.dataclass
+class GrowthTable:
+    rows: list[GrowthRow]
+
+    def checks(self) -> list[tuple[str, bool]]:
+        out = []
+        for page in dict.fromkeys(r.page for r in self.rows):
+            mine = [r for r in self.rows if r.page == page]
+            for a, b in zip(mine, mine[1:]):
+                rows_growth = b.rows / a.rows
+                time_growth = b.cpu_ms / a.cpu_ms
+                out.append((f"{page}: scale {a.scale} → {b.scale}, CPU time grew {time_growth:.2f}x for "
+                            f"{rows_growth:.2f}x the rows", time_growth <= rows_growth * GROWTH_TOLERANCE))
+        return out
+
+
+@dataclasses.dataclass
+class SiteReport:
+    demo: Demo
+    floor_threads: int
+    pages: list[PageTable] = dataclasses.field(default_factory=list)
+    uploads: UploadTable | None = None
+    idle: IdleTable | None = None
+    growth: GrowthTable | None = None
+    starts: list[SiteServer] = dataclasses.field(default_factory=list)
+    profile: list[tuple[str, float, float]] | None = None
+
+
+SCENARIOS: list[Callable[[SiteBench, SiteReport], None]] = []
+
+
+def scenario(function: Callable[[SiteBench, SiteReport], None]) -> Callable[[SiteBench, SiteReport], None]:
+    SCENARIOS.append(function)
+    return function
+
+
+def measure_page(bench: SiteBench, key: str, title: str, path: str, floor_page: str, signed_in: bool) -> PageTable:
+    """The page under wrk and its floor, alternately, bench.runs times each."""
+    started = bench.start(key)
+    server = started.server
+    try:
+        headers = log_in(server, bench.demo) if signed_in else {}
+        status, _, body = http_request(server.port, "GET", path, headers)
+        if status != 200:
+            raise RuntimeError(f"{path}: status {status}")
+        pages, floors = [], []
+        for _ in range(bench.runs):
+            floors.append(run_floor(bench.bin / "page_floor", bench.demo.db, floor_page, bench.floor_threads,
+                                    bench.seconds))
+            pages.append(wrk(server, path, headers, bench.seconds, WRK_TIMEOUT_S))
+        request = f"`GET {path}`" + (" with the session cookie" if signed_in else "")
+        return PageTable(key, title, request, len(body), pages, floors, server.peak_rss_kib(), started.idle_rss_kib)
+    finally:
+        server.stop()
+
+
+@scenario
+def home_page(bench: SiteBench, report: SiteReport) -> None:
+    report.pages.append(measure_page(bench, "home_page", "Home page", "/", "index", False))
+
+
+@scenario
+def catalogue_page(bench: SiteBench, report: SiteReport) -> None:
+    report.pages.append(measure_page(bench, "catalogue_page", "Public catalogue page", "/product_motorcycle",
+                                     "product_motorcycle", False))
+
+
+@scenario
+def back_office_page(bench: SiteBench, report: SiteReport) -> None:
+    report.pages.append(measure_page(bench, "back_office_page", "Back-office catalogue page",
+                                     "/backend_setting/main_motorcycle_fuel",
+                                     "backend_setting/main_motorcycle_fuel", True))
+
+
+@scenario
+def branches_api(bench: SiteBench, report: SiteReport) -> None:
+    report.pages.append(measure_page(bench, "branches_api", "Branch locator API", "/api/branches?pr_code=40",
+                                     "api_branches", False))
+
+
+def upload_request(index: int, cookie: dict[str, str]) -> tuple[bytes, bytes]:
+    """Head and the part of the body before the file's content; the closing boundary follows it."""
+    boundary = f"----tarvo-bench-{index:03d}"
+    fields = {"tech": f"BENCH{index:03d}", "brand": "HON", "serie": "002", "fml": "BENCH", "model": "Bench upload"}
+    before = "".join(f"--{boundary}\r\nContent-Disposition: form-data; name=\"{k}\"\r\n\r\n{v}\r\n"
+                     for k, v in fields.items())
+    before += (f"--{boundary}\r\nContent-Disposition: form-data; name=\"image\"; filename=\"bench.jpg\"\r\n"
+               "Content-Type: image/jpeg\r\n\r\n")
+    after = f"\r\n--{boundary}--\r\n"
+    length = len(before) + UPLOAD_BYTES + len(after)
+    head = (f"POST /api/upload_product_image HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: {cookie['Cookie']}\r\n"
+            f"Content-Type: multipart/form-data; boundary={boundary}\r\nContent-Length: {length}\r\n\r\n")
+    return head.encode() + before.encode(), after.encode()
+
+
+def upload_all(port: int, cookie: dict[str, str], payload: bytes) -> tuple[float, list[int]]:
+    """UPLOADS uploads at once, each on its own connection; seconds from the first byte
+    sent to the last answer read."""
+    requests = [upload_request(i, cookie) for i in range(UPLOADS)]
+    sockets = [socket.create_connection(("127.0.0.1", port), timeout=300) for _ in range(UPLOADS)]
+    statuses = [0] * UPLOADS
+    gate = threading.Barrier(UPLOADS + 1)
+
+    def one(i: int) -> None:
+        before, after = requests[i]
+        gate.wait()
+        try:
+            sockets[i].sendall(before)
+            sockets[i].sendall(payload)
+            sockets[i].sendall(after)
+            statuses[i] = read_answer(sockets[i])[0]
+        except OSError:
+            statuses[i] = -1
+
+    threads = [threading.Thread(target=one, args=(i,)) for i in range(UPLOADS)]
+    for t in threads:
+        t.start()
+    gate.wait()
+    started = time.monotonic()
+    for t in threads:
+        t.join()
+    seconds = time.monotonic() - started
+    for s in sockets:
+        s.close()
+    return seconds, statuses
+
+
+def cat_copies(source: Path, folder: Path) -> float:
+    """The same bytes written by cat into the same folder, one file after another."""
+    script = f'for i in $(seq {UPLOADS}); do cat "$1" > "$2/cat-copy-$i.bin"; done'
+    started = time.monotonic()
+    subprocess.run(["sh", "-c", script, "sh", str(source), str(folder)], check=True)
+    seconds = time.monotonic() - started
+    for i in range(1, UPLOADS + 1):
+        (folder / f"cat-copy-{i}.bin").unlink()
+    return seconds
+
+
+class RssWatch:
+    """The highest resident size seen, sampled every 10 ms while it runs."""
+
+    def __init__(self, server: Server):
+        self.server = server
+        self.peak = 0
+        self.stop = threading.Event()
+        self.thread = threading.Thread(target=self.watch)
+
+    def watch(self) -> None:
+        while not self.stop.is_set():
+            self.peak = max(self.peak, self.server.rss_kib())
+            time.sleep(0.01)
+
+    def __enter__(self) -> RssWatch:
+        self.thread.start()
+        return self
+
+    def __exit__(self, *_) -> None:
+        self.stop.set()
+        self.thread.join()
+
+
+@scenario
+def uploads(bench: SiteBench, report: SiteReport) -> None:
+    started = bench.start("uploads")
+    server = started.server
+    try:
+        cookie = log_in(server, bench.demo)
+        time.sleep(0.5)
+        idle_rss = server.rss_kib()
+        payload = os.urandom(UPLOAD_BYTES)
+        source = bench.tmp / "upload-payload.bin"
+        source.write_bytes(payload)
+        images = bench.demo.site / "images"
+        seconds, cat_seconds, bad = [], [], []
+        with RssWatch(server) as watch:
+            for _ in range(bench.runs):
+                cat_seconds.append(cat_copies(source, images))
+                took, statuses = upload_all(server.port, cookie, payload)
+                seconds.append(took)
+                bad += [s for s in statuses if s != 200]
+        peak = max(watch.peak, server.peak_rss_kib())
+        statuses = f"{len(bad)} uploads failed (statuses {sorted(set(bad))})" if bad else ""
+        report.uploads = UploadTable(seconds, cat_seconds, idle_rss, peak, statuses)
+    finally:
+        server.stop()
+
+
+@scenario
+def idle_home(bench: SiteBench, report: SiteReport) -> None:
+    started = bench.start("idle_home")
+    server = started.server
+    try:
+        threads_before = server.threads()
+        plain, idle = [], []
+        threads_idle = 0
+        for _ in range(bench.runs):
+            plain.append(wrk(server, "/", {}, bench.seconds, WRK_TIMEOUT_S))
+            with idle_connections(server, "/", IDLE_CONNECTIONS):
+                threads_idle = max(threads_idle, server.threads())
+                idle.append(wrk(server, "/", {}, bench.seconds, WRK_TIMEOUT_S))
+        report.idle = IdleTable(plain, idle, threads_before, threads_idle)
+    finally:
+        server.stop()
+
+
+def sequential_views(server: Server, path: str, headers: dict[str, str], count: int) -> tuple[float, float, int]:
+    """Median wall time and CPU time per view (ms) of views one after another, and the page's size."""
+    http_request(server.port, "GET", path, headers)  # templates parsed, connections open
+    walls, size = [], 0
+    cpu_before = cpu_seconds(server.pids())
+    for _ in range(count):
+        started = time.monotonic()
+        status, _, body = http_request(server.port, "GET", path, headers)
+        walls.append((time.monotonic() - started) * 1000)
+        if status != 200:
+            raise RuntimeError(f"{path}: status {status}")
+        size = len(body)
+    cpu = (cpu_seconds(server.pids()) - cpu_before) * 1000 / count
+    return statistics.median(walls), cpu, size
+
+
+@scenario
+def scale_growth(bench: SiteBench, report: SiteReport) -> None:
+    pages = [("product_motorcycle", "/product_motorcycle", False),
+             ("backend_setting/main_motorcycle_fuel", "/backend_setting/main_motorcycle_fuel", True)]
+    rows: list[GrowthRow] = []
+    for scale in GROWTH_SCALES:
+        demo = bench.demo if scale == bench.demo.scale else make_demo(
+            bench.bin / "tarvo-db", bench.demo.site, bench.tmp / f"db-{scale}", scale)
+        floor = run_floor(bench.bin / "page_floor", demo.db, "product_motorcycle", 1, 1)
+        models = floor.rows["catalogue.fuel_models_new"]
+        started = bench.start(f"scale-{scale}", demo)
+        try:
+            cookie = log_in(started.server, demo)
+            for page, path, signed_in in pages:
+                wall, cpu, size = sequential_views(started.server, path, cookie if signed_in else {}, GROWTH_REQUESTS)
+                rows.append(GrowthRow(scale, demo.summary, page, models, size, wall, cpu))
+        finally:
+            started.server.stop()
+    report.growth = GrowthTable(rows)
+
+
+# ----------------------------------------------------------------------------- callgrind
+
+def callgrind_page(bench: SiteBench, path: str, signed_in: bool, count: int) -> float:
+    """Instructions per view of the server under callgrind: counting starts after a few
+    views and stops after `count` more, one after another on fresh connections."""
+    out = bench.tmp / "callgrind.site.out"
+    wrapper = ["valgrind", "--tool=callgrind", "--collect-atstart=no", f"--callgrind-out-file={out}"]
+    started = start_site(bench.bin / "tarvo-site", bench.demo, bench.tmp, "callgrind", wrapper)
+    server = started.server
+    try:
+        headers = log_in(server, bench.demo) if signed_in else {}
+        for _ in range(3):
+            http_request(server.port, "GET", path, headers)
+        pid = str(server.process.pid)
+        subprocess.run(["callgrind_control", "-i", "on", pid], check=True, capture_output=True)
+        for _ in range(count):
+            http_request(server.port, "GET", path, headers)
+        subprocess.run(["callgrind_control", "-i", "off", pid], check=True, capture_output=True)
+        subprocess.run(["callgrind_control", "-d", pid], check=True, capture_output=True)
+    finally:
+        server.stop()
+    total = 0
+    for dump in bench.tmp.glob("callgrind.site.out*"):
+        text = dump.read_text(errors="replace")
+        if m := re.search(r"^(?:summary|totals):\s+(\d+)", text, re.M):
+            total = max(total, int(m.group(1)))
+        dump.unlink()
+    return total / count
+
+
+def callgrind_floor(bench: SiteBench, page: str, sets: int) -> float:
+    """Instructions per page-set of the floor: the difference of two runs of different length."""
+    def total(n: int) -> int:
+        out = bench.tmp / f"callgrind.floor.{n}.out"
+        subprocess.run(["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}", str(bench.bin / "page_floor"),
+                        "--db", str(bench.demo.db), "--page", page, "--sets", str(n)],
+                       check=True, capture_output=True)
+        text = out.read_text(errors="replace")
+        out.unlink()
+        return int(re.search(r"^(?:summary|totals):\s+(\d+)", text, re.M).group(1))
+    return (total(sets * 3) - total(sets)) / (sets * 2)
+
+
+def instructions(bench: SiteBench) -> list[tuple[str, float, float]]:
+    cases = [("Home page", "/", False, "index", 200),
+             ("Public catalogue page", "/product_motorcycle", False, "product_motorcycle", 5),
+             ("Back-office catalogue page", "/backend_setting/main_motorcycle_fuel", True,
+              "backend_setting/main_motorcycle_fuel", 5),
+             ("Branch locator API", "/api/branches?pr_code=40", False, "api_branches", 500)]
+    return [(title, callgrind_page(bench, path, signed_in, n), callgrind_floor(bench, floor, n))
+            for title, path, signed_in, floor, n in cases]
+
+
+# ----------------------------------------------------------------------------- run and report
+
+def run(args: argparse.Namespace, tmp: Path, log) -> SiteReport:
+    site = copy_site(args.site, tmp / "site")
+    log(f"== demo database, --scale {SCALE}")
+    demo = make_demo(args.bin / "tarvo-db", site, tmp / f"db-{SCALE}", SCALE)
+    threads = args.floor_threads or os.cpu_count() or 2
+    bench = SiteBench(args.bin, tmp, demo, args.runs, args.seconds, threads)
+    report = SiteReport(demo, threads)
+    for function in SCENARIOS:
+        if args.only and function.__name__ not in args.only:
+            continue
+        log(f"== {function.__name__}")
+        function(bench, report)
+    report.starts = bench.starts
+    if args.callgrind:
+        log("== callgrind (site)")
+        report.profile = instructions(bench)
+    return report
+
+
+def render(report: SiteReport, args: argparse.Namespace) -> list[str]:
+    d = report.demo
+    lines = [
+        f"## The site: tarvo-site on the demo database at --scale {d.scale}",
+        "",
+        f"The real `tarvo-site` (Release), started with `DB_DRIVER=sqlite` in a copy of `site/` on the "
+        f"database of `tarvo-db demo DIR --site SITE --scale {d.scale}` ({d.summary}), in a temporary "
+        "folder. Each scenario starts its own server, so its memory figures are its own; the server's "
+        "log goes to a file in that folder.",
+        "",
+        f"- Load: wrk `-t{WRK_THREADS} -c{CONNECTIONS} -d{args.seconds}s --timeout {WRK_TIMEOUT_S}s`, "
+        f"{args.runs} run(s) per scenario; medians shown",
+        f"- Floor: `bench/pages/page_floor`, the statements one view of the page runs (the page's own, "
+        f"then the two brand menus), through the same `lib/sql` pool on the same database, looped on "
+        f"{report.floor_threads} threads (one per core) for {args.seconds} s, alternating with the page's runs",
+        "- How page and floor are compared: **CPU time per view** (the server's user + system time "
+        "divided by the requests it answered, against the floor's per page-set), since both then "
+        "measure the same work whatever else the machine runs and wrk's own CPU is not charged to the "
+        "page. The rate ratio (floor page-sets/s ÷ page requests/s, both saturating the 2 cores, the "
+        "page sharing them with wrk) is shown beside it.",
+        "",
+    ]
+    if report.starts:
+        starts = sorted(s.start_seconds for s in report.starts)
+        idle = sorted(s.idle_rss_kib for s in report.starts)
+        lines += [f"Start-up to the first served page (`GET /`): median **{statistics.median(starts) * 1000:.0f} ms** "
+                  f"over {len(starts)} starts (from {starts[0] * 1000:.0f} to {starts[-1] * 1000:.0f} ms). "
+                  f"Idle memory after start-up and that page: median **{statistics.median(idle) / 1024:.1f} MiB** RSS.",
+                  ""]
+    if report.pages:
+        lines += ["### Pages against their floors", "",
+                  "| scenario | page req/s | page CPU µs/view | p50 | p99 | floor sets/s | floor CPU µs/set | "
+                  f"ratio (CPU) | ratio (rate) | goal: CPU ratio ≤ {GOAL_PAGE_RATIO} |",
+                  "|---|---:|---:|---:|---:|---:|---:|---:|---:|---|"]
+        for t in report.pages:
+            rps = statistics.median(r.rps for r in t.page)
+            p50 = statistics.median(r.p50_ms for r in t.page)
+            p99 = statistics.median(r.p99_ms for r in t.page)
+            floor_rate = statistics.median(f.sets_per_second for f in t.floor)
+            lines.append(f"| {t.title} | {rps:,.1f} | {t.page_cpu():,.0f} | {fmt_ms(p50)} | {fmt_ms(p99)} | "
+                         f"{floor_rate:,.1f} | {t.floor_cpu():,.0f} | **{t.cpu_ratio():.2f}x** | "
+                         f"{t.rate_ratio():.2f}x | {'PASS' if t.ok() else 'FAIL'} |")
+        lines += ["", "| scenario | request | page size | rows per view (floor) | peak RSS | "
+                  "runs: page req/s; floor sets/s |", "|---|---|---:|---|---:|---|"]
+        for t in report.pages:
+            errors = "; ".join(r.errors for r in t.page if r.errors)
+            rows = ", ".join(f"{k} {v:,}" for k, v in t.floor[0].rows.items())
+            runs = ", ".join(f"{r.rps:,.1f}" for r in t.page) + "; " + ", ".join(
+                f"{f.sets_per_second:,.1f}" for f in t.floor)
+            lines.append(f"| {t.title} | {t.request} | {t.page_bytes / 1024:,.0f} KiB | {rows} | "
+                         f"{t.peak_rss_kib / 1024:.1f} MiB | {runs}{' (' + errors + ')' if errors else ''} |")
+        lines.append("")
+    if u := report.uploads:
+        lines += [f"### {UPLOADS} concurrent picture uploads of {UPLOAD_BYTES // (1024 * 1024)} MB", "",
+                  f"`POST /api/upload_product_image` with the session cookie, a multipart form of the five "
+                  f"values and a {UPLOAD_BYTES // (1024 * 1024)} MB file, {UPLOADS} at once on their own "
+                  f"connections (each stores its own picture and settings row). Reference: the same "
+                  f"{UPLOADS} × {UPLOAD_BYTES // (1024 * 1024)} MB written by `cat` into the site's `images` "
+                  "folder, one file after another, alternating with the uploads. The server spools to "
+                  "`TMPDIR`, a folder on the same disk.", "",
+                  "| | seconds (median) | MB/s | runs (s) |", "|---|---:|---:|---|",
+                  f"| uploads | {statistics.median(u.seconds):.2f} | {u.throughput() / 1e6:,.0f} | "
+                  f"{', '.join(f'{s:.2f}' for s in u.seconds)} |",
+                  f"| cat | {statistics.median(u.cat_seconds):.2f} | {u.cat_throughput() / 1e6:,.0f} | "
+                  f"{', '.join(f'{s:.2f}' for s in u.cat_seconds)} |", "",
+                  f"Memory: {u.idle_rss_kib / 1024:.1f} MiB RSS idle (after start-up and login), peak "
+                  f"{u.peak_rss_kib / 1024:.1f} MiB while uploading (sampled every 10 ms and the kernel's "
+                  f"high-water mark), so **{u.above_idle_mib():.1f} MiB above idle**."
+                  + (f" {u.statuses}." if u.statuses else ""), ""]
+        lines += [f"- {'PASS' if ok else 'FAIL'}: {text}" for text, ok in u.checks()] + [""]
+    if i := report.idle:
+        lines += [f"### Home page with {IDLE_CONNECTIONS} idle keep-alive connections", "",
+                  f"`GET /` on {CONNECTIONS} connections, alternately alone and while {IDLE_CONNECTIONS} other "
+                  "connections, each after one view of the home page, stay open.", "",
+                  "| | req/s (median) | CPU µs/view | p99 | runs (req/s) |", "|---|---:|---:|---:|---|"]
+        for name, runs in (("alone", i.plain), (f"with {IDLE_CONNECTIONS} idle", i.idle)):
+            lines.append(f"| {name} | {statistics.median(r.rps for r in runs):,.0f} | "
+                         f"{statistics.median(r.cpu_us_per_request for r in runs):,.0f} | "
+                         f"{fmt_ms(statistics.median(r.p99_ms for r in runs))} | "
+                         f"{', '.join(f'{r.rps:,.0f}' for r in runs)} |")
+        lines += [""] + [f"- {'PASS' if ok else 'FAIL'}: {text}" for text, ok in i.checks()] + [""]
+    if g := report.growth:
+        lines += ["### Catalogue pages from --scale 1 to 50", "",
+                  f"Each page viewed {GROWTH_REQUESTS} times one after another on an otherwise idle server "
+                  "(after one view that parses the templates); medians. Rows: the model query's rows, "
+                  "which are the page's models.", "",
+                  "| page | scale | catalogue (tarvo-db) | model rows | page size | wall ms/view | CPU ms/view | "
+                  "CPU µs per row |", "|---|---:|---|---:|---:|---:|---:|---:|"]
+        for r in g.rows:
+            lines.append(f"| {r.page} | {r.scale} | {r.summary} | {r.rows:,} | {r.page_bytes / 1048576:,.1f} MiB | "
+                         f"{r.wall_ms:,.0f} | {r.cpu_ms:,.0f} | {r.cpu_ms * 1000 / r.rows:,.1f} |")
+        lines += [""] + [f"- {'PASS' if ok else 'FAIL'}: {text} (goal: no faster than the rows, "
+                         f"{GROWTH_TOLERANCE - 1:.0%} allowed for noise)" for text, ok in g.checks()] + [""]
+    if report.profile:
+        lines += ["### Instructions per view (callgrind)", "",
+                  "User-space instructions per view of the server under callgrind (counted over a fixed "
+                  "number of views one after another, after three that warm it up) and per page-set of "
+                  "the floor (the difference between two runs of different length). Kernel work is in "
+                  "neither. Repeatable whatever the machine's load.", "",
+                  "| scenario | page instructions / view | floor instructions / set | ratio |",
+                  "|---|---:|---:|---:|"]
+        lines += [f"| {name} | {page:,.0f} | {floor:,.0f} | {page / floor:.2f}x |"
+                  for name, page, floor in report.profile]
+        lines.append("")
+    return lines
+
+
+def failures(report: SiteReport) -> list[str]:
+    failed = [f"{t.title}: CPU ratio {t.cpu_ratio():.2f}x" for t in report.pages if not t.ok()]
+    for part in (report.uploads, report.idle, report.growth):
+        if part:
+            failed += [text for text, ok in part.checks() if not ok]
+    return failed

@@ -77,6 +77,8 @@ def main() -> int:
     args = parser.parse_args()
     default_runs, default_seconds = (1, 3) if args.quick else (3, 10)
     args.runs = args.runs or default_runs
+    args.bin = args.bin.resolve()
+    args.site = args.site.resolve()
     args.seconds = args.seconds or default_seconds
     known = {f.__name__ for f in static_load.SCENARIOS} | {f.__name__ for f in site_load.SCENARIOS}
     if unknown := [name for name in args.only if name not in known]:

@@ -272,8 +272,9 @@ def make_site(root: Path) -> Path:
     line = b"body{margin:0;font-family:Sarabun,sans-serif;color:#222}\n"
     (site / "assets/style.css").write_bytes((line * (CSS_BYTES // len(line) + 1))[:CSS_BYTES])
     (site / "images/picture.jpg").write_bytes(os.urandom(JPG_BYTES))
-    # Readable by nginx's workers, which may run as another user.
-    for d in (root, site, site / "assets", site / "images"):
+    # Readable by nginx's workers, which may run as another user (root.parent is the
+    # run's private temporary folder).
+    for d in (root.parent, root, site, site / "assets", site / "images"):
         d.chmod(0o755)
     # The server keeps a file in memory only once it has been left alone for a moment
     # (its inode change time, which no utime can set back, is two seconds old).

@@ -44,7 +44,10 @@ int main() {
     http::Router router;
     site::add_routes(router, app, files, pages);
 
-    http::Server server(router);
+    // The embedded database costs only CPU: pages are built no more at once than there are cores.
+    http::Server server(router, {},
+                        settings.database.driver == sql::kDriverSqlite ? http::BodylessRequests::OnePerCore
+                                                                       : http::BodylessRequests::SharedWorkers);
     std::string error = server.listen(settings.listen_address);
     std::string port = error.empty() ? std::to_string(server.port())
                                      : settings.listen_address.substr(settings.listen_address.rfind(':') + 1);

@@ -7,7 +7,7 @@
 //   page_floor --db DIR --page index --sets 200      # a fixed count on one thread (callgrind)
 //
 // Prints one line of JSON: page-sets run, wall and CPU seconds, page-sets per second, CPU
-// microseconds per page-set, and the rows each statement returned. Pages: index,
+// microseconds per page-set, the rows each statement returned and its wall time per set. Pages: index,
 // product_motorcycle, backend_setting/main_motorcycle_fuel, api_branches (pr_code 40).
 #include <time.h>
 
@@ -101,9 +101,14 @@ int main(int argc, char** argv) {
     // One set per thread first: connections opened and statements prepared, as in a
     // server that has served a few pages.
     std::vector<std::atomic<std::size_t>> rows(queries.size());
+    std::vector<std::atomic<std::uint64_t>> nanoseconds(queries.size());
     auto run_set = [&]() -> bool {
         for (std::size_t i = 0; i < queries.size(); ++i) {
+            auto began = std::chrono::steady_clock::now();
             auto result = pool->query(*queries[i].statement, queries[i].params);
+            nanoseconds[i].fetch_add(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                         std::chrono::steady_clock::now() - began).count(),
+                                     std::memory_order_relaxed);
             if (!result.ok()) {
                 std::fprintf(stderr, "page_floor: %s: %s\n", queries[i].statement->name.c_str(),
                              result.error().message.c_str());
@@ -121,8 +126,10 @@ int main(int argc, char** argv) {
         if (!ok) return 1;
     }
     std::string rows_json;
-    for (std::size_t i = 0; i < queries.size(); ++i)
+    for (std::size_t i = 0; i < queries.size(); ++i) {
         rows_json += fmt::format("{}\"{}\": {}", i ? ", " : "", queries[i].statement->name, rows[i].load());
+        nanoseconds[i] = 0;
+    }
 
     std::atomic<bool> stop{false};
     std::atomic<std::uint64_t> sets{0};
@@ -151,11 +158,15 @@ int main(int argc, char** argv) {
     if (failed) return 1;
 
     std::uint64_t n = sets.load();
+    std::string wall_json;
+    for (std::size_t i = 0; i < queries.size(); ++i)
+        wall_json += fmt::format("{}\"{}\": {:.1f}", i ? ", " : "", queries[i].statement->name,
+                                 n ? static_cast<double>(nanoseconds[i].load()) / 1e3 / static_cast<double>(n) : 0.0);
     std::printf("%s\n", fmt::format("{{\"page\": \"{}\", \"threads\": {}, \"sets\": {}, \"wall_seconds\": {:.3f}, "
                                     "\"cpu_seconds\": {:.3f}, \"sets_per_second\": {:.1f}, \"cpu_us_per_set\": {:.1f}, "
-                                    "\"rows\": {{{}}}}}",
+                                    "\"rows\": {{{}}}, \"wall_us_per_statement\": {{{}}}}}",
                                     page, threads, n, wall, cpu, static_cast<double>(n) / wall,
-                                    n ? cpu * 1e6 / static_cast<double>(n) : 0.0, rows_json)
+                                    n ? cpu * 1e6 / static_cast<double>(n) : 0.0, rows_json, wall_json)
                             .c_str());
     return 0;
 }

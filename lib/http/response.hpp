@@ -2,6 +2,7 @@
 // writes it when the handler returns.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -37,12 +38,19 @@ public:
     std::uint64_t body_size() const { return file ? file->length : body.size(); }
 
     // Empties the response for the next request on the same connection, keeping the
-    // storage of its fields and body.
+    // storage of its fields and of a body of ordinary size. A large body's storage goes:
+    // kept on every idle keep-alive connection that once got a catalogue page, it added up
+    // to a gigabyte.
+    static constexpr std::size_t kKeptBodyBytes = 256 * 1024;
     void reset() {
         status = 200;
         headers.clear();
         head_fields.reset();
-        body.clear();
+        if (body.capacity() > kKeptBodyBytes) {
+            std::string().swap(body);
+        } else {
+            body.clear();
+        }
         file.reset();
         close = false;
     }

@@ -100,7 +100,12 @@ using Socket = tcp::socket::rebind_executor<asio::io_context::executor_type>::ot
 class Connection;
 
 struct Server::Impl {
-    Impl(const Router& r, limits::Timeouts t) : router(r), timeouts(t) {
+    Impl(const Router& r, limits::Timeouts t, BodylessRequests bodyless)
+        : router(r),
+          timeouts(t),
+          bodyless_workers(bodyless == BodylessRequests::OnePerCore
+                               ? std::make_unique<asio::thread_pool>(std::max(1u, std::thread::hardware_concurrency()))
+                               : nullptr) {
         for (auto& c : contexts) guards.push_back(asio::make_work_guard(*c));
     }
 
@@ -108,6 +113,8 @@ struct Server::Impl {
     const limits::Timeouts timeouts;
     // Declared first so it is destroyed last: worker jobs hold work on the io_contexts.
     asio::thread_pool workers{limits::kWorkerThreads};
+    // Requests without a body, when they have workers of their own.
+    std::unique_ptr<asio::thread_pool> bodyless_workers;
 
     // Before the io_contexts: connections destroyed with them untrack themselves.
     std::mutex connections_mutex;
@@ -235,7 +242,9 @@ private:
             run_handler();
             return write_response();
         }
-        asio::post(server_.workers, [self = shared_from_this(),
+        asio::thread_pool& pool =
+            server_.bodyless_workers && parser_->is_done() ? *server_.bodyless_workers : server_.workers;
+        asio::post(pool, [self = shared_from_this(),
                                      guard = asio::make_work_guard(socket_.get_executor())]() mutable {
             self->run_handler();
             asio::post(self->socket_.get_executor(), [self] { self->write_response(); });
@@ -577,8 +586,8 @@ void Server::Impl::close_all() {
     for (auto& g : guards) g.reset();
 }
 
-Server::Server(const Router& router, limits::Timeouts timeouts)
-    : impl_(std::make_unique<Impl>(router, timeouts)) {
+Server::Server(const Router& router, limits::Timeouts timeouts, BodylessRequests bodyless)
+    : impl_(std::make_unique<Impl>(router, timeouts, bodyless)) {
     // Large files go out with sendfile(2), which has no MSG_NOSIGNAL: a client that left
     // must not end the process.
     std::signal(SIGPIPE, SIG_IGN);
@@ -587,6 +596,7 @@ Server::Server(const Router& router, limits::Timeouts timeouts)
 Server::~Server() {
     stop();
     impl_->workers.join();
+    if (impl_->bodyless_workers) impl_->bodyless_workers->join();
 }
 
 std::string Server::listen(std::string_view address) {

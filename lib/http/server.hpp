@@ -12,9 +12,19 @@
 
 namespace http {
 
+// Which workers run the blocking handlers of requests without a body. With a database that
+// costs only CPU (the embedded one) such a handler waits on nothing but the CPU, so more
+// of them at once than there are cores only adds thread switches and memory: a dozen
+// catalogue pages of megabytes built side by side took a gigabyte. OnePerCore gives them
+// a pool of one worker per core. Requests with a body always go to the shared pool, since
+// reading the body waits on the client. (Running them on the I/O threads instead stalls
+// the sending of every large page on that thread while another is built.)
+enum class BodylessRequests { SharedWorkers, OnePerCore };
+
 class Server {
 public:
-    explicit Server(const Router& router, limits::Timeouts timeouts = {});
+    explicit Server(const Router& router, limits::Timeouts timeouts = {},
+                    BodylessRequests bodyless = BodylessRequests::SharedWorkers);
     ~Server();
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;

@@ -27,7 +27,9 @@ inline const sql::Statement kNavbarBrands = sql::registered({
 
 // Electric brands (series 039 products with a positive price), cheapest model first.
 // SQL Server groups names that differ only in trailing blanks together; the SQLite text
-// groups by the trimmed name so that a brand still comes out once.
+// groups by the trimmed name so that a brand still comes out once. SQLite also takes the
+// cheapest price per brand code before the join: the same minimum per name, without
+// joining every product row to the brand table (this menu is on every page).
 inline const sql::Statement kNavbarEVBrands = sql::registered({
     .name = "navbar.ev_brands",
     .sqlserver = "SELECT RTRIM(b.BRAND_NAME) as BRAND_NAME, MIN(a.STD_SALEPRICE) as MIN_PRICE "
@@ -35,10 +37,10 @@ inline const sql::Statement kNavbarEVBrands = sql::registered({
                  "JOIN TARVODB.dbo.product_basebrand b ON a.BRAND_NO = b.BRAND_NO "
                  "WHERE a.SERIE_NO = '039' AND a.STD_SALEPRICE > 0 "
                  "GROUP BY b.BRAND_NAME ORDER BY MIN_PRICE",
-    .sqlite = "SELECT RTRIM(b.BRAND_NAME) AS BRAND_NAME, MIN(a.STD_SALEPRICE) AS MIN_PRICE "
-              "FROM TARVODB.PRODUCT_PRODUCTDATA a "
+    .sqlite = "SELECT RTRIM(b.BRAND_NAME) AS BRAND_NAME, MIN(a.MIN_PRICE) AS MIN_PRICE "
+              "FROM (SELECT BRAND_NO, MIN(STD_SALEPRICE) AS MIN_PRICE FROM TARVODB.PRODUCT_PRODUCTDATA "
+              "WHERE SERIE_NO = '039' AND STD_SALEPRICE > 0 GROUP BY BRAND_NO) a "
               "JOIN TARVODB.product_basebrand b ON a.BRAND_NO = b.BRAND_NO "
-              "WHERE a.SERIE_NO = '039' AND a.STD_SALEPRICE > 0 "
               "GROUP BY RTRIM(b.BRAND_NAME) ORDER BY MIN_PRICE",
 });
 

@@ -4,8 +4,9 @@
 
 namespace testing_support {
 
-ServerThread::ServerThread(const http::Router& router, http::limits::Timeouts timeouts)
-    : server_(std::make_unique<http::Server>(router, timeouts)) {
+ServerThread::ServerThread(const http::Router& router, http::limits::Timeouts timeouts,
+                           http::BodylessRequests bodyless)
+    : server_(std::make_unique<http::Server>(router, timeouts, bodyless)) {
     std::string error = server_->listen("127.0.0.1:0");
     if (!error.empty()) throw std::runtime_error(error);
     port_ = server_->port();

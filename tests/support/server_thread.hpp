@@ -14,7 +14,8 @@ namespace testing_support {
 class ServerThread {
 public:
     // Listens on 127.0.0.1 with a free port and serves the router until destroyed.
-    explicit ServerThread(const http::Router& router, http::limits::Timeouts timeouts = {});
+    explicit ServerThread(const http::Router& router, http::limits::Timeouts timeouts = {},
+                          http::BodylessRequests bodyless = http::BodylessRequests::SharedWorkers);
     ~ServerThread();
     ServerThread(const ServerThread&) = delete;
     ServerThread& operator=(const ServerThread&) = delete;

@@ -343,6 +343,14 @@ std::string read_write_uri(const std::filesystem::path& file) {
 }  // namespace
 
 Result<std::unique_ptr<detail::Connection>> connect(const std::filesystem::path& folder) {
+    // SQLite's memory statistics take one process-wide mutex on every allocation, which the
+    // server's threads then queue on; nothing here reads those statistics. The setting
+    // only takes before SQLite initialises, so it is made once, before the first open.
+    static const bool memory_statistics_off = [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        return true;
+    }();
+    (void)memory_statistics_off;
     std::error_code ec;
     if (!std::filesystem::is_directory(folder, ec)) {
         return Error{fmt::format("database folder {} does not exist", folder.string()), ""};

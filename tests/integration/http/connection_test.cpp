@@ -2,12 +2,15 @@
 // pool, refused framings, oversized heads, failing handlers, many idle connections.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <fstream>
-#include <thread>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "http/reply.hpp"
@@ -218,6 +221,69 @@ TEST(ConnectionTimeouts, DropsAClientThatSendsItsHeadTooSlowlyButWaitsForHandler
     testing_support::RawConnection patient(server.port());
     ASSERT_TRUE(patient.send("GET /slow HTTP/1.1\r\nHost: x\r\n\r\n"));
     EXPECT_EQ(patient.read_reply(10000).body, "slow but fine");
+}
+
+}  // namespace
+
+namespace {
+
+// With one worker per core for requests without a body, no more of their handlers run at
+// once than there are cores, and a request with a body still runs while they are all
+// busy; with the shared pool they all run at once.
+TEST(BodylessRequests, OnePerCoreBoundsThemAndLeavesRequestsWithABodyFree) {
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    std::mutex m;
+    std::condition_variable changed;
+    int running = 0;
+    bool released = false;
+    http::Router router;
+    router.exact("/hold", [&](http::Request&, http::Response& res) {
+        std::unique_lock lock(m);
+        ++running;
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::seconds(10), [&] { return released; });
+        --running;
+        res.body = "held";
+    });
+    router.exact("/echo", [](http::Request& req, http::Response& res) {
+        res.body = http::read_all(*req.body, 1024).data;
+    });
+    auto wait_for_running = [&](int n) {
+        std::unique_lock lock(m);
+        return changed.wait_for(lock, std::chrono::seconds(5), [&] { return running >= n; });
+    };
+
+    for (auto setting : {http::BodylessRequests::OnePerCore, http::BodylessRequests::SharedWorkers}) {
+        SCOPED_TRACE(setting == http::BodylessRequests::OnePerCore ? "one per core" : "shared");
+        {
+            std::lock_guard lock(m);
+            released = false;
+        }
+        testing_support::ServerThread server(router, {}, setting);
+        std::vector<std::unique_ptr<testing_support::RawConnection>> holders;
+        for (int i = 0; i < cores + 1; ++i) {
+            holders.push_back(std::make_unique<testing_support::RawConnection>(server.port()));
+            ASSERT_TRUE(holders.back()->send("GET /hold HTTP/1.1\r\nHost: x\r\n\r\n"));
+        }
+        ASSERT_TRUE(wait_for_running(cores));
+        if (setting == http::BodylessRequests::SharedWorkers) {
+            EXPECT_TRUE(wait_for_running(cores + 1));
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));  // time for one too many to start
+            std::lock_guard lock(m);
+            EXPECT_EQ(running, cores);
+        }
+        testing_support::RawConnection poster(server.port());
+        ASSERT_TRUE(poster.send("POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n\r\nhello"));
+        EXPECT_EQ(poster.read_reply(5000).body, "hello");
+
+        {
+            std::lock_guard lock(m);
+            released = true;
+        }
+        changed.notify_all();
+        for (auto& h : holders) EXPECT_EQ(h->read_reply(5000).body, "held");
+    }
 }
 
 }  // namespace

@@ -8,6 +8,10 @@ namespace http::limits {
 
 // Largest request head (request line and header fields) accepted; beyond it 431.
 inline constexpr std::size_t kHeadBytes = 16 * 1024;
+// Room of the connection's read buffer while a handler reads a body. Each read is a
+// round trip to the connection's I/O thread, and the buffer, sized for heads, would
+// bring in about 2 KiB a time. Given back once the request is done.
+inline constexpr std::size_t kBodyReadBytes = 64 * 1024;
 // A connection whose next request head does not arrive complete within this time is
 // dropped. It also bounds how long an idle keep-alive connection stays open.
 inline constexpr std::chrono::seconds kHeadTimeout{120};

@@ -237,6 +237,24 @@ public:
         }
     }
 
+    // Copies the content into `out` inside the kernel where it can (copy_file_range), so a
+    // stored upload is not read into the process and written out again. Returns the
+    // errno of a failed write, 0 when done, or -1 when the caller must copy by hand
+    // (the kernel copies nothing between these two files).
+    int copy_into(int out) const {
+        loff_t in_offset = 0;
+        while (static_cast<std::uint64_t>(in_offset) < size_) {
+            ssize_t n = ::copy_file_range(fd_, &in_offset, out, nullptr,
+                                          static_cast<std::size_t>(size_ - static_cast<std::uint64_t>(in_offset)), 0);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && in_offset == 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP))
+                return -1;
+            if (n < 0) return errno;
+            if (n == 0) return EIO;  // shorter than received
+        }
+        return 0;
+    }
+
 private:
     explicit SpoolFile(int fd) : fd_(fd) {}
     int fd_;
@@ -313,7 +331,9 @@ FilePart::CopyResult FilePart::copy_to(const std::filesystem::path& target) cons
                 if (int err = write_all(out.get(), b.data(), b.size())) return copy_failed(errno_text(err));
             }
         }
-    } else {
+    } else if (int copied = spool_->copy_into(out.get()); copied > 0) {
+        return copy_failed(errno_text(copied));
+    } else if (copied < 0) {
         std::vector<char> buf(lim::kChunk);
         std::uint64_t offset = 0;
         while (offset < spool_->size()) {
@@ -593,7 +613,7 @@ private:
         std::shared_ptr<SpoolFile> spool;
         Next next = scan([&](std::string_view piece) {
             if (!spool) {
-                if (memory.size + piece.size() <= budget_left_) {
+                if (memory.size + piece.size() <= std::min(budget_left_, lim::kFileInMemoryBytes)) {
                     memory.append(piece, budget_left_);
                     return true;
                 }

@@ -30,6 +30,9 @@ inline constexpr std::size_t kBoundaryPadding = 256;
 inline constexpr std::size_t kBoundaryBytes = 200;
 // Size of the pieces read from the body and copied out of a file part.
 inline constexpr std::size_t kChunk = 64 * 1024;
+// A file larger than this goes to a spool file whatever is left of the memory budget:
+// a hundred pictures uploaded at once must not all sit in memory.
+inline constexpr std::size_t kFileInMemoryBytes = 256 * 1024;
 }  // namespace multipart_limits
 
 class SpoolFile;

@@ -203,6 +203,7 @@ private:
         parser_.emplace(request_);
         parser_->header_limit(limits::kHeadBytes);
         parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
+        if (body_started_ && buffer_.capacity() > limits::kHeadBytes) buffer_.shrink_to_fit();
         abort_ = false;
         body_started_ = false;
         drained_ = 0;
@@ -500,6 +501,7 @@ ReadResult ConnectionBody::read(char* buf, std::size_t size) {
     for (;;) {
         if (c.parser_->is_done()) return {};
         error_code ec = on_io_thread([&c, buf, size](auto complete) {
+            if (c.buffer_.capacity() < limits::kBodyReadBytes) c.buffer_.reserve(limits::kBodyReadBytes);
             c.parser_->body_data = buf;
             c.parser_->body_room = size;
             c.expire_after(c.server_.timeouts.body_stall);

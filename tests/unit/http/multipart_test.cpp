@@ -298,6 +298,21 @@ TEST(Multipart, FilesBeyondTheBudgetSpoolAndLeaveNothingBehind) {
     EXPECT_EQ(unwritable.error.rfind("could not store an upload: ", 0), 0u) << unwritable.error;
 }
 
+TEST(Multipart, AFileLargerThanTheInMemoryLimitSpoolsWhateverTheBudget) {
+    TempDir spool;
+    const std::string small(http::multipart_limits::kFileInMemoryBytes, 's');
+    const std::string large(http::multipart_limits::kFileInMemoryBytes + 1, 'l');
+    auto r = parse(form({file("f", "small", small), file("f", "large", large)}), 4096, 64 << 20, kContentType,
+                   spool.path());
+    ASSERT_TRUE(r.ok()) << r.error;
+    const auto& files = r.form.files("f");
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_FALSE(files[0].spooled());
+    EXPECT_TRUE(files[1].spooled());
+    EXPECT_EQ(read_all(files[0]), small);
+    EXPECT_EQ(read_all(files[1]), large);
+}
+
 std::string file_content(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};

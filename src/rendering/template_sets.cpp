@@ -15,6 +15,35 @@ std::string key_of(const std::filesystem::path& root, const std::vector<std::str
     return key;
 }
 
+// Stamps of the files, or none when one of them cannot be read or has changed in the last
+// two seconds (and could change again within its change time's granularity).
+std::vector<FileStamp> settled_stamps(const std::filesystem::path& root, const std::vector<std::string>& paths) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    std::vector<FileStamp> stamps;
+    for (const std::string& path : paths) {
+        struct stat st {};
+        if (::stat((root / path).c_str(), &st) != 0 || now.tv_sec - st.st_ctim.tv_sec < 2) return {};
+        stamps.push_back({st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim});
+    }
+    return stamps;
+}
+
+bool same_time(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+bool unchanged(const std::filesystem::path& root, const std::vector<std::string>& paths,
+               const std::vector<FileStamp>& stamps) {
+    if (stamps.empty() || stamps.size() != paths.size()) return false;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        struct stat st {};
+        const FileStamp& s = stamps[i];
+        if (::stat((root / paths[i]).c_str(), &st) != 0 || st.st_dev != s.dev || st.st_ino != s.ino ||
+            st.st_size != s.size || !same_time(st.st_mtim, s.mtime) || !same_time(st.st_ctim, s.ctime))
+            return false;
+    }
+    return true;
+}
+
 bool same_files(const std::vector<tmpl::File>& a, const std::vector<tmpl::File>& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
@@ -25,17 +54,31 @@ bool same_files(const std::vector<tmpl::File>& a, const std::vector<tmpl::File>&
 }  // namespace
 
 TemplateSets::Parsed TemplateSets::get(const std::filesystem::path& root, const std::vector<std::string>& paths) {
+    std::string key = key_of(root, paths);
+    std::shared_ptr<const Entry> kept;
+    {
+        std::shared_lock lock(mutex_);
+        if (auto it = entries_.find(key); it != entries_.end()) kept = it->second;
+    }
+    if (kept && unchanged(root, paths, kept->stamps)) return {kept->set, {}};
+
+    // Stamped before reading: a change made while the files are read shows at the next view.
+    std::vector<FileStamp> stamps = settled_stamps(root, paths);
     tmpl::LoadResult loaded = tmpl::load_files(root, paths);
     if (!loaded.ok()) return {nullptr, std::move(loaded.error)};
 
-    std::string key = key_of(root, paths);
-    {
-        std::shared_lock lock(mutex_);
-        auto it = entries_.find(key);
-        if (it != entries_.end() && same_files(it->second->files, loaded.files)) return {it->second->set, {}};
+    if (kept && same_files(kept->files, loaded.files)) {
+        if (!stamps.empty()) {  // settled since: from now on checked without reading
+            auto restamped = std::make_shared<Entry>(*kept);
+            restamped->stamps = std::move(stamps);
+            std::unique_lock lock(mutex_);
+            entries_[key] = restamped;
+        }
+        return {kept->set, {}};
     }
 
     auto entry = std::make_shared<Entry>();
+    entry->stamps = std::move(stamps);
     entry->files = loaded.files;
     tmpl::ParseResult parsed = tmpl::Set::parse(std::move(loaded.files), functions_);
     if (!parsed.ok()) return {nullptr, std::move(parsed.error)};

@@ -1,8 +1,14 @@
 // Parsed template sets kept between page views. Parsing is the costly part of a view, so a
-// parsed set is reused, but only while its files still read byte for byte as they did:
-// every view reads the files again and compares them, so an edited, replaced or removed
-// file takes effect on the very next view, whatever its size or time stamps say.
+// parsed set is reused, but only while its files are still the ones it was parsed from,
+// so an edited, replaced or removed file takes effect on the very next view:
+// - files that had been left alone for two seconds when they were read are checked by
+//   their identity (device, inode, size, modification and change times): any write or
+//   replacement changes the change time, which no program can set back, and two seconds
+//   is more than its granularity;
+// - other files are read again at every view and compared byte for byte.
 #pragma once
+
+#include <sys/stat.h>
 
 #include <cstddef>
 #include <filesystem>
@@ -18,6 +24,15 @@ namespace rendering {
 
 // Distinct page files whose parsed sets are kept; more are parsed but replace an older one.
 inline constexpr std::size_t kCachedTemplateSets = 64;
+
+// What identifies a file's content without reading it (see above).
+struct FileStamp {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    timespec mtime{};
+    timespec ctime{};
+};
 
 class TemplateSets {
 public:
@@ -37,6 +52,8 @@ private:
     struct Entry {
         std::vector<tmpl::File> files;
         std::shared_ptr<const tmpl::Set> set;
+        // One per file when every file had settled before it was read; empty otherwise.
+        std::vector<FileStamp> stamps;
     };
 
     tmpl::FuncMap functions_;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "rendering/template_sets.hpp"
 #include "temp_dir.hpp"
@@ -45,6 +47,25 @@ TEST_F(TemplateSetsTest, AnEditOfTheSameSizeTakesEffectAtOnce) {
     dir_.write("shared/part.html", "{{define \"part\"}}part-two{{end}}");
     EXPECT_EQ(render(), "page:part-two");
     EXPECT_NE(get().set, before);
+}
+
+// Files left alone for two seconds are then checked by their stamps alone; an edit that
+// keeps the size and puts the modification time back, or a replacement, is still seen.
+TEST_F(TemplateSetsTest, SettledFilesAreCheckedByStampAndEditsStillTakeEffect) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    auto settled = get();
+    ASSERT_TRUE(settled.ok()) << settled.error;
+    EXPECT_EQ(get().set, settled.set);
+
+    const auto part = dir_.path() / "shared/part.html";
+    const auto mtime = std::filesystem::last_write_time(part);
+    dir_.write("shared/part.html", "{{define \"part\"}}part-two{{end}}");
+    std::filesystem::last_write_time(part, mtime);
+    EXPECT_EQ(render(), "page:part-two");
+
+    dir_.write("other.html", "{{define \"part\"}}replaced{{end}}");
+    std::filesystem::rename(dir_.path() / "other.html", part);
+    EXPECT_EQ(render(), "page:replaced");
 }
 
 TEST_F(TemplateSetsTest, ARemovedFileFailsAndARestoredOneWorksAgain) {

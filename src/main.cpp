@@ -44,9 +44,9 @@ int main() {
     http::Router router;
     site::add_routes(router, app, files, pages);
 
-    // The embedded database costs only CPU: pages are built no more at once than there are cores.
+    // The embedded database costs only CPU: a page waits on nothing else.
     http::Server server(router, {},
-                        settings.database.driver == sql::kDriverSqlite ? http::BodylessRequests::OnePerCore
+                        settings.database.driver == sql::kDriverSqlite ? http::BodylessRequests::CpuBound
                                                                        : http::BodylessRequests::SharedWorkers);
     std::string error = server.listen(settings.listen_address);
     std::string port = error.empty() ? std::to_string(server.port())

@@ -8,6 +8,12 @@ namespace http::limits {
 
 // Largest request head (request line and header fields) accepted; beyond it 431.
 inline constexpr std::size_t kHeadBytes = 16 * 1024;
+// CPU time beyond which a handler run on an I/O thread counts as slow, how many slow runs
+// in a row send its path to the workers (see BodylessRequests), and the most paths kept
+// with slow runs; beyond that every such request goes to the workers.
+inline constexpr std::chrono::microseconds kSlowInline{5000};
+inline constexpr int kSlowRuns = 3;
+inline constexpr std::size_t kSlowPaths = 256;
 // Room of the connection's read buffer while a handler reads a body. Each read is a
 // round trip to the connection's I/O thread, and the buffer, sized for heads, would
 // bring in about 2 KiB a time. Given back once the request is done.

@@ -3,6 +3,7 @@
 #include "http/server.hpp"
 
 #include <fcntl.h>
+#include <time.h>
 #include <sys/sendfile.h>
 #include <unistd.h>
 
@@ -17,6 +18,10 @@
 #include <list>
 #include <mutex>
 #include <optional>
+#include <map>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -84,6 +89,12 @@ char* discard_buffer() {
     return buffer.data();
 }
 
+std::chrono::nanoseconds thread_cpu_time() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+
 // Every io_context is run by exactly one thread: a connection lives on one of them, so
 // its handlers never run concurrently and need no strand.
 std::vector<std::unique_ptr<asio::io_context>> make_contexts() {
@@ -103,7 +114,7 @@ struct Server::Impl {
     Impl(const Router& r, limits::Timeouts t, BodylessRequests bodyless)
         : router(r),
           timeouts(t),
-          bodyless_workers(bodyless == BodylessRequests::OnePerCore
+          bodyless_workers(bodyless == BodylessRequests::CpuBound
                                ? std::make_unique<asio::thread_pool>(std::max(1u, std::thread::hardware_concurrency()))
                                : nullptr) {
         for (auto& c : contexts) guards.push_back(asio::make_work_guard(*c));
@@ -113,8 +124,35 @@ struct Server::Impl {
     const limits::Timeouts timeouts;
     // Declared first so it is destroyed last: worker jobs hold work on the io_contexts.
     asio::thread_pool workers{limits::kWorkerThreads};
-    // Requests without a body, when they have workers of their own.
+    // Slow requests without a body when their handlers are CPU-bound; null otherwise.
     std::unique_ptr<asio::thread_pool> bodyless_workers;
+    // Paths whose handlers ran long on an I/O thread (BodylessRequests::CpuBound), with
+    // how many times in a row. A page's first view is often long (templates parsed,
+    // database connections opened), so it takes limits::kSlowRuns in a row to send a
+    // path to the workers for good.
+    std::shared_mutex slow_mutex;
+    std::map<std::string, int, std::less<>> slow_runs;
+
+    bool runs_inline(std::string_view path) {
+        std::shared_lock lock(slow_mutex);
+        if (slow_runs.size() >= limits::kSlowPaths) return false;
+        auto it = slow_runs.find(path);
+        return it == slow_runs.end() || it->second < limits::kSlowRuns;
+    }
+    void ran_inline(const std::string& path, bool slow) {
+        if (!slow) {
+            {
+                std::shared_lock lock(slow_mutex);
+                if (!slow_runs.contains(path)) return;
+            }
+            std::unique_lock lock(slow_mutex);
+            if (auto it = slow_runs.find(path); it != slow_runs.end() && it->second < limits::kSlowRuns)
+                slow_runs.erase(it);
+            return;
+        }
+        std::unique_lock lock(slow_mutex);
+        if (slow_runs.size() < limits::kSlowPaths || slow_runs.contains(path)) ++slow_runs[path];
+    }
 
     // Before the io_contexts: connections destroyed with them untrack themselves.
     std::mutex connections_mutex;
@@ -243,8 +281,14 @@ private:
             run_handler();
             return write_response();
         }
-        asio::thread_pool& pool =
-            server_.bodyless_workers && parser_->is_done() ? *server_.bodyless_workers : server_.workers;
+        const bool cpu_bound = server_.bodyless_workers && parser_->is_done();
+        if (cpu_bound && server_.runs_inline(request_.path)) {
+            auto started = thread_cpu_time();
+            run_handler();
+            server_.ran_inline(request_.path, thread_cpu_time() - started > limits::kSlowInline);
+            return write_response();
+        }
+        asio::thread_pool& pool = cpu_bound ? *server_.bodyless_workers : server_.workers;
         asio::post(pool, [self = shared_from_this(),
                                      guard = asio::make_work_guard(socket_.get_executor())]() mutable {
             self->run_handler();

@@ -12,14 +12,19 @@
 
 namespace http {
 
-// Which workers run the blocking handlers of requests without a body. With a database that
-// costs only CPU (the embedded one) such a handler waits on nothing but the CPU, so more
-// of them at once than there are cores only adds thread switches and memory: a dozen
-// catalogue pages of megabytes built side by side took a gigabyte. OnePerCore gives them
-// a pool of one worker per core. Requests with a body always go to the shared pool, since
-// reading the body waits on the client. (Running them on the I/O threads instead stalls
-// the sending of every large page on that thread while another is built.)
-enum class BodylessRequests { SharedWorkers, OnePerCore };
+// Where the blocking handlers of requests without a body run. Requests with a body always
+// go to the shared worker pool, since reading the body waits on the client.
+// - SharedWorkers: on the shared pool too (a database across the network: handlers wait
+//   on it, many at once).
+// - CpuBound: the handlers wait on nothing but the CPU (the embedded database). A handler
+//   runs on its connection's I/O thread, which saves the hand-over to a worker and back,
+//   a good part of a small page's cost. A path whose handler took more than
+//   limits::kSlowInline of CPU there several times in a row goes from then on to a pool of one
+//   worker per core:
+//   on the I/O thread a large page would hold up the sending of every other answer of
+//   that thread, and more large pages at once than cores only add memory (a dozen
+//   catalogue pages built at once on the shared pool took a gigabyte).
+enum class BodylessRequests { SharedWorkers, CpuBound };
 
 class Server {
 public:

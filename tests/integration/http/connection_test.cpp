@@ -9,6 +9,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -227,17 +228,75 @@ TEST(ConnectionTimeouts, DropsAClientThatSendsItsHeadTooSlowlyButWaitsForHandler
 
 namespace {
 
-// With one worker per core for requests without a body, no more of their handlers run at
-// once than there are cores, and a request with a body still runs while they are all
-// busy; with the shared pool they all run at once.
-TEST(BodylessRequests, OnePerCoreBoundsThemAndLeavesRequestsWithABodyFree) {
+std::string this_thread_id() {
+    std::ostringstream id;
+    id << std::this_thread::get_id();
+    return id.str();
+}
+
+// With CPU-bound bodyless requests, a request without a body runs on its connection's
+// I/O thread (where inline static files run) until its path once takes long there; one
+// with a body always goes to a worker. With the shared pool nothing but inline routes
+// runs on the I/O thread.
+TEST(BodylessRequests, CpuBoundOnesRunOnTheIOThreadUntilTheirPathProvesSlow) {
+    http::Router router;
+    auto thread_name = [](http::Request& req, http::Response& res) {
+        (void)http::read_all(*req.body, 1024);
+        if (req.query == "burn") {  // a large page: more CPU time than an I/O thread may spend
+            auto until = std::chrono::steady_clock::now() + 2 * http::limits::kSlowInline;
+            while (std::chrono::steady_clock::now() < until) {
+            }
+        }
+        res.body = this_thread_id();
+    };
+    router.exact("/inline", thread_name, http::Run::Inline);
+    router.exact("/blocking", thread_name);
+    router.exact("/other", thread_name);
+
+    struct Case {
+        http::BodylessRequests setting;
+        bool cpu_bound;
+    };
+    for (Case c : {Case{http::BodylessRequests::CpuBound, true}, Case{http::BodylessRequests::SharedWorkers, false}}) {
+        testing_support::ServerThread server(router, {}, c.setting);
+        testing_support::RawConnection conn(server.port());  // one connection: one I/O thread
+        auto get = [&](const std::string& target) {
+            EXPECT_TRUE(conn.send("GET " + target + " HTTP/1.1\r\nHost: x\r\n\r\n"));
+            return conn.read_reply().body;
+        };
+        std::string io_thread = get("/inline");
+        ASSERT_FALSE(io_thread.empty());
+        EXPECT_EQ(get("/blocking") == io_thread, c.cpu_bound);
+        // Long runs, but not enough of them in a row: a page's first views may be long.
+        for (int i = 0; i + 1 < http::limits::kSlowRuns; ++i)
+            EXPECT_EQ(get("/blocking?burn") == io_thread, c.cpu_bound);
+        EXPECT_EQ(get("/blocking") == io_thread, c.cpu_bound);
+        for (int i = 0; i < http::limits::kSlowRuns; ++i)
+            EXPECT_EQ(get("/blocking?burn") == io_thread, c.cpu_bound);
+        EXPECT_NE(get("/blocking"), io_thread);  // long every time: on the workers from now on
+        EXPECT_EQ(get("/other") == io_thread, c.cpu_bound);  // other paths are not
+        ASSERT_TRUE(conn.send("POST /other HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n\r\nhi"));
+        EXPECT_NE(conn.read_reply().body, io_thread);
+    }
+}
+
+// Slow CPU-bound requests without a body run on one worker per core: no more of them at
+// once than there are cores, while a request with a body still runs; with the shared
+// pool they all run at once.
+TEST(BodylessRequests, SlowCpuBoundOnesRunNoMoreAtOnceThanCores) {
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     std::mutex m;
     std::condition_variable changed;
     int running = 0;
     bool released = false;
     http::Router router;
-    router.exact("/hold", [&](http::Request&, http::Response& res) {
+    router.exact("/hold", [&](http::Request& req, http::Response& res) {
+        if (req.query == "burn") {
+            auto until = std::chrono::steady_clock::now() + 2 * http::limits::kSlowInline;
+            while (std::chrono::steady_clock::now() < until) {
+            }
+            return;
+        }
         std::unique_lock lock(m);
         ++running;
         changed.notify_all();
@@ -253,13 +312,18 @@ TEST(BodylessRequests, OnePerCoreBoundsThemAndLeavesRequestsWithABodyFree) {
         return changed.wait_for(lock, std::chrono::seconds(5), [&] { return running >= n; });
     };
 
-    for (auto setting : {http::BodylessRequests::OnePerCore, http::BodylessRequests::SharedWorkers}) {
-        SCOPED_TRACE(setting == http::BodylessRequests::OnePerCore ? "one per core" : "shared");
+    for (auto setting : {http::BodylessRequests::CpuBound, http::BodylessRequests::SharedWorkers}) {
+        SCOPED_TRACE(setting == http::BodylessRequests::CpuBound ? "cpu-bound" : "shared");
         {
             std::lock_guard lock(m);
             released = false;
         }
         testing_support::ServerThread server(router, {}, setting);
+        for (int i = 0; i < http::limits::kSlowRuns; ++i) {
+            testing_support::RawConnection first(server.port());
+            ASSERT_TRUE(first.send("GET /hold?burn HTTP/1.1\r\nHost: x\r\n\r\n"));
+            EXPECT_EQ(first.read_reply(5000).status, 200);
+        }
         std::vector<std::unique_ptr<testing_support::RawConnection>> holders;
         for (int i = 0; i < cores + 1; ++i) {
             holders.push_back(std::make_unique<testing_support::RawConnection>(server.port()));

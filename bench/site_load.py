@@ -495,26 +495,32 @@ def callgrind_page(bench: SiteBench, path: str, signed_in: bool, count: int) -> 
     """Instructions per view of the server under callgrind: counting starts after a few
     views and stops after `count` more, one after another on fresh connections."""
     out = bench.tmp / "callgrind.site.out"
-    wrapper = ["valgrind", "--tool=callgrind", "--collect-atstart=no", f"--callgrind-out-file={out}"]
+    wrapper = ["valgrind", "--tool=callgrind", "--instr-atstart=no", f"--callgrind-out-file={out}"]
     started = start_site(bench.bin / "tarvo-site", bench.demo, bench.tmp, "callgrind", wrapper)
     server = started.server
     try:
         headers = log_in(server, bench.demo) if signed_in else {}
         for _ in range(3):
             http_request(server.port, "GET", path, headers)
-        pid = str(server.process.pid)
-        subprocess.run(["callgrind_control", "-i", "on", pid], check=True, capture_output=True)
+        # valgrind's control pipes are in the server's TMPDIR.
+        env = dict(os.environ, TMPDIR=str(bench.tmp / "spool"))
+
+        def control(*args: str) -> None:
+            subprocess.run(["callgrind_control", *args, str(server.process.pid)], check=True, capture_output=True,
+                           env=env)
+
+        control("-i", "on")
         for _ in range(count):
             http_request(server.port, "GET", path, headers)
-        subprocess.run(["callgrind_control", "-i", "off", pid], check=True, capture_output=True)
-        subprocess.run(["callgrind_control", "-d", pid], check=True, capture_output=True)
+        control("-i", "off")
+        control("--dump")
     finally:
         server.stop()
     total = 0
     for dump in bench.tmp.glob("callgrind.site.out*"):
         text = dump.read_text(errors="replace")
-        if m := re.search(r"^(?:summary|totals):\s+(\d+)", text, re.M):
-            total = max(total, int(m.group(1)))
+        # "summary" counts from the start, "totals" what was collected; the larger is the count.
+        total = max([total] + [int(n) for n in re.findall(r"^(?:summary|totals):\s+(\d+)", text, re.M)])
         dump.unlink()
     return total / count
 
@@ -528,7 +534,7 @@ def callgrind_floor(bench: SiteBench, page: str, sets: int) -> float:
                        check=True, capture_output=True)
         text = out.read_text(errors="replace")
         out.unlink()
-        return int(re.search(r"^(?:summary|totals):\s+(\d+)", text, re.M).group(1))
+        return max(int(n) for n in re.findall(r"^(?:summary|totals):\s+(\d+)", text, re.M))
     return (total(sets * 3) - total(sets)) / (sets * 2)
 
 

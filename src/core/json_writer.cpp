@@ -46,44 +46,49 @@ std::size_t utf8_sequence(std::string_view text, std::size_t i) {
 
 }  // namespace
 
+// Bytes that stand for themselves are appended in runs, not one by one: a branch list is
+// mostly Thai text, three bytes a letter.
 void append_json_escaped(std::string& out, std::string_view text) {
     out.reserve(out.size() + text.size());
+    std::size_t run = 0;  // start of the bytes not yet appended, all of them as they are
     std::size_t i = 0;
+    auto flush_run = [&] { out.append(text.data() + run, i - run); };
     while (i < text.size()) {
         auto c = static_cast<unsigned char>(text[i]);
         if (c < 0x80) {
+            if (c >= 0x20 && c != '"' && c != '\\' && c != '<' && c != '>' && c != '&') {
+                ++i;
+                continue;
+            }
+            flush_run();
             switch (c) {
                 case '"': out += "\\\""; break;
                 case '\\': out += "\\\\"; break;
                 case '\n': out += "\\n"; break;
                 case '\r': out += "\\r"; break;
                 case '\t': out += "\\t"; break;
-                case '<': case '>': case '&': append_u_escape(out, c); break;
-                default:
-                    if (c < 0x20) {
-                        append_u_escape(out, c);
-                    } else {
-                        out.push_back(static_cast<char>(c));
-                    }
+                default: append_u_escape(out, c);  // other controls, and < > &
             }
-            ++i;
+            run = ++i;
             continue;
         }
         std::size_t n = utf8_sequence(text, i);
         if (n == 0) {
+            flush_run();
             out += "\\ufffd";
-            ++i;
+            run = ++i;
             continue;
         }
         // U+2028 and U+2029 (E2 80 A8 / E2 80 A9) end lines in JavaScript.
         if (n == 3 && c == 0xE2 && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
             (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xA8) {
+            flush_run();
             append_u_escape(out, 0x2000u | (static_cast<unsigned char>(text[i + 2]) - 0x80u));
-        } else {
-            out.append(text.substr(i, n));
+            run = i + n;
         }
         i += n;
     }
+    flush_run();
 }
 
 std::string json_escape(std::string_view text) {

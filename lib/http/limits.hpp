@@ -14,9 +14,8 @@ inline constexpr std::size_t kHeadBytes = 16 * 1024;
 inline constexpr std::chrono::microseconds kSlowInline{5000};
 inline constexpr int kSlowRuns = 3;
 inline constexpr std::size_t kSlowPaths = 256;
-// Room of the connection's read buffer while a handler reads a body. Each read is a
-// round trip to the connection's I/O thread, and the buffer, sized for heads, would
-// bring in about 2 KiB a time. Given back once the request is done.
+// Room of the connection's read buffer while a handler reads a body: the buffer, sized
+// for heads, would bring in about 2 KiB a read. Given back once the request is done.
 inline constexpr std::size_t kBodyReadBytes = 64 * 1024;
 // A connection whose next request head does not arrive complete within this time is
 // dropped. It also bounds how long an idle keep-alive connection stays open.

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <time.h>
 #include <sys/sendfile.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <array>
@@ -482,12 +483,25 @@ private:
     void fail(error_code) { shutdown(); }
 
     void shutdown() {
+        std::lock_guard lock(socket_mutex_);
+        if (reading_on_worker_) {
+            ::shutdown(socket_.native_handle(), SHUT_RDWR);  // ends the read; closed after the handler
+            return;
+        }
         error_code ec;
         socket_.shutdown(tcp::socket::shutdown_both, ec);
         socket_.close(ec);
+        closed_ = true;
     }
 
     Socket socket_;
+    // A handler's thread reads the body straight from the socket, without a round trip to
+    // the I/O thread (two thread switches) for each piece. Meanwhile the I/O thread must
+    // not close the socket under it: shutdown() then only shuts the socket down, which
+    // ends the read at once.
+    std::mutex socket_mutex_;
+    bool reading_on_worker_ = false;
+    bool closed_ = false;
     // When the operation under way must be done; the server's sweeper closes the
     // connection after it. Max while a handler runs: handlers have no time limit.
     std::atomic<std::int64_t> deadline_{kNoDeadline};
@@ -544,17 +558,24 @@ ReadResult ConnectionBody::read(char* buf, std::size_t size) {
     }
     for (;;) {
         if (c.parser_->is_done()) return {};
-        error_code ec = on_io_thread([&c, buf, size](auto complete) {
-            if (c.buffer_.capacity() < limits::kBodyReadBytes) c.buffer_.reserve(limits::kBodyReadBytes);
-            c.parser_->body_data = buf;
-            c.parser_->body_room = size;
-            c.expire_after(c.server_.timeouts.body_stall);
-            bhttp::async_read_some(c.socket_, c.buffer_, *c.parser_, [&c, complete](error_code e, std::size_t) mutable {
-                c.parser_->body_data = nullptr;
-                complete(e);
-            });
-        });
+        {
+            std::lock_guard lock(c.socket_mutex_);
+            if (c.closed_) return {0, "the connection was closed"};
+            c.reading_on_worker_ = true;
+        }
+        if (c.buffer_.capacity() < limits::kBodyReadBytes) c.buffer_.reserve(limits::kBodyReadBytes);
+        c.parser_->body_data = buf;
+        c.parser_->body_room = size;
+        // A client that stalls past the deadline is shut out by the sweeper.
+        c.expire_after(c.server_.timeouts.body_stall);
+        error_code ec;
+        bhttp::read_some(c.socket_, c.buffer_, *c.parser_, ec);
         c.expire_never();
+        c.parser_->body_data = nullptr;
+        {
+            std::lock_guard lock(c.socket_mutex_);
+            c.reading_on_worker_ = false;
+        }
         std::size_t got = size - c.parser_->body_room;
         if (ec == bhttp::error::need_buffer) ec = {};
         if (ec) return {0, ec == bhttp::error::partial_message ? "unexpected EOF" : ec.message()};

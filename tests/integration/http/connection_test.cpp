@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -206,6 +207,30 @@ TEST_F(ConnectionTest, ManyIdleConnectionsCostNoThreads) {
 }  // namespace
 
 namespace {
+
+// A handler reads the body on its own thread; a client that stops sending halfway is shut
+// out after the stall timeout, the handler sees a failed read, and the server goes on.
+TEST(ConnectionTimeouts, EndsABodyReadWhenTheClientStallsAndServesOthers) {
+    std::atomic<int> failed_reads{0};
+    http::Router router;
+    router.exact("/echo", [&](http::Request& req, http::Response& res) {
+        auto all = http::read_all(*req.body, 1024);
+        if (!all.ok()) ++failed_reads;
+        res.body = all.data;
+    });
+    testing_support::ServerThread server(router, {std::chrono::milliseconds(500), std::chrono::milliseconds(500),
+                                                   std::chrono::milliseconds(500)});
+    testing_support::RawConnection staller(server.port());
+    ASSERT_TRUE(staller.send("POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 10\r\n\r\nhello"));
+    EXPECT_TRUE(staller.closed_by_peer(5000));
+    for (int i = 0; i < 200 && failed_reads.load() == 0; ++i)  // the handler ends just after
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(failed_reads.load(), 1);
+
+    testing_support::RawConnection prompt(server.port());
+    ASSERT_TRUE(prompt.send("POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n\r\nhello"));
+    EXPECT_EQ(prompt.read_reply(5000).body, "hello");
+}
 
 TEST(ConnectionTimeouts, DropsAClientThatSendsItsHeadTooSlowlyButWaitsForHandlers) {
     http::Router router;

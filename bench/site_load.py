@@ -245,6 +245,7 @@ class GrowthRow:
     page_bytes: int
     wall_ms: float
     cpu_ms: float
+    floor_ms: float  # the page's SQL alone, one thread
 
 
 @dataclasses.dataclass
@@ -476,14 +477,14 @@ def scale_growth(bench: SiteBench, report: SiteReport) -> None:
     for scale in GROWTH_SCALES:
         demo = bench.demo if scale == bench.demo.scale else make_demo(
             bench.bin / "tarvo-db", bench.demo.site, bench.tmp / f"db-{scale}", scale)
-        floor = run_floor(bench.bin / "page_floor", demo.db, "product_motorcycle", 1, 1)
+        floor = run_floor(bench.bin / "page_floor", demo.db, "product_motorcycle", 1, 2)
         models = floor.rows["catalogue.fuel_models_new"]
         started = bench.start(f"scale-{scale}", demo)
         try:
             cookie = log_in(started.server, demo)
             for page, path, signed_in in pages:
                 wall, cpu, size = sequential_views(started.server, path, cookie if signed_in else {}, GROWTH_REQUESTS)
-                rows.append(GrowthRow(scale, demo.summary, page, models, size, wall, cpu))
+                rows.append(GrowthRow(scale, demo.summary, page, models, size, wall, cpu, floor.cpu_us_per_set / 1000))
         finally:
             started.server.stop()
     report.growth = GrowthTable(rows)
@@ -540,9 +541,9 @@ def callgrind_floor(bench: SiteBench, page: str, sets: int) -> float:
 
 def instructions(bench: SiteBench) -> list[tuple[str, float, float]]:
     cases = [("Home page", "/", False, "index", 200),
-             ("Public catalogue page", "/product_motorcycle", False, "product_motorcycle", 5),
+             ("Public catalogue page", "/product_motorcycle", False, "product_motorcycle", 1),
              ("Back-office catalogue page", "/backend_setting/main_motorcycle_fuel", True,
-              "backend_setting/main_motorcycle_fuel", 5),
+              "backend_setting/main_motorcycle_fuel", 1),
              ("Branch locator API", "/api/branches?pr_code=40", False, "api_branches", 500)]
     return [(title, callgrind_page(bench, path, signed_in, n), callgrind_floor(bench, floor, n))
             for title, path, signed_in, floor, n in cases]
@@ -654,12 +655,14 @@ def render(report: SiteReport, args: argparse.Namespace) -> list[str]:
         lines += ["### Catalogue pages from --scale 1 to 50", "",
                   f"Each page viewed {GROWTH_REQUESTS} times one after another on an otherwise idle server "
                   "(after one view that parses the templates); medians. Rows: the model query's rows, "
-                  "which are the page's models.", "",
+                  "which are the page's models. Floor: the page's statements alone on one thread "
+                  "(`page_floor --threads 1`), so the growth that is the SQL's own shows beside the page's.", "",
                   "| page | scale | catalogue (tarvo-db) | model rows | page size | wall ms/view | CPU ms/view | "
-                  "CPU µs per row |", "|---|---:|---|---:|---:|---:|---:|---:|"]
+                  "CPU µs per row | floor ms | floor µs per row |", "|---|---:|---|---:|---:|---:|---:|---:|---:|---:|"]
         for r in g.rows:
             lines.append(f"| {r.page} | {r.scale} | {r.summary} | {r.rows:,} | {r.page_bytes / 1048576:,.1f} MiB | "
-                         f"{r.wall_ms:,.0f} | {r.cpu_ms:,.0f} | {r.cpu_ms * 1000 / r.rows:,.1f} |")
+                         f"{r.wall_ms:,.0f} | {r.cpu_ms:,.0f} | {r.cpu_ms * 1000 / r.rows:,.1f} | "
+                         f"{r.floor_ms:,.0f} | {r.floor_ms * 1000 / r.rows:,.1f} |")
         lines += [""] + [f"- {'PASS' if ok else 'FAIL'}: {text} (goal: no faster than the rows, "
                          f"{GROWTH_TOLERANCE - 1:.0%} allowed for noise)" for text, ok in g.checks()] + [""]
     if report.profile:

@@ -424,7 +424,10 @@ def uploads(bench: SiteBench, report: SiteReport) -> None:
         seconds, cat_seconds, bad = [], [], []
         with RssWatch(server) as watch:
             for _ in range(bench.runs):
+                # Each timed run starts with nothing left to write back from the one before.
+                os.sync()
                 cat_seconds.append(cat_copies(source, images))
+                os.sync()
                 took, statuses = upload_all(server.port, cookie, payload)
                 seconds.append(took)
                 bad += [s for s in statuses if s != 200]
@@ -629,7 +632,7 @@ def render(report: SiteReport, args: argparse.Namespace) -> list[str]:
                   f"connections (each stores its own picture and settings row). Reference: the same "
                   f"{UPLOADS} × {UPLOAD_BYTES // (1024 * 1024)} MB written by `cat` into the site's `images` "
                   "folder, one file after another, alternating with the uploads. The server spools to "
-                  "`TMPDIR`, a folder on the same disk.", "",
+                  "`TMPDIR`, a folder on the same disk. Each timed run starts after a `sync`.", "",
                   "| | seconds (median) | MB/s | runs (s) |", "|---|---:|---:|---|",
                   f"| uploads | {statistics.median(u.seconds):.2f} | {u.throughput() / 1e6:,.0f} | "
                   f"{', '.join(f'{s:.2f}' for s in u.seconds)} |",

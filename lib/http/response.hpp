@@ -38,10 +38,10 @@ public:
     std::uint64_t body_size() const { return file ? file->length : body.size(); }
 
     // Empties the response for the next request on the same connection, keeping the
-    // storage of its fields and of a body of ordinary size. A large body's storage goes:
-    // kept on every idle keep-alive connection that once got a catalogue page, it added up
-    // to a gigabyte.
-    static constexpr std::size_t kKeptBodyBytes = 256 * 1024;
+    // storage of its fields and of a small body. A larger body's storage goes: kept on
+    // every idle keep-alive connection, catalogue pages added up to a gigabyte, and even
+    // home pages to 33 MB per 1,000 connections, which slowed the busy ones.
+    static constexpr std::size_t kKeptBodyBytes = 16 * 1024;
     void reset() {
         status = 200;
         headers.clear();

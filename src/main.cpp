@@ -1,6 +1,8 @@
 // tarvo-site: the web server of the dealer's site. Start-up happens here in order:
 // settings, session store, database pool and its proof, routes, listener. What each path
 // does is in routes.cpp.
+#include <malloc.h>
+
 #include <csignal>
 #include <filesystem>
 #include <iostream>
@@ -16,6 +18,11 @@
 int main() {
     // A write to a connection the client closed must fail, not end the process.
     std::signal(SIGPIPE, SIG_IGN);
+    // glibc hands a thread's free heap top back to the kernel once it passes 128 KiB, which
+    // a page view does every time, and then takes the same pages back zeroed: a fifth of
+    // the home page's CPU. Up to 16 MiB per heap stays; large blocks (over 128 KiB) are
+    // still mapped and unmapped on their own, so big pages are not kept.
+    mallopt(M_TRIM_THRESHOLD, 16 * 1024 * 1024);
 
     auto loaded = core::load_settings();
     if (auto* problem = std::get_if<std::string>(&loaded)) {

@@ -9,6 +9,7 @@
 // Prints one line of JSON: page-sets run, wall and CPU seconds, page-sets per second, CPU
 // microseconds per page-set, the rows each statement returned and its wall time per set. Pages: index,
 // product_motorcycle, backend_setting/main_motorcycle_fuel, api_branches (pr_code 40).
+#include <malloc.h>
 #include <time.h>
 
 #include <atomic>
@@ -84,6 +85,7 @@ int main(int argc, char** argv) {
         else if (arg == "--sets") fixed_sets = std::atol(argv[i + 1]);
         else usage(argv[0]);
     }
+    mallopt(M_TRIM_THRESHOLD, 16 * 1024 * 1024);  // as the server does at start-up
     std::vector<Query> queries = page_queries(page);
     if (db.empty() || queries.empty() || threads < 1 || seconds <= 0 || fixed_sets < 0) usage(argv[0]);
     if (fixed_sets > 0) threads = 1;

@@ -8,12 +8,6 @@ namespace http::limits {
 
 // Largest request head (request line and header fields) accepted; beyond it 431.
 inline constexpr std::size_t kHeadBytes = 16 * 1024;
-// CPU time beyond which a handler run on an I/O thread counts as slow, how many slow runs
-// in a row send its path to the workers (see BodylessRequests), and the most paths kept
-// with slow runs; beyond that every such request goes to the workers.
-inline constexpr std::chrono::microseconds kSlowInline{5000};
-inline constexpr int kSlowRuns = 3;
-inline constexpr std::size_t kSlowPaths = 256;
 // Room of the connection's read buffer while a handler reads a body: the buffer, sized
 // for heads, would bring in about 2 KiB a read. Given back once the request is done.
 inline constexpr std::size_t kBodyReadBytes = 64 * 1024;
@@ -33,6 +27,12 @@ struct Timeouts {
 
 // Handlers that may block (database, uploads) run on this many worker threads.
 inline constexpr unsigned kWorkerThreads = 32;
+// CPU time beyond which a handler run on an I/O thread counts as slow, how many slow runs
+// in a row send its path to the workers (see BodylessRequests), and the most paths kept
+// with slow runs; beyond that every such request goes to the workers.
+inline constexpr std::chrono::microseconds kSlowInline{5000};
+inline constexpr int kSlowRuns = 3;
+inline constexpr std::size_t kSlowPaths = 256;
 // After a response, an unread request body up to this size is read and dropped so the
 // connection can be kept alive; a longer rest closes the connection instead.
 inline constexpr std::size_t kDrainBytes = 256 * 1024;

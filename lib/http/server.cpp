@@ -3,9 +3,9 @@
 #include "http/server.hpp"
 
 #include <fcntl.h>
-#include <time.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <array>
@@ -17,9 +17,9 @@
 #include <future>
 #include <limits>
 #include <list>
+#include <map>
 #include <mutex>
 #include <optional>
-#include <map>
 #include <shared_mutex>
 #include <string>
 #include <string_view>
@@ -290,8 +290,7 @@ private:
             return write_response();
         }
         asio::thread_pool& pool = cpu_bound ? *server_.bodyless_workers : server_.workers;
-        asio::post(pool, [self = shared_from_this(),
-                                     guard = asio::make_work_guard(socket_.get_executor())]() mutable {
+        asio::post(pool, [self = shared_from_this(), guard = asio::make_work_guard(socket_.get_executor())]() mutable {
             self->run_handler();
             asio::post(self->socket_.get_executor(), [self] { self->write_response(); });
         });

@@ -18,12 +18,12 @@ namespace http {
 //   on it, many at once).
 // - CpuBound: the handlers wait on nothing but the CPU (the embedded database). A handler
 //   runs on its connection's I/O thread, which saves the hand-over to a worker and back,
-//   a good part of a small page's cost. A path whose handler took more than
-//   limits::kSlowInline of CPU there several times in a row goes from then on to a pool of one
-//   worker per core:
-//   on the I/O thread a large page would hold up the sending of every other answer of
-//   that thread, and more large pages at once than cores only add memory (a dozen
-//   catalogue pages built at once on the shared pool took a gigabyte).
+//   a good part of a small page's cost. A path whose handler takes more than
+//   limits::kSlowInline of CPU there limits::kSlowRuns times in a row goes from then on
+//   to a pool of one worker per core: on the I/O thread a large page would hold up the
+//   sending of every other answer of that thread, and more large pages at once than
+//   cores only add memory (a dozen catalogue pages built at once on the shared pool took
+//   a gigabyte).
 enum class BodylessRequests { SharedWorkers, CpuBound };
 
 class Server {

@@ -6,12 +6,10 @@
 #include <vector>
 
 #include "catalogue_admin/routes.hpp"
-#include "core/app.hpp"
-#include "integration/public_site/catalogue_fixture.hpp"
 #include "integration/public_site/page_data_view.hpp"
+#include "integration/public_site/providers_fixture.hpp"
 #include "log/log.hpp"
 #include "public_site/catalogue.hpp"
-#include "support/sql_fixture.hpp"
 #include "templates/to_value.hpp"
 
 namespace {
@@ -34,27 +32,9 @@ const AdminPage kPages[] = {
      "Fetching used motorcycle EV data..."},
 };
 
-class CatalogueAdminPagesTest : public ::testing::Test {
+class CatalogueAdminPagesTest : public CatalogueProvidersTest {
 protected:
-    CatalogueAdminPagesTest() {
-        db_.run(catalogue_fixture::kRows);
-        app_.site = db_.folder();
-        app_.db = db_.pool();
-        catalogue_admin::add_page_providers(providers_);
-    }
-
-    std::optional<rendering::PageData> provide(std::string_view page) {
-        const rendering::Provider* provider = providers_.find(page);
-        if (provider == nullptr) {
-            ADD_FAILURE() << "no provider for " << page;
-            return std::nullopt;
-        }
-        return (*provider)(app_, page);
-    }
-
-    sql::testing::Databases db_;
-    core::App app_;
-    rendering::Providers providers_;
+    CatalogueAdminPagesTest() : CatalogueProvidersTest(catalogue_admin::add_page_providers) {}
 };
 
 TEST_F(CatalogueAdminPagesTest, EachPageGetsItsKindsCatalogueUnchanged) {

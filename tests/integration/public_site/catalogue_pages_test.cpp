@@ -6,13 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "catalogue_fixture.hpp"
-#include "core/app.hpp"
 #include "log/log.hpp"
 #include "page_data_view.hpp"
+#include "providers_fixture.hpp"
 #include "public_site/catalogue_pages.hpp"
 #include "public_site/routes.hpp"
-#include "support/sql_fixture.hpp"
 
 namespace {
 
@@ -21,28 +19,9 @@ using Lines = std::vector<std::string>;
 
 const std::string kHondaLogo = "images/logo_brand/Logo Honda.png";
 
-class CataloguePagesTest : public ::testing::Test {
+class CataloguePagesTest : public CatalogueProvidersTest {
 protected:
-    CataloguePagesTest() {
-        db_.run(catalogue_fixture::kRows);
-        app_.site = db_.folder();
-        app_.db = db_.pool();
-        public_site::add_page_providers(providers_);
-    }
-
-    // The page's data through the registered provider, as the page dispatcher gets it.
-    std::optional<rendering::PageData> provide(std::string_view page) {
-        const rendering::Provider* provider = providers_.find(page);
-        if (provider == nullptr) {
-            ADD_FAILURE() << "no provider for " << page;
-            return std::nullopt;
-        }
-        return (*provider)(app_, page);
-    }
-
-    sql::testing::Databases db_;
-    core::App app_;
-    rendering::Providers providers_;
+    CataloguePagesTest() : CatalogueProvidersTest(public_site::add_page_providers) {}
 };
 
 TEST_F(CataloguePagesTest, NewFuelPageGroupsTheShownModelsByTypeAndFamily) {

@@ -1,0 +1,36 @@
+// Page data of the catalogue fixture's database through registered page-data providers, as
+// the page dispatcher gets it. A test class derives with the registration of its area.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string_view>
+
+#include "catalogue_fixture.hpp"
+#include "core/app.hpp"
+#include "rendering/providers.hpp"
+#include "support/sql_fixture.hpp"
+
+class CatalogueProvidersTest : public ::testing::Test {
+protected:
+    explicit CatalogueProvidersTest(void (*add_page_providers)(rendering::Providers&)) {
+        db_.run(catalogue_fixture::kRows);
+        app_.site = db_.folder();
+        app_.db = db_.pool();
+        add_page_providers(providers_);
+    }
+
+    std::optional<rendering::PageData> provide(std::string_view page) {
+        const rendering::Provider* provider = providers_.find(page);
+        if (provider == nullptr) {
+            ADD_FAILURE() << "no provider for " << page;
+            return std::nullopt;
+        }
+        return (*provider)(app_, page);
+    }
+
+    sql::testing::Databases db_;
+    core::App app_;
+    rendering::Providers providers_;
+};

@@ -112,6 +112,22 @@ export async function login(page, { user, password } = demoLogin()) {
   await page.waitForLoadState('load');
 }
 
+// A browser with a signed-in staff member's page and a visitor's page, for tests in which
+// staff change something and the public site must show it. The browser is closed again
+// when the sign-in fails.
+export async function staffAndVisitor() {
+  const browser = await launch();
+  try {
+    const staff = await openPage(browser);
+    await login(staff);
+    const visitor = await openPage(browser);
+    return { browser, staff, visitor };
+  } catch (error) {
+    await browser.close();
+    throw error;
+  }
+}
+
 // Runs an action that makes the page call endpoint and returns the reply as the page got
 // it. The reply is read on its way to the page, since a page that reloads after a save
 // takes the reply's body with it.

@@ -3,7 +3,7 @@
 // one go, and gives a model its picture.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openPage, visit, login, call, confirmDialog, tableSearch, textBecomes, valueBecomes } from './browser.mjs';
+import { staffAndVisitor, visit, call, confirmDialog, tableSearch, textBecomes, valueBecomes } from './browser.mjs';
 import { pngFile } from './lib/png.mjs';
 
 const ADMIN = '/backend_setting/main_motorcycle_fuel.html';
@@ -14,11 +14,8 @@ let browser;
 let staff;
 let visitor;
 before(async () => {
-  browser = await launch();
-  staff = await openPage(browser);
-  await login(staff);
+  ({ browser, staff, visitor } = await staffAndVisitor());
   await visit(staff, ADMIN);
-  visitor = await openPage(browser);
 });
 after(() => browser?.close());
 

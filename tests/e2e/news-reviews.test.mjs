@@ -2,17 +2,14 @@
 // video review, hides it and deletes it; the home page follows each step.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openPage, visit, login, call, confirmDialog, tableSearch, afterReload, demoLogin, loadPictures, textBecomes, gone } from './browser.mjs';
+import { staffAndVisitor, visit, call, confirmDialog, tableSearch, afterReload, demoLogin, loadPictures, textBecomes, gone } from './browser.mjs';
 import { pngFile } from './lib/png.mjs';
 
 let browser;
 let staff;
 let visitor;
 before(async () => {
-  browser = await launch();
-  staff = await openPage(browser);
-  await login(staff);
-  visitor = await openPage(browser);
+  ({ browser, staff, visitor } = await staffAndVisitor());
 });
 after(() => browser?.close());
 

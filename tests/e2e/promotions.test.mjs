@@ -2,17 +2,14 @@
 // replaces a picture, closes and reopens one, and deletes them.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openPage, visit, login, call, confirmDialog, tableSearch, loadPictures, textBecomes, gone } from './browser.mjs';
+import { staffAndVisitor, visit, call, confirmDialog, tableSearch, loadPictures, textBecomes, gone } from './browser.mjs';
 import { pngFile } from './lib/png.mjs';
 
 let browser;
 let staff;
 let visitor;
 before(async () => {
-  browser = await launch();
-  staff = await openPage(browser);
-  await login(staff);
-  visitor = await openPage(browser);
+  ({ browser, staff, visitor } = await staffAndVisitor());
 });
 after(() => browser?.close());
 

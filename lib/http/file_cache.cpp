@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "http/file_stamp.hpp"
 #include "http/http_date.hpp"
 #include "http/limits.hpp"
 #include "http/static_files.hpp"
@@ -80,12 +81,6 @@ std::string html_escape(std::string_view s) {
         }
     }
     return out;
-}
-
-bool recently_changed(const struct stat& st) {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    return now.tv_sec - st.st_ctim.tv_sec < 2;
 }
 
 }  // namespace

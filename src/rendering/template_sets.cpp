@@ -17,29 +17,23 @@ std::string key_of(const std::filesystem::path& root, const std::vector<std::str
 
 // Stamps of the files, or none when one of them cannot be read or has changed in the last
 // two seconds (and could change again within its change time's granularity).
-std::vector<FileStamp> settled_stamps(const std::filesystem::path& root, const std::vector<std::string>& paths) {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    std::vector<FileStamp> stamps;
+std::vector<http::FileStamp> settled_stamps(const std::filesystem::path& root,
+                                            const std::vector<std::string>& paths) {
+    std::vector<http::FileStamp> stamps;
     for (const std::string& path : paths) {
         struct stat st {};
-        if (::stat((root / path).c_str(), &st) != 0 || now.tv_sec - st.st_ctim.tv_sec < 2) return {};
-        stamps.push_back({st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim});
+        if (::stat((root / path).c_str(), &st) != 0 || http::recently_changed(st)) return {};
+        stamps.push_back(http::FileStamp::of(st));
     }
     return stamps;
 }
 
-bool same_time(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
-
 bool unchanged(const std::filesystem::path& root, const std::vector<std::string>& paths,
-               const std::vector<FileStamp>& stamps) {
+               const std::vector<http::FileStamp>& stamps) {
     if (stamps.empty() || stamps.size() != paths.size()) return false;
     for (std::size_t i = 0; i < paths.size(); ++i) {
         struct stat st {};
-        const FileStamp& s = stamps[i];
-        if (::stat((root / paths[i]).c_str(), &st) != 0 || st.st_dev != s.dev || st.st_ino != s.ino ||
-            st.st_size != s.size || !same_time(st.st_mtim, s.mtime) || !same_time(st.st_ctim, s.ctime))
-            return false;
+        if (::stat((root / paths[i]).c_str(), &st) != 0 || !stamps[i].matches(st)) return false;
     }
     return true;
 }
@@ -63,7 +57,7 @@ TemplateSets::Parsed TemplateSets::get(const std::filesystem::path& root, const 
     if (kept && unchanged(root, paths, kept->stamps)) return {kept->set, {}};
 
     // Stamped before reading: a change made while the files are read shows at the next view.
-    std::vector<FileStamp> stamps = settled_stamps(root, paths);
+    std::vector<http::FileStamp> stamps = settled_stamps(root, paths);
     tmpl::LoadResult loaded = tmpl::load_files(root, paths);
     if (!loaded.ok()) return {nullptr, std::move(loaded.error)};
 

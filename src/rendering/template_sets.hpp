@@ -8,8 +8,6 @@
 // - other files are read again at every view and compared byte for byte.
 #pragma once
 
-#include <sys/stat.h>
-
 #include <cstddef>
 #include <filesystem>
 #include <map>
@@ -18,21 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "http/file_stamp.hpp"
 #include "templates/set.hpp"
 
 namespace rendering {
 
 // Distinct page files whose parsed sets are kept; more are parsed but replace an older one.
 inline constexpr std::size_t kCachedTemplateSets = 64;
-
-// What identifies a file's content without reading it (see above).
-struct FileStamp {
-    dev_t dev = 0;
-    ino_t ino = 0;
-    off_t size = 0;
-    timespec mtime{};
-    timespec ctime{};
-};
 
 class TemplateSets {
 public:
@@ -53,7 +43,7 @@ private:
         std::vector<tmpl::File> files;
         std::shared_ptr<const tmpl::Set> set;
         // One per file when every file had settled before it was read; empty otherwise.
-        std::vector<FileStamp> stamps;
+        std::vector<http::FileStamp> stamps;
     };
 
     tmpl::FuncMap functions_;

@@ -253,6 +253,13 @@ TEST(ConnectionTimeouts, DropsAClientThatSendsItsHeadTooSlowlyButWaitsForHandler
 
 namespace {
 
+// What a large page does: more CPU time than a handler may spend on an I/O thread.
+void burn_cpu() {
+    auto until = std::chrono::steady_clock::now() + 2 * http::limits::kSlowInline;
+    while (std::chrono::steady_clock::now() < until) {
+    }
+}
+
 std::string this_thread_id() {
     std::ostringstream id;
     id << std::this_thread::get_id();
@@ -267,11 +274,7 @@ TEST(BodylessRequests, CpuBoundOnesRunOnTheIOThreadUntilTheirPathProvesSlow) {
     http::Router router;
     auto thread_name = [](http::Request& req, http::Response& res) {
         (void)http::read_all(*req.body, 1024);
-        if (req.query == "burn") {  // a large page: more CPU time than an I/O thread may spend
-            auto until = std::chrono::steady_clock::now() + 2 * http::limits::kSlowInline;
-            while (std::chrono::steady_clock::now() < until) {
-            }
-        }
+        if (req.query == "burn") burn_cpu();
         res.body = this_thread_id();
     };
     router.exact("/inline", thread_name, http::Run::Inline);
@@ -316,12 +319,7 @@ TEST(BodylessRequests, SlowCpuBoundOnesRunNoMoreAtOnceThanCores) {
     bool released = false;
     http::Router router;
     router.exact("/hold", [&](http::Request& req, http::Response& res) {
-        if (req.query == "burn") {
-            auto until = std::chrono::steady_clock::now() + 2 * http::limits::kSlowInline;
-            while (std::chrono::steady_clock::now() < until) {
-            }
-            return;
-        }
+        if (req.query == "burn") return burn_cpu();
         std::unique_lock lock(m);
         ++running;
         changed.notify_all();

@@ -17,19 +17,25 @@ std::vector<Capture*>& captures() {
     return c;
 }
 
-std::string time_stamp() {
+// "YYYY/MM/DD HH:MM:SS " in local time; formatted once per second and thread.
+std::string_view time_stamp() {
+    thread_local std::time_t formatted = -1;
+    thread_local char stamp[32];
+    thread_local std::size_t length = 0;
     std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y/%m/%d %H:%M:%S ", &local);
-    return buf;
+    if (now != formatted) {
+        std::tm local{};
+        localtime_r(&now, &local);
+        length = std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S ", &local);
+        formatted = now;
+    }
+    return {stamp, length};
 }
 
 }  // namespace
 
 void write(std::string_view message) {
-    std::string line = time_stamp();
+    std::string line(time_stamp());
     line.append(message);
     line.push_back('\n');
     std::lock_guard lock(sink_mutex());

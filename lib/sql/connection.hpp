@@ -35,9 +35,12 @@ public:
     virtual Result<void> commit() = 0;
     virtual Result<void> rollback() = 0;
 
-    // False once the connection must not be reused: the link to the server broke, the
-    // database file is gone or was replaced, or a transaction could not be ended.
-    virtual bool usable() = 0;
+    // False once the connection must not be kept: the link to the server broke or a
+    // transaction could not be ended. Cheap: the pool asks it whenever a lease ends.
+    virtual bool intact() = 0;
+    // intact(), and what it is connected to is still there: for a database file, the same
+    // file (not removed or replaced). Asked before each lease.
+    virtual bool usable() { return intact(); }
 };
 
 using Connector = std::function<Result<std::unique_ptr<Connection>>()>;

@@ -83,7 +83,7 @@ Result<Pool::Lease> Pool::lease() {
 }
 
 void Pool::give_back(std::unique_ptr<detail::Connection> connection) {
-    if (!connection->usable()) return;  // dropped: the next lease connects anew
+    if (!connection->intact()) return;  // dropped: the next lease connects anew
     std::unique_ptr<detail::Connection> surplus;
     std::lock_guard lock(mutex_);
     if (idle_.size() >= limits::kMaxIdleConnections) {

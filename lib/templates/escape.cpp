@@ -4,19 +4,23 @@
 #include <array>
 #include <cmath>
 
+#include "text/byte_set.hpp"
+
 namespace tmpl::detail {
 namespace {
 
 constexpr char kHex[] = "0123456789ABCDEF";
 
-bool is_alnum(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_hex(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-bool is_unreserved(unsigned char c) { return is_alnum(c) || c == '-' || c == '.' || c == '_' || c == '~'; }
+constexpr bool is_alnum(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+constexpr bool is_hex(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+constexpr bool is_unreserved(unsigned char c) { return is_alnum(c) || c == '-' || c == '.' || c == '_' || c == '~'; }
 
 // Replacement texts of HTML-significant bytes; empty where the byte passes.
 struct HtmlTable {
     std::array<std::string_view, 256> quoted{};
     std::array<std::string_view, 256> unquoted{};
+    text::ByteSet quoted_marks;    // the bytes with a replacement
+    text::ByteSet unquoted_marks;
     constexpr HtmlTable() {
         quoted['&'] = "&amp;";
         quoted['<'] = "&lt;";
@@ -32,9 +36,27 @@ struct HtmlTable {
         unquoted['\r'] = "&#13;";
         unquoted['='] = "&#61;";
         unquoted['`'] = "&#96;";
+        for (unsigned c = 0; c < 256; ++c) {
+            if (!quoted[c].empty()) quoted_marks.add(static_cast<unsigned char>(c));
+            if (!unquoted[c].empty()) unquoted_marks.add(static_cast<unsigned char>(c));
+        }
     }
 };
 constexpr HtmlTable kHtml;
+
+// Bytes a URL keeps as they are: the unreserved ones and the delimiters.
+constexpr text::ByteSet url_marks(std::string_view kept) {
+    text::ByteSet marks;
+    for (unsigned c = 0; c < 256; ++c) {
+        auto u = static_cast<unsigned char>(c);
+        if (!is_unreserved(u) && kept.find(static_cast<char>(u)) == std::string_view::npos) marks.add(u);
+    }
+    return marks;
+}
+// Bytes that normalize_url encodes or looks at ("%").
+constexpr text::ByteSet kUrlMarks = url_marks(":/?#[]@!$&*+,;=");
+// Bytes that encode_url_component encodes.
+constexpr text::ByteSet kUrlComponentMarks = url_marks("");
 
 // JavaScript string escapes of ASCII bytes; empty where the byte passes. Quotes of every
 // kind, "<", ">", "&", "/" and "$" are escaped so that a string stays inert even where
@@ -218,12 +240,11 @@ void produce(std::string& out, Content content, const Value& v, std::string& tex
 
 void escape_html(std::string& out, std::string_view s, Wrap wrap) {
     const auto& table = wrap == Wrap::Unquoted ? kHtml.unquoted : kHtml.quoted;
+    const auto& marks = wrap == Wrap::Unquoted ? kHtml.unquoted_marks : kHtml.quoted_marks;
     std::size_t run = 0;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        std::string_view rep = table[static_cast<unsigned char>(s[i])];
-        if (rep.empty()) continue;
+    for (std::size_t i = marks.find_in(s, 0); i < s.size(); i = marks.find_in(s, run)) {
         out.append(s.data() + run, i - run);
-        out += rep;
+        out += table[static_cast<unsigned char>(s[i])];
         run = i + 1;
     }
     out.append(s.data() + run, s.size() - run);
@@ -239,36 +260,30 @@ bool url_scheme_allowed(std::string_view url) {
 }
 
 void normalize_url(std::string& out, std::string_view url) {
-    for (std::size_t i = 0; i < url.size(); ++i) {
+    std::size_t run = 0;
+    for (std::size_t i = kUrlMarks.find_in(url, 0); i < url.size(); i = kUrlMarks.find_in(url, run)) {
+        out.append(url.data() + run, i - run);
         auto c = static_cast<unsigned char>(url[i]);
-        if (c == '%') {
-            // Keep what is already encoded; a stray "%" is encoded itself.
-            if (i + 2 < url.size() && is_hex(static_cast<unsigned char>(url[i + 1])) &&
-                is_hex(static_cast<unsigned char>(url[i + 2]))) {
-                out += '%';
-            } else {
-                percent(out, c);
-            }
-            continue;
-        }
-        bool keep = is_unreserved(c) || std::string_view(":/?#[]@!$&*+,;=").find(static_cast<char>(c)) != std::string_view::npos;
-        if (keep) {
-            out += static_cast<char>(c);
+        // Keep what is already encoded; a stray "%" is encoded itself.
+        if (c == '%' && i + 2 < url.size() && is_hex(static_cast<unsigned char>(url[i + 1])) &&
+            is_hex(static_cast<unsigned char>(url[i + 2]))) {
+            out += '%';
         } else {
             percent(out, c);
         }
+        run = i + 1;
     }
+    out.append(url.data() + run, url.size() - run);
 }
 
 void encode_url_component(std::string& out, std::string_view s) {
-    for (char ch : s) {
-        auto c = static_cast<unsigned char>(ch);
-        if (is_unreserved(c)) {
-            out += ch;
-        } else {
-            percent(out, c);
-        }
+    std::size_t run = 0;
+    for (std::size_t i = kUrlComponentMarks.find_in(s, 0); i < s.size(); i = kUrlComponentMarks.find_in(s, run)) {
+        out.append(s.data() + run, i - run);
+        percent(out, static_cast<unsigned char>(s[i]));
+        run = i + 1;
     }
+    out.append(s.data() + run, s.size() - run);
 }
 
 void escape_js_string(std::string& out, std::string_view s) {

@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "text/byte_set.hpp"
+
 namespace core {
 
 namespace {
@@ -44,19 +46,41 @@ std::size_t utf8_sequence(std::string_view text, std::size_t i) {
     return 0;
 }
 
+// True when text[i] starts a well-formed three-byte character that JSON keeps as it is
+// (every one but U+2028 and U+2029): the common case of Thai text, checked without the
+// general decoder.
+inline bool three_byte_plain(const unsigned char* bytes, std::size_t size, std::size_t i) {
+    if (i + 2 >= size) return false;
+    unsigned char c = bytes[i], c1 = bytes[i + 1], c2 = bytes[i + 2];
+    if ((c & 0xF0) != 0xE0 || !is_continuation(c1) || !is_continuation(c2)) return false;
+    if (c == 0xE0) return c1 >= 0xA0;                            // overlong
+    if (c == 0xED) return c1 <= 0x9F;                            // surrogates
+    if (c == 0xE2) return !(c1 == 0x80 && (c2 & 0xFE) == 0xA8);  // line and paragraph separators
+    return true;
+}
+
+// ASCII bytes that JSON or an HTML page must not see raw.
+constexpr text::ByteSet kJsonMarks = [] {
+    text::ByteSet marks("\"\\<>&");
+    marks.add_range(0x00, 0x1F);
+    return marks;
+}();
+
 }  // namespace
 
 // Bytes that stand for themselves are appended in runs, not one by one: a branch list is
 // mostly Thai text, three bytes a letter.
 void append_json_escaped(std::string& out, std::string_view text) {
     out.reserve(out.size() + text.size());
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
     std::size_t run = 0;  // start of the bytes not yet appended, all of them as they are
     std::size_t i = 0;
     auto flush_run = [&] { out.append(text.data() + run, i - run); };
-    while (i < text.size()) {
-        auto c = static_cast<unsigned char>(text[i]);
+    while (i < size) {
+        unsigned char c = bytes[i];
         if (c < 0x80) {
-            if (c >= 0x20 && c != '"' && c != '\\' && c != '<' && c != '>' && c != '&') {
+            if (!kJsonMarks.contains(c)) {
                 ++i;
                 continue;
             }
@@ -72,6 +96,10 @@ void append_json_escaped(std::string& out, std::string_view text) {
             run = ++i;
             continue;
         }
+        if (three_byte_plain(bytes, size, i)) {  // most Thai letters
+            i += 3;
+            continue;
+        }
         std::size_t n = utf8_sequence(text, i);
         if (n == 0) {
             flush_run();
@@ -80,10 +108,9 @@ void append_json_escaped(std::string& out, std::string_view text) {
             continue;
         }
         // U+2028 and U+2029 (E2 80 A8 / E2 80 A9) end lines in JavaScript.
-        if (n == 3 && c == 0xE2 && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-            (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xA8) {
+        if (n == 3 && c == 0xE2 && bytes[i + 1] == 0x80 && (bytes[i + 2] & 0xFE) == 0xA8) {
             flush_run();
-            append_u_escape(out, 0x2000u | (static_cast<unsigned char>(text[i + 2]) - 0x80u));
+            append_u_escape(out, 0x2000u | (bytes[i + 2] - 0x80u));
             run = i + n;
         }
         i += n;

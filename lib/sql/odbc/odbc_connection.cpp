@@ -142,7 +142,7 @@ public:
     Result<void> commit() override { return end_transaction(true); }
     Result<void> rollback() override { return end_transaction(false); }
 
-    bool usable() override { return !broken_ && !in_transaction_; }
+    bool intact() override { return !broken_ && !in_transaction_; }
 
 private:
     friend class OdbcPrepared;

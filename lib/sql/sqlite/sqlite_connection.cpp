@@ -145,8 +145,10 @@ public:
         return error;
     }
 
+    bool intact() override { return !broken_ && !in_transaction_; }
+
     bool usable() override {
-        if (broken_ || in_transaction_) return false;
+        if (!intact()) return false;
         for (const auto& [file, known] : files_) {
             if (identity(file) != known) return false;
         }

@@ -47,6 +47,8 @@ TEST(JsonEscape, EveryRule) {
         {"\xff\xfe", "\\ufffd\\ufffd"},
         {"\xC0\xAF", "\\ufffd\\ufffd"},                   // overlong "/"
         {"\xED\xA0\x80", "\\ufffd\\ufffd\\ufffd"},        // surrogate
+        {"\xE0\x80\xAF", "\\ufffd\\ufffd\\ufffd"},        // overlong three-byte "/"
+        {"\xE0\xB8\x41", "\\ufffd\\ufffdA"},            // second continuation missing
         {"\xF4\x90\x80\x80", "\\ufffd\\ufffd\\ufffd\\ufffd"},  // past U+10FFFF
         {"\xE0\xB8" "a", "\\ufffd\\ufffda"},              // cut short
         {"\xE0\xB8", "\\ufffd\\ufffd"},                   // cut at the end

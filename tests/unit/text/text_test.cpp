@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "text/byte_set.hpp"
 #include "text/text.hpp"
 
 TEST(TrimSpace, RemovesUnicodeWhiteSpaceAtBothEndsOnly) {
@@ -33,4 +34,23 @@ TEST(TextHelpers, CaseBlanksAndReplacement) {
     EXPECT_EQ(text::rtrim_blanks(" HON\t"), " HON\t");
     EXPECT_EQ(text::replace_all("Wave 110i x", " ", "_"), "Wave_110i_x");
     EXPECT_EQ(text::replace_all("aaa", "aa", "b"), "ba");
+}
+
+TEST(ByteSet, FindsTheFirstMemberAtEveryPositionAndOffset) {
+    constexpr text::ByteSet marks("<&\xff");
+    // Every length up to past one unrolled step, the member at every place, searched from
+    // every start: the scan must neither skip a member nor run past the text.
+    for (std::size_t length = 0; length <= 9; ++length) {
+        for (std::size_t at = 0; at <= length; ++at) {
+            std::string s(length, 'a');
+            if (at < length) s[at] = at % 2 ? '<' : '\xff';
+            for (std::size_t from = 0; from <= length; ++from) {
+                std::size_t expected = at < length && at >= from ? at : length;
+                EXPECT_EQ(marks.find_in(s, from), expected) << length << " " << at << " " << from;
+            }
+        }
+    }
+    EXPECT_TRUE(marks.contains('&'));
+    EXPECT_FALSE(marks.contains('a'));
+    EXPECT_EQ(marks.find_in(std::string_view("ab\0<", 4), 0), 3u);  // NUL is an ordinary byte
 }

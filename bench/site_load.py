@@ -431,6 +431,10 @@ def uploads(bench: SiteBench, report: SiteReport) -> None:
                 took, statuses = upload_all(server.port, cookie, payload)
                 seconds.append(took)
                 bad += [s for s in statuses if s != 200]
+                # Like cat's copies, each run's pictures are new files: the next run must
+                # not be timed replacing them.
+                for picture in images.glob("pd_HON_002_BENCH_BENCH*"):
+                    picture.unlink()
         peak = max(watch.peak, server.peak_rss_kib())
         statuses = f"{len(bad)} uploads failed (statuses {sorted(set(bad))})" if bad else ""
         report.uploads = UploadTable(seconds, cat_seconds, idle_rss, peak, statuses)

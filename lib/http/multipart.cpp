@@ -6,7 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <system_error>
 #include <utility>
@@ -179,20 +182,26 @@ int write_all(int fd, const char* data, std::size_t size) {
 
 // An unlinked temporary file: it has no name from the moment it exists, so nothing is left
 // behind on any path, a crash included; its space is freed when the last holder closes it.
+// Where the file system allows (O_TMPFILE), the file can later be given a name instead of
+// being copied: see link_as.
 class SpoolFile {
 public:
     static std::shared_ptr<SpoolFile> create(const std::filesystem::path& dir, std::string& error) {
         std::error_code ec;
         std::filesystem::path folder = dir.empty() ? std::filesystem::temp_directory_path(ec) : dir;
         if (ec) folder = "/tmp";
+        // The mode is the one a stored copy would get (0666 less the process's mask), so a
+        // spool file that becomes a stored file needs no change of permissions.
+        int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+        if (fd >= 0) return std::shared_ptr<SpoolFile>(new SpoolFile(fd, true));
         std::string pattern = (folder / "tarvo-upload-XXXXXX").string();
-        int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+        fd = ::mkostemp(pattern.data(), O_CLOEXEC);
         if (fd < 0) {
             error = "could not store an upload: " + errno_text(errno);
             return nullptr;
         }
         ::unlink(pattern.c_str());
-        return std::shared_ptr<SpoolFile>(new SpoolFile(fd));
+        return std::shared_ptr<SpoolFile>(new SpoolFile(fd, false));
     }
 
     ~SpoolFile() { ::close(fd_); }
@@ -255,9 +264,48 @@ public:
         return 0;
     }
 
+    // Gives the spooled content the name `target` without copying it, replacing what was
+    // there in one step (a reader sees the old file or the new one, never a part). Only
+    // once per spool file, so that two stored files never share their content, and only
+    // where the spool folder is on the target's file system; false when the caller must
+    // copy instead.
+    bool link_as(const std::filesystem::path& target) {
+        if (!linkable_.exchange(false)) return false;
+        if (link_into_place(target)) return true;
+        linkable_ = true;
+        return false;
+    }
+
 private:
-    explicit SpoolFile(int fd) : fd_(fd) {}
+    SpoolFile(int fd, bool linkable) : fd_(fd), linkable_(linkable) {}
+
+    bool link_into_place(const std::filesystem::path& target) const {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+        const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            std::filesystem::path temporary = folder / (".tarvo-upload-" + random_suffix());
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+                if (errno == EEXIST) continue;
+                return false;  // another file system, no /proc, no such folder: copy
+            }
+            if (::rename(temporary.c_str(), target.c_str()) == 0) return true;
+            ::unlink(temporary.c_str());
+            return false;
+        }
+        return false;
+    }
+
+    static std::string random_suffix() {
+        static std::atomic<std::uint64_t> counter{0};
+        std::uint64_t n = (static_cast<std::uint64_t>(::getpid()) << 40) ^ (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull) ^
+                          static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+        char buf[17];
+        std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(n));
+        return buf;
+    }
+
     int fd_;
+    std::atomic<bool> linkable_;  // made with O_TMPFILE and not yet given a name
     std::uint64_t size_ = 0;
     std::string pending_;
 };
@@ -320,6 +368,7 @@ std::unique_ptr<BodySource> FilePart::open() const {
 }
 
 FilePart::CopyResult FilePart::copy_to(const std::filesystem::path& target) const {
+    if (spool_ && spool_->link_as(target)) return {};
     UniqueFd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (out.get() < 0) return {CopyStage::create, "could not create " + target.string() + ": " + errno_text(errno)};
     auto copy_failed = [&](const std::string& why) {

@@ -63,8 +63,11 @@ public:
         std::string error;  // the system's text for the failure; empty when done
         bool ok() const { return stage == CopyStage::done; }
     };
-    // Creates the target file (or empties it; permissions rw-rw-rw- before the process's
-    // mask) and streams the content into it without loading it whole.
+    // Stores the content as the file `target`. Content spooled to a folder on the target's
+    // file system is not copied: the spool file itself takes the name, replacing the old
+    // file in one step (once per upload; a second store copies). Otherwise the target is
+    // created or emptied and the content streamed into it without loading it whole. Either
+    // way the permissions are rw-rw-rw- less the process's mask for a new file.
     CopyResult copy_to(const std::filesystem::path& target) const;
 
 private:

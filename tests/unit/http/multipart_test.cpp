@@ -4,9 +4,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -347,6 +349,67 @@ TEST(Multipart, CopyToCreatesOrEmptiesTheTargetAndNamesTheFailingStage) {
         EXPECT_EQ(full.stage, http::FilePart::CopyStage::copy);
         EXPECT_FALSE(full.error.empty());
     }
+}
+
+TEST(Multipart, AStoredSpoolFileTakesTheNameAndReplacesTheOldFileInOneStep) {
+    TempDir dir;
+    const std::string big(5000, 'n');
+    auto r = parse(form({file("s", "s.png", big)}), SIZE_MAX, 100, kContentType, dir.path());
+    ASSERT_TRUE(r.ok()) << r.error;
+    const http::FilePart& spooled = r.form.files("s")[0];
+    ASSERT_TRUE(spooled.spooled());
+
+    const fs::path target = dir.path() / "picture.png";
+    { std::ofstream(target) << "old picture"; }
+    int old_reader = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(old_reader, 0);
+
+    ASSERT_TRUE(spooled.copy_to(target).ok());
+    EXPECT_EQ(file_content(target), big);
+    // Whoever had the old picture open still reads it whole: it was replaced, not emptied.
+    char buf[32] = {};
+    EXPECT_EQ(::pread(old_reader, buf, sizeof buf, 0), 11);
+    EXPECT_EQ(std::string(buf, 11), "old picture");
+    ::close(old_reader);
+
+    struct stat stored {};
+    ASSERT_EQ(::stat(target.c_str(), &stored), 0);
+    EXPECT_EQ(stored.st_nlink, 1u);
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(stored.st_mode & 0777, 0666 & ~mask);
+
+    // A second store of the same upload is a file of its own.
+    const fs::path second = dir.path() / "second.png";
+    ASSERT_TRUE(spooled.copy_to(second).ok());
+    EXPECT_EQ(file_content(second), big);
+    struct stat other {};
+    ASSERT_EQ(::stat(second.c_str(), &other), 0);
+    EXPECT_NE(other.st_ino, stored.st_ino);
+
+    // Nothing else is left in the folder: no temporary names, no spool files.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"picture.png", "second.png"}));
+}
+
+TEST(Multipart, ASpoolFileOnAnotherFileSystemIsCopied) {
+    TempDir dir;
+    const fs::path other_fs = "/dev/shm";
+    struct stat spool_dev {}, other_dev {};
+    if (::stat(dir.path().c_str(), &spool_dev) != 0 || ::stat(other_fs.c_str(), &other_dev) != 0 ||
+        spool_dev.st_dev == other_dev.st_dev || ::access(other_fs.c_str(), W_OK) != 0)
+        GTEST_SKIP() << "no writable folder on another file system";
+    const std::string big(5000, 'c');
+    auto r = parse(form({file("s", "s.png", big)}), SIZE_MAX, 100, kContentType, dir.path());
+    ASSERT_TRUE(r.ok()) << r.error;
+    const fs::path target = other_fs / ("tarvo-multipart-test-" + std::to_string(::getpid()) + ".png");
+    auto stored = r.form.files("s")[0].copy_to(target);
+    std::string content = file_content(target);
+    fs::remove(target);
+    ASSERT_TRUE(stored.ok()) << stored.error;
+    EXPECT_EQ(content, big);
 }
 
 // A body made on the fly: one file part of `size` bytes, no more than a piece in memory.

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -20,6 +21,10 @@ struct Set::Impl {
     detail::FuncTable funcs;
     std::vector<std::unique_ptr<detail::ast::Tree>> trees;
     detail::Program program;
+    // The size of the last page produced: the next one is most likely about as large, so
+    // its room is taken at once instead of growing the text a dozen times (copying it
+    // each time, and for a large page faulting in every new block).
+    mutable std::atomic<std::size_t> last_size{0};
 };
 
 Set::Set(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -74,7 +79,13 @@ ParseResult Set::parse_files(const std::filesystem::path& root, const std::vecto
 }
 
 Status Set::execute(std::string& out, const Value& data) const {
-    return Status{detail::execute(impl_->program, out, data)};
+    const std::size_t start = out.size();
+    const std::size_t expected = impl_->last_size.load(std::memory_order_relaxed);
+    out.reserve(start + expected + expected / 8);
+    Status status{detail::execute(impl_->program, out, data)};
+    // A failed run (one stopped at the size limit, say) says nothing about the next page.
+    if (status.ok()) impl_->last_size.store(out.size() - start, std::memory_order_relaxed);
+    return status;
 }
 
 namespace {

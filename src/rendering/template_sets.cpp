@@ -15,14 +15,25 @@ std::string key_of(const std::filesystem::path& root, const std::vector<std::str
     return key;
 }
 
+// root / path as a plain string (the stamps are checked on every view; a path object
+// would split both into components each time). An absolute path stands alone, as with /.
+const char* joined(const std::filesystem::path& root, const std::string& path, std::string& buffer) {
+    if (!path.empty() && path.front() == '/') return path.c_str();
+    buffer = root.native();
+    if (!buffer.empty() && buffer.back() != '/') buffer += '/';
+    buffer += path;
+    return buffer.c_str();
+}
+
 // Stamps of the files, or none when one of them cannot be read or has changed in the last
 // two seconds (and could change again within its change time's granularity).
 std::vector<http::FileStamp> settled_stamps(const std::filesystem::path& root,
                                             const std::vector<std::string>& paths) {
     std::vector<http::FileStamp> stamps;
+    std::string buffer;
     for (const std::string& path : paths) {
         struct stat st {};
-        if (::stat((root / path).c_str(), &st) != 0 || http::recently_changed(st)) return {};
+        if (::stat(joined(root, path, buffer), &st) != 0 || http::recently_changed(st)) return {};
         stamps.push_back(http::FileStamp::of(st));
     }
     return stamps;
@@ -31,9 +42,10 @@ std::vector<http::FileStamp> settled_stamps(const std::filesystem::path& root,
 bool unchanged(const std::filesystem::path& root, const std::vector<std::string>& paths,
                const std::vector<http::FileStamp>& stamps) {
     if (stamps.empty() || stamps.size() != paths.size()) return false;
+    std::string buffer;
     for (std::size_t i = 0; i < paths.size(); ++i) {
         struct stat st {};
-        if (::stat((root / paths[i]).c_str(), &st) != 0 || !stamps[i].matches(st)) return false;
+        if (::stat(joined(root, paths[i], buffer), &st) != 0 || !stamps[i].matches(st)) return false;
     }
     return true;
 }

@@ -1,6 +1,7 @@
 // The connection layer: keep-alive and pipelining, bodies read by handlers on the worker
 // pool, refused framings, oversized heads, failing handlers, many idle connections.
 #include <gtest/gtest.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -253,10 +254,17 @@ TEST(ConnectionTimeouts, DropsAClientThatSendsItsHeadTooSlowlyButWaitsForHandler
 
 namespace {
 
-// What a large page does: more CPU time than a handler may spend on an I/O thread.
+// What a large page does: more CPU time than a handler may spend on an I/O thread. The
+// server counts the thread's CPU time, not the clock's, so this does too: on a busy
+// machine the thread may wait for a core for much of a wall-clock interval.
 void burn_cpu() {
-    auto until = std::chrono::steady_clock::now() + 2 * http::limits::kSlowInline;
-    while (std::chrono::steady_clock::now() < until) {
+    auto thread_cpu = [] {
+        timespec now{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+    };
+    auto until = thread_cpu() + 2 * http::limits::kSlowInline;
+    while (thread_cpu() < until) {
     }
 }
 

@@ -636,7 +636,9 @@ def render(report: SiteReport, args: argparse.Namespace) -> list[str]:
                   f"connections (each stores its own picture and settings row). Reference: the same "
                   f"{UPLOADS} × {UPLOAD_BYTES // (1024 * 1024)} MB written by `cat` into the site's `images` "
                   "folder, one file after another, alternating with the uploads. The server spools to "
-                  "`TMPDIR`, a folder on the same disk. Each timed run starts after a `sync`.", "",
+                  "`TMPDIR`, a folder on the same disk. Each timed run starts after a `sync`; both the "
+                  "uploaded pictures and cat's copies are new files, removed after their run outside "
+                  "the timing.", "",
                   "| | seconds (median) | MB/s | runs (s) |", "|---|---:|---:|---|",
                   f"| uploads | {statistics.median(u.seconds):.2f} | {u.throughput() / 1e6:,.0f} | "
                   f"{', '.join(f'{s:.2f}' for s in u.seconds)} |",

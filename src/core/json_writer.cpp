@@ -66,6 +66,30 @@ constexpr text::ByteSet kJsonMarks = [] {
     return marks;
 }();
 
+// The index of the first byte at or after `from` that is not appended as it is: ASCII to
+// escape, a byte that is not UTF-8, or the start of U+2028 or U+2029; text.size() if none.
+std::size_t plain_until(std::string_view text, std::size_t from) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    std::size_t i = from;
+    while (i < size) {
+        unsigned char c = bytes[i];
+        if (c < 0x80) {
+            if (kJsonMarks.contains(c)) return i;
+            ++i;
+        } else if (three_byte_plain(bytes, size, i)) {
+            i += 3;
+        } else {
+            // Every other well-formed character passes too, but for the two separators,
+            // the only three-byte ones three_byte_plain refuses.
+            std::size_t n = utf8_sequence(text, i);
+            if (n == 0 || n == 3) return i;
+            i += n;
+        }
+    }
+    return size;
+}
+
 }  // namespace
 
 // Bytes that stand for themselves are appended in runs, not one by one: a branch list is
@@ -73,18 +97,14 @@ constexpr text::ByteSet kJsonMarks = [] {
 void append_json_escaped(std::string& out, std::string_view text) {
     out.reserve(out.size() + text.size());
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t size = text.size();
-    std::size_t run = 0;  // start of the bytes not yet appended, all of them as they are
-    std::size_t i = 0;
-    auto flush_run = [&] { out.append(text.data() + run, i - run); };
-    while (i < size) {
+    std::size_t run = 0;  // start of the bytes not yet appended
+    for (;;) {
+        std::size_t i = plain_until(text, run);
+        out.append(text.data() + run, i - run);
+        if (i == text.size()) return;
         unsigned char c = bytes[i];
+        run = i + 1;
         if (c < 0x80) {
-            if (!kJsonMarks.contains(c)) {
-                ++i;
-                continue;
-            }
-            flush_run();
             switch (c) {
                 case '"': out += "\\\""; break;
                 case '\\': out += "\\\\"; break;
@@ -93,29 +113,14 @@ void append_json_escaped(std::string& out, std::string_view text) {
                 case '\t': out += "\\t"; break;
                 default: append_u_escape(out, c);  // other controls, and < > &
             }
-            run = ++i;
-            continue;
-        }
-        if (three_byte_plain(bytes, size, i)) {  // most Thai letters
-            i += 3;
-            continue;
-        }
-        std::size_t n = utf8_sequence(text, i);
-        if (n == 0) {
-            flush_run();
-            out += "\\ufffd";
-            run = ++i;
-            continue;
-        }
-        // U+2028 and U+2029 (E2 80 A8 / E2 80 A9) end lines in JavaScript.
-        if (n == 3 && c == 0xE2 && bytes[i + 1] == 0x80 && (bytes[i + 2] & 0xFE) == 0xA8) {
-            flush_run();
+        } else if (utf8_sequence(text, i) == 0) {
+            out += "\\ufffd";  // one replacement per byte that is not UTF-8
+        } else {
+            // U+2028 and U+2029 (E2 80 A8 / E2 80 A9) end lines in JavaScript.
             append_u_escape(out, 0x2000u | (bytes[i + 2] - 0x80u));
-            run = i + n;
+            run = i + 3;
         }
-        i += n;
     }
-    flush_run();
 }
 
 std::string json_escape(std::string_view text) {

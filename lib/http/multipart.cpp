@@ -8,8 +8,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <system_error>
 #include <utility>
@@ -283,7 +281,7 @@ private:
         const std::string self = "/proc/self/fd/" + std::to_string(fd_);
         const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
         for (int attempt = 0; attempt < 8; ++attempt) {
-            std::filesystem::path temporary = folder / (".tarvo-upload-" + random_suffix());
+            std::filesystem::path temporary = folder / temporary_name();
             if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) != 0) {
                 if (errno == EEXIST) continue;
                 return false;  // another file system, no /proc, no such folder: copy
@@ -295,13 +293,11 @@ private:
         return false;
     }
 
-    static std::string random_suffix() {
+    // Unique within the process; a name left by an earlier process that died between link
+    // and rename only costs a retry (EEXIST).
+    static std::string temporary_name() {
         static std::atomic<std::uint64_t> counter{0};
-        std::uint64_t n = (static_cast<std::uint64_t>(::getpid()) << 40) ^ (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull) ^
-                          static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-        char buf[17];
-        std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(n));
-        return buf;
+        return ".tarvo-upload-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
     }
 
     int fd_;

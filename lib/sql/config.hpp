@@ -1,12 +1,25 @@
 // Connection settings of a pool and the SQL dialect they select.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 namespace sql {
 
 // Which text of a Statement a pool runs.
 enum class Dialect { SqlServer, Sqlite };
+
+// How the connection to SQL Server is encrypted.
+enum class Encryption {
+    // Nothing is encrypted, the login packet included.
+    Off,
+    // The login is encrypted whenever the server can encrypt, everything when the server
+    // demands it; a server that cannot encrypt is still reached.
+    Request,
+    // Everything is encrypted and the server's certificate is checked against the trusted
+    // certificate authorities (ca_file, or the system's) and the server's host name.
+    Require,
+};
 
 struct Config {
     // "sqlserver" (ODBC, production), "sqlite" (the embedded database), or "odbc-sqlite":
@@ -20,7 +33,12 @@ struct Config {
     std::string password;
     // The database the SQL Server login lands in; statements use three-part names anyway.
     std::string database = "CONFIG";
-    bool encrypt = false;
+    Encryption encryption = Encryption::Request;
+    // With Encryption::Require: a PEM file of the certificate authorities that may sign the
+    // server's certificate; empty for the system's trusted authorities.
+    std::string ca_file;
+    // How long opening a SQL Server connection (TCP, pre-login, TLS, login) may take.
+    std::chrono::seconds login_timeout{15};
     // ODBC driver name for "sqlserver"; "odbc-sqlite" uses "SQLite3" when this is left at FreeTDS.
     std::string odbc_driver = "FreeTDS";
     // "odbc-sqlite" only: a SQLite loadable extension giving the SQLite functions of
@@ -35,5 +53,8 @@ struct Config {
 inline constexpr const char* kDriverSqlServer = "sqlserver";
 inline constexpr const char* kDriverSqlite = "sqlite";
 inline constexpr const char* kDriverOdbcSqlite = "odbc-sqlite";
+
+// "off", "request", "require".
+const char* encryption_name(Encryption encryption);
 
 }  // namespace sql

@@ -3,6 +3,7 @@
 
 #include "sql/error.hpp"
 #include "sql/rows.hpp"
+#include "sql/statement.hpp"
 #include "sql/value.hpp"
 
 #include <cstdint>
@@ -26,17 +27,20 @@ class Connection {
 public:
     virtual ~Connection() = default;
 
-    virtual Result<Rows> query(std::string_view text, const Params& params) = 0;
+    // `types` declares the SQL Server types of the values (empty: from the values); the
+    // SQLite driver has no use for them.
+    virtual Result<Rows> query(std::string_view text, const ParamTypes& types, const Params& params) = 0;
     // Rows affected.
-    virtual Result<std::int64_t> exec(std::string_view text, const Params& params) = 0;
-    virtual Result<std::unique_ptr<PreparedHandle>> prepare(std::string_view text) = 0;
+    virtual Result<std::int64_t> exec(std::string_view text, const ParamTypes& types, const Params& params) = 0;
+    virtual Result<std::unique_ptr<PreparedHandle>> prepare(std::string_view text, const ParamTypes& types) = 0;
 
     virtual Result<void> begin() = 0;
     virtual Result<void> commit() = 0;
     virtual Result<void> rollback() = 0;
 
-    // False once the connection must not be kept: the link to the server broke or a
-    // transaction could not be ended. Cheap: the pool asks it whenever a lease ends.
+    // False once the connection must not be kept: the link to the server broke (whatever
+    // the error said) or a transaction could not be ended. Cheap: the pool asks it after
+    // a failure and whenever a lease ends.
     virtual bool intact() = 0;
     // intact(), and what it is connected to is still there: for a database file, the same
     // file (not removed or replaced). Asked before each lease.

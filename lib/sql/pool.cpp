@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include <cctype>
 #include <filesystem>
 
 namespace sql {
@@ -40,9 +41,10 @@ Result<detail::Connector> connector_for(const Config& config) {
         return Error{fmt::format("DB_PORT must lie between 1 and 65535, not {}", config.port), ""};
     }
     if (config.odbc_driver.empty()) return Error{"DB_ODBC_DRIVER is empty", ""};
+    if (config.login_timeout.count() < 1) return Error{"the login timeout must be at least one second", ""};
     auto text = odbc::sqlserver_connection_string(config);
     if (!text.ok()) return text.error();
-    odbc::Settings settings{odbc::Flavor::SqlServer, text.value(), config.password, {}};
+    odbc::Settings settings{odbc::Flavor::SqlServer, text.value(), config.password, {}, config.login_timeout};
     return detail::Connector([settings] { return odbc::connect(settings); });
 }
 
@@ -109,24 +111,67 @@ Result<void> Pool::ping() {
     return {};
 }
 
+namespace {
+
+// A statement that only reads can run again without changing anything.
+bool read_only(std::string_view text) {
+    std::size_t start = text.find_first_not_of(" \t\r\n(");
+    if (start == std::string_view::npos || text.size() - start < 7) return false;
+    for (std::size_t i = 0; i < 6; ++i) {
+        if (std::toupper(static_cast<unsigned char>(text[start + i])) != "SELECT"[i]) return false;
+    }
+    return !std::isalnum(static_cast<unsigned char>(text[start + 6])) && text[start + 6] != '_';
+}
+
+}  // namespace
+
 Result<Rows> Pool::query(const Statement& statement, const Params& params) {
-    return query(statement.sqlserver, statement.sqlite, params);
+    return run_query(statement.text(dialect_), statement.types, params);
 }
 
 Result<std::int64_t> Pool::exec(const Statement& statement, const Params& params) {
-    return exec(statement.sqlserver, statement.sqlite, params);
+    return run_exec(statement.text(dialect_), statement.types, params);
 }
 
 Result<Rows> Pool::query(std::string_view sqlserver, std::string_view sqlite, const Params& params) {
-    auto lease = this->lease();
-    if (!lease.ok()) return lease.error();
-    return lease.value()->query(dialect_ == Dialect::SqlServer ? sqlserver : sqlite, params);
+    return run_query(dialect_ == Dialect::SqlServer ? sqlserver : sqlite, {}, params);
 }
 
 Result<std::int64_t> Pool::exec(std::string_view sqlserver, std::string_view sqlite, const Params& params) {
+    return run_exec(dialect_ == Dialect::SqlServer ? sqlserver : sqlite, {}, params);
+}
+
+Result<Rows> Pool::run_query(std::string_view text, const ParamTypes& types, const Params& params) {
+    for (int attempt = 0;; ++attempt) {
+        auto lease = this->lease();
+        if (!lease.ok()) return lease.error();
+        auto rows = lease.value()->query(text, types, params);
+        if (lease.value()->intact()) return rows;
+        // The link broke under this statement: the server went away, restarted or ended an
+        // idle connection. The other idle connections are as old, so they go too.
+        forget_idle();
+        const bool before_any_row = !rows.ok() || (rows.value().interruption() && rows.value().empty());
+        if (before_any_row && attempt == 0 && read_only(text)) continue;  // once, on a new connection
+        // Rows cut off by a lost link are not an answer.
+        if (rows.ok() && rows.value().interruption()) return *rows.value().interruption();
+        return rows;
+    }
+}
+
+Result<std::int64_t> Pool::run_exec(std::string_view text, const ParamTypes& types, const Params& params) {
     auto lease = this->lease();
     if (!lease.ok()) return lease.error();
-    return lease.value()->exec(dialect_ == Dialect::SqlServer ? sqlserver : sqlite, params);
+    // A write is never repeated: whether it reached the database before the link broke
+    // cannot be known.
+    auto done = lease.value()->exec(text, types, params);
+    if (!lease.value()->intact()) forget_idle();
+    return done;
+}
+
+void Pool::forget_idle() {
+    std::vector<Idle> dropped;
+    std::lock_guard lock(mutex_);
+    dropped.swap(idle_);
 }
 
 Result<Transaction> Pool::begin() {
@@ -155,19 +200,19 @@ Result<detail::Connection*> Transaction::connection() {
 Result<Rows> Transaction::query(const Statement& statement, const Params& params) {
     auto connection = this->connection();
     if (!connection.ok()) return connection.error();
-    return connection.value()->query(statement.text(state_->dialect), params);
+    return connection.value()->query(statement.text(state_->dialect), statement.types, params);
 }
 
 Result<std::int64_t> Transaction::exec(const Statement& statement, const Params& params) {
     auto connection = this->connection();
     if (!connection.ok()) return connection.error();
-    return connection.value()->exec(statement.text(state_->dialect), params);
+    return connection.value()->exec(statement.text(state_->dialect), statement.types, params);
 }
 
 Result<Prepared> Transaction::prepare(const Statement& statement) {
     auto connection = this->connection();
     if (!connection.ok()) return connection.error();
-    auto handle = connection.value()->prepare(statement.text(state_->dialect));
+    auto handle = connection.value()->prepare(statement.text(state_->dialect), statement.types);
     if (!handle.ok()) return handle.error();
     return Prepared(state_, std::move(handle.value()));
 }

@@ -15,9 +15,12 @@
 //
 // Connections are opened on demand and reused; a lease never waits for a busy connection
 // (a new one is opened instead); idle ones are closed after limits::kIdleRetention. A
-// connection whose link broke (SQLSTATE 08xxx, a SQLite file that is gone) is dropped, so
-// after an outage the next requests connect again. Every method is safe to call from any
-// thread; a Transaction and its Prepared statements belong to one thread.
+// connection whose link broke (the server ended it, restarted or went away; a SQLite file
+// that is gone) is dropped together with every idle one, so after an outage the next
+// requests connect again. A query that only reads (a SELECT) and lost its link before any
+// row came runs once more on a new connection; one that lost it after some rows fails
+// rather than answer with part of them; a write is never repeated. Every method is safe
+// to call from any thread; a Transaction and its Prepared statements belong to one thread.
 #pragma once
 
 #include "sql/config.hpp"
@@ -141,6 +144,10 @@ private:
 
     Result<Lease> lease();
     void give_back(std::unique_ptr<detail::Connection> connection);
+    Result<Rows> run_query(std::string_view text, const ParamTypes& types, const Params& params);
+    Result<std::int64_t> run_exec(std::string_view text, const ParamTypes& types, const Params& params);
+    // Closes every idle connection.
+    void forget_idle();
 
     Dialect dialect_;
     std::string description_;

@@ -82,6 +82,19 @@ std::vector<std::string> statement_problems(const Statement& s) {
         }
         ++expected;
     }
+    int highest = text::highest_marker(server);
+    if (highest > 0 && static_cast<int>(s.types.size()) != highest) {
+        problems.push_back(fmt::format("the SQL Server text has {} markers but {} declared types", highest,
+                                       s.types.size()));
+    }
+    for (std::size_t i = 0; i < s.types.size(); ++i) {
+        const ParamType& t = s.types[i];
+        if (t.type.empty()) problems.push_back(fmt::format("@p{} has no declared type", i + 1));
+        if (!t.column.empty() && s.sqlserver.find(t.column) == std::string::npos) {
+            problems.push_back(fmt::format("@p{} is declared as column {}, which the SQL Server text never names",
+                                           i + 1, t.column));
+        }
+    }
     std::string lower;
     std::transform(s.sqlite.begin(), s.sqlite.end(), std::back_inserter(lower),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });

@@ -83,7 +83,13 @@ std::optional<DateTime> parse_datetime(std::string_view text) {
         if (!parse_clock(text, 0, out)) return std::nullopt;
         return out;
     }
-    if (!read_fixed(text, pos, 4, out.year) || pos >= text.size() || text[pos++] != '-' ||
+    // Years before 1000 come from some drivers with fewer digits ("1-01-01", "999-12-31").
+    std::size_t year_digits = 0;
+    while (year_digits < 4 && year_digits < text.size() && std::isdigit(static_cast<unsigned char>(text[year_digits]))) {
+        ++year_digits;
+    }
+    if (year_digits == 0 || !read_fixed(text, pos, static_cast<int>(year_digits), out.year) || pos >= text.size() ||
+        text[pos++] != '-' ||
         !read_fixed(text, pos, 2, out.month) || pos >= text.size() || text[pos++] != '-' ||
         !read_fixed(text, pos, 2, out.day)) {
         return std::nullopt;

@@ -38,7 +38,8 @@ struct DateTime {
 // "YYYY-MM-DD HH:MM:SS" plus ".fffffffff" when there are nanoseconds.
 std::string to_string(const DateTime& value);
 
-// Parses the forms databases print: "YYYY-MM-DD", "YYYY-MM-DD HH:MM[:SS[.fraction]]" (or
+// Parses the forms databases print: "YYYY-MM-DD" (a year before 1000 also with fewer
+// digits, "1-01-01"), "YYYY-MM-DD HH:MM[:SS[.fraction]]" (or
 // with "T"), and a clock time "HH:MM[:SS[.fraction]]". Nothing else; invalid dates fail.
 std::optional<DateTime> parse_datetime(std::string_view text);
 

@@ -24,16 +24,28 @@ struct LookupResult {
     std::string error;
 };
 
+// RTRIM: trailing blanks only.
+std::string_view without_trailing_blanks(std::string_view text) {
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return text;
+}
+
 LookupResult find_employee(const App& app, const std::string& user, const std::string& password) {
     auto rows = app.db->query(auth_sql::kEmployeeLogin, {user, user, password});
     if (!rows.ok()) return {std::nullopt, rows.error().message};
-    if (rows.value().empty()) return {};
-    sql::RowReader r(rows.value()[0]);
-    Employee e{r.plain(), r.plain(), r.plain(), r.plain(), r.plain(), r.plain(), r.plain(), r.plain()};
-    // A text field cannot hold NULL: such a row fails the lookup instead of logging in a
-    // half-known employee.
-    if (!r.ok()) return {std::nullopt, "employee row holds NULL in a required column"};
-    return {std::move(e), {}};
+    constexpr std::size_t kPasswordColumn = 3;
+    for (const sql::Row& row : rows.value()) {
+        // The database compared the password under its collation, which on SQL Server is
+        // usually case-insensitive: only a password equal letter for letter logs in.
+        if (row.is_null(kPasswordColumn) || row.text(kPasswordColumn) != without_trailing_blanks(password)) continue;
+        sql::RowReader r(row);
+        Employee e{r.plain(), r.plain(), r.plain(), r.plain(), r.plain(), r.plain(), r.plain(), r.plain()};
+        // A text field cannot hold NULL: such a row fails the lookup instead of logging in a
+        // half-known employee.
+        if (!r.ok()) return {std::nullopt, "employee row holds NULL in a required column"};
+        return {std::move(e), {}};
+    }
+    return {};
 }
 
 void log_refusal(const http::Request& request, const Session& session) {

@@ -2,10 +2,15 @@
 #pragma once
 
 #include "sql/statement.hpp"
+#include "sqlserver_columns.hpp"
 
 namespace core::auth_sql {
 
+namespace employee = sqlserver_columns::TARVODB::EMPLOYEE;
+
 // @p1 and @p2 are both the login's user text (user name or barcode), @p3 the password.
+// The password test here follows the database's collation, which is usually
+// case-insensitive; the login compares the password of each row found exactly (auth.cpp).
 inline const sql::Statement kEmployeeLogin = sql::registered({
     .name = "auth.employee_login",
     .sqlserver = "SELECT RTRIM(EMP_ID), RTRIM(US_NAME), RTRIM(BARCODE), RTRIM(US_PASSWD), RTRIM(TNAME), "
@@ -16,6 +21,7 @@ inline const sql::Statement kEmployeeLogin = sql::registered({
               "RTRIM(FNAME), RTRIM(LNAME), RTRIM(NICK) FROM TARVODB.EMPLOYEE "
               "WHERE EM_STATUS = 'NM' AND (RTRIM(US_NAME) = RTRIM(@p1) OR RTRIM(BARCODE) = RTRIM(@p2)) "
               "AND RTRIM(US_PASSWD) = RTRIM(@p3)",
+    .types = {employee::US_NAME, employee::BARCODE, employee::US_PASSWD},
 });
 
 }  // namespace core::auth_sql

@@ -44,13 +44,25 @@ std::variant<Settings, std::string> load_settings(const Getenv& getenv) {
     db.port = static_cast<int>(p);
 
     db.database = get("DB_DATABASE", "CONFIG");
-    std::string encrypt = lower(get("DB_ENCRYPT", "off"));
+    // "on" and "off" with their synonyms stay accepted: "on" always meant a fully encrypted link.
+    std::string encrypt = lower(get("DB_ENCRYPT", "request"));
     if (encrypt == "off" || encrypt == "false" || encrypt == "no" || encrypt == "0" || encrypt == "disable")
-        db.encrypt = false;
+        db.encryption = sql::Encryption::Off;
+    else if (encrypt == "request")
+        db.encryption = sql::Encryption::Request;
     else if (encrypt == "on" || encrypt == "true" || encrypt == "yes" || encrypt == "1" || encrypt == "require")
-        db.encrypt = true;
+        db.encryption = sql::Encryption::Require;
     else
-        return "DB_ENCRYPT must be on or off, not " + encrypt;
+        return "DB_ENCRYPT must be off, request or require, not " + encrypt;
+    db.ca_file = get("DB_CA_FILE");
+    if (!db.ca_file.empty() && db.encryption != sql::Encryption::Require)
+        return std::string("DB_CA_FILE is used only with DB_ENCRYPT=require");
+
+    std::string timeout = get("DB_LOGIN_TIMEOUT", "15");
+    long seconds = std::strtol(timeout.c_str(), &end, 10);
+    if (*end != '\0' || seconds < 1 || seconds > 3600)
+        return "DB_LOGIN_TIMEOUT must be a number of seconds from 1 to 3600, not " + timeout;
+    db.login_timeout = std::chrono::seconds(seconds);
     db.odbc_driver = get("DB_ODBC_DRIVER", "FreeTDS");
     s.listen_address = get("LISTEN_ADDR", ":9901");
     return s;

@@ -27,13 +27,28 @@ sql::Params upsert_params(const FamilyKey& key, std::string value) {
     return {key.brand, key.fml, key.serie, std::move(value)};
 }
 
+namespace {
+
+// The upsert's existence test holds its lock until the transaction ends, so that the test
+// and the write are one unit for concurrent writers: a statement of its own gets one.
+sql::Result<std::int64_t> in_transaction(sql::Pool& pool, const sql::Statement& statement, sql::Params params) {
+    auto tx = pool.begin();
+    if (!tx.ok()) return tx.error();
+    auto written = tx.value().exec(statement, params);
+    if (!written.ok()) return written;
+    if (auto committed = tx.value().commit(); !committed.ok()) return committed.error();
+    return written;
+}
+
+}  // namespace
+
 sql::Result<std::int64_t> upsert_model_setting(sql::Pool& pool, ModelSetting column, const ModelKey& key,
                                                std::string value) {
-    return pool.exec(model_setting_upsert(column), upsert_params(key, std::move(value)));
+    return in_transaction(pool, model_setting_upsert(column), upsert_params(key, std::move(value)));
 }
 
 sql::Result<std::int64_t> upsert_family_status(sql::Pool& pool, const FamilyKey& key, std::string value) {
-    return pool.exec(family_status_upsert(), upsert_params(key, std::move(value)));
+    return in_transaction(pool, family_status_upsert(), upsert_params(key, std::move(value)));
 }
 
 }  // namespace core

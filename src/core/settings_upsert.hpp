@@ -2,7 +2,7 @@
 // the row on first write. A first write of PT_NO or PD_IMG also shows the model (PD_STATUS
 // "O"); a first write of a status sets nothing else.
 //
-// Directly on the pool:
+// On the pool (in a transaction of its own):
 //   auto done = core::upsert_model_setting(*pool, core::ModelSetting::PdStatus,
 //                                          {tech, brand, serie}, status);
 // Prepared once inside a transaction for a batch:
@@ -43,7 +43,7 @@ const sql::Statement& family_status_upsert();
 sql::Params upsert_params(const ModelKey& key, std::string value);
 sql::Params upsert_params(const FamilyKey& key, std::string value);
 
-// One statement on the pool; the result is the number of rows written.
+// One statement in a transaction of its own; the result is the number of rows written.
 sql::Result<std::int64_t> upsert_model_setting(sql::Pool& pool, ModelSetting column, const ModelKey& key,
                                                std::string value);
 sql::Result<std::int64_t> upsert_family_status(sql::Pool& pool, const FamilyKey& key, std::string value);

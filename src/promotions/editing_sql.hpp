@@ -6,8 +6,11 @@
 #pragma once
 
 #include "sql/statement.hpp"
+#include "sqlserver_columns.hpp"
 
 namespace promotions::sql_text {
+
+namespace entry = sqlserver_columns::CONFIG::NEWPXR_PROMOTION_NEWS;
 
 // One promotion per uploaded picture: @p1 name, @p2 picture, @p3 date, @p4 time,
 // @p5 kind, @p6 publication state, @p7 author.
@@ -21,6 +24,9 @@ inline const sql::Statement kPromotionInsert = sql::registered({
         "INSERT INTO CONFIG.NEWPXR_PROMOTION_NEWS"
         " (PN_NAME, PN_IMG_1, PN_DATE, PN_TIME, PN_STATUS, PN_STATUSCLOSE, US_NAME)"
         " VALUES (@p1, @p2, to_date(@p3), to_time(@p4), @p5, @p6, @p7)",
+    // The date and time are the form's texts, converted by the statement.
+    .types = {entry::PN_NAME, entry::PN_IMG_1, sql::kTextAsSent, sql::kTextAsSent, entry::PN_STATUS,
+              entry::PN_STATUSCLOSE, entry::US_NAME},
 });
 
 // One news item; the parameters follow the column list.
@@ -37,6 +43,10 @@ inline const sql::Statement kNewsInsert = sql::registered({
         " PN_IMG_4, PN_ALLDETAIL_2, PN_ALLDETAIL_3, PN_ALLDETAIL_4, PN_STATUSCLOSE, US_NAME)"
         " VALUES (@p1, @p2, @p3, to_date(@p4), to_time(@p5), @p6, @p7, @p8, @p9, @p10, @p11, @p12, @p13, @p14,"
         " @p15, @p16)",
+    .types = {entry::PN_NAME, entry::PN_DETAIL, entry::PN_IMG_1, sql::kTextAsSent, sql::kTextAsSent,
+              entry::PN_ALLDETAIL_1, entry::PN_STATUS, entry::PN_TYPE, entry::PN_IMG_2, entry::PN_IMG_3,
+              entry::PN_IMG_4, entry::PN_ALLDETAIL_2, entry::PN_ALLDETAIL_3, entry::PN_ALLDETAIL_4,
+              entry::PN_STATUSCLOSE, entry::US_NAME},
 });
 
 // The news update is assembled from fixed fragments: the texts, kind, type, editor and
@@ -65,6 +75,20 @@ inline std::string news_update_text(sql::Dialect dialect, unsigned slots) {
 
 // Every text the assembly can produce, indexed by the slot bits, so each is checked like
 // any other statement.
+// The declared types of a variant's values, in the order news_update_text numbers them.
+inline sql::ParamTypes news_update_types(unsigned slots) {
+    sql::ParamTypes types = {entry::PN_NAME,        entry::PN_DETAIL,      entry::PN_STATUS,      entry::PN_TYPE,
+                             entry::PN_ALLDETAIL_1, entry::PN_ALLDETAIL_2, entry::PN_ALLDETAIL_3, entry::PN_ALLDETAIL_4,
+                             entry::US_NAMEEDIT,    entry::PN_DATEEDIT,    entry::PN_TIMEEDIT};
+    const sql::ParamType* pictures[kNewsPictureSlots] = {&entry::PN_IMG_1, &entry::PN_IMG_2, &entry::PN_IMG_3,
+                                                         &entry::PN_IMG_4};
+    for (int slot = 1; slot <= kNewsPictureSlots; ++slot) {
+        if (slots & (1u << (slot - 1))) types.push_back(*pictures[slot - 1]);
+    }
+    types.push_back(entry::PN_ID);
+    return types;
+}
+
 inline const std::vector<sql::Statement> kNewsUpdates = [] {
     std::vector<sql::Statement> variants;
     for (unsigned slots = 0; slots < kNewsUpdateVariants; ++slots) {
@@ -77,6 +101,7 @@ inline const std::vector<sql::Statement> kNewsUpdates = [] {
             .name = name,
             .sqlserver = news_update_text(sql::Dialect::SqlServer, slots),
             .sqlite = news_update_text(sql::Dialect::Sqlite, slots),
+            .types = news_update_types(slots),
         }));
     }
     return variants;

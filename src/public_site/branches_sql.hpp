@@ -2,6 +2,7 @@
 #pragma once
 
 #include "sql/statement.hpp"
+#include "sqlserver_columns.hpp"
 
 namespace public_site::branches_sql {
 
@@ -23,6 +24,7 @@ inline const sql::Statement kBranchesOfProvince = sql::registered({
     .sqlite = "SELECT PR_CODE, BR_NAME, ADDRESS, MOBILE, gps_n, gps_e FROM TARVODB.BRANCH "
               "WHERE PR_CODE = @p1 AND MOBILE IS NOT NULL AND gps_n IS NOT NULL AND gps_e IS NOT NULL "
               "AND ADDRESS IS NOT NULL",
+    .types = {sqlserver_columns::TARVODB::BRANCH::PR_CODE},
 });
 
 }  // namespace public_site::branches_sql

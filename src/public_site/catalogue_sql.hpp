@@ -64,12 +64,15 @@ struct DialectWords {
     std::string_view name_collation;  // "" or " COLLATE RTRIM" after a grouped name column
     std::string_view d_techname;      // the technical name of the stock count's units
     std::string_view d_cnt1;          // the stock count
+    // After an ERP column compared with a website column: the two databases may have
+    // different collations, which SQL Server refuses to compare without one named.
+    std::string_view cross_database;
 };
 
 inline constexpr DialectWords kSqlServerWords{sql::Dialect::SqlServer, "TARVODB.dbo.", "CONFIG.dbo.", "N", "",
-                                              "d.PRODUCT_TECHNAME", "d.cnt1"};
+                                              "d.PRODUCT_TECHNAME", "d.cnt1", " COLLATE DATABASE_DEFAULT"};
 inline constexpr DialectWords kSqliteWords{sql::Dialect::Sqlite, "TARVODB.", "CONFIG.", "", " COLLATE RTRIM",
-                                           "a.D_PRODUCT_TECHNAME", "a.cnt1"};
+                                           "a.D_PRODUCT_TECHNAME", "a.cnt1", ""};
 
 // SQL Server: the stock count per serial-unit group (brand, technical name, name, price,
 // and for electric models the family code), joined after the brand and family.
@@ -105,6 +108,7 @@ inline std::string model_query(Variant variant, const DialectWords& w, std::stri
     const std::string coll(w.name_collation);
     const std::string d_techname(w.d_techname);
     const std::string d_cnt1(w.d_cnt1);
+    const std::string erp(w.cross_database);
 
     std::string q = "SELECT f.PT_NO, f.PD_STATUS, f.PD_IMG, g.FML_STATUS, e.PT_NAME, RTRIM(" + d_techname +
                     ") AS TECH_REF, " + d_cnt1 +
@@ -120,11 +124,11 @@ inline std::string model_query(Variant variant, const DialectWords& w, std::stri
          ") c ON a.FML_NO = c.FML_NO AND a.BRAND_NO = c.BRAND_NO";
     if (sqlserver) q += stock_count_join_sqlserver(fuel, tarvo);
     q += " LEFT OUTER JOIN (SELECT PRODUCT_TECHNAME, BRAND_NO, SERIE_NO, PT_NO, PD_STATUS, PD_IMG FROM " + config +
-         "NEWPXR_PRODUCTDATAUPDATE) f ON f.PRODUCT_TECHNAME = a.PRODUCT_TECHNAME AND f.BRAND_NO = a.BRAND_NO "
-         "AND f.SERIE_NO = a.SERIE_NO";
+         "NEWPXR_PRODUCTDATAUPDATE) f ON f.PRODUCT_TECHNAME = a.PRODUCT_TECHNAME" + erp + " AND f.BRAND_NO = a.BRAND_NO" +
+         erp + " AND f.SERIE_NO = a.SERIE_NO" + erp;
     q += " LEFT OUTER JOIN (SELECT BRAND_NO, FML_NO, SERIE_NO, FML_STATUS FROM " + config +
-         "NEWPXR_PRODUCTDATAUPDATE_FML) g ON g.FML_NO = a.FML_NO AND g.BRAND_NO = a.BRAND_NO "
-         "AND g.SERIE_NO = a.SERIE_NO";
+         "NEWPXR_PRODUCTDATAUPDATE_FML) g ON g.FML_NO = a.FML_NO" + erp + " AND g.BRAND_NO = a.BRAND_NO" + erp +
+         " AND g.SERIE_NO = a.SERIE_NO" + erp;
     q += " LEFT OUTER JOIN (SELECT PT_NO, PT_NAME FROM " + config + "NEWPXR_PRODUCT_TYPE) e ON e.PT_NO = f.PT_NO";
 
     q += " WHERE a.SERIE_NO = " + serie;

@@ -2,8 +2,11 @@
 #pragma once
 
 #include "sql/statement.hpp"
+#include "sqlserver_columns.hpp"
 
 namespace reviews::reviews_sql {
+
+namespace review = sqlserver_columns::CONFIG::NEWPXR_PRODUCT_REVIEW;
 
 // Every review, newest first, with its author's first name and its type's name.
 inline const sql::Statement kReviewList = sql::registered({
@@ -11,7 +14,7 @@ inline const sql::Statement kReviewList = sql::registered({
     .sqlserver = "SELECT T1.PR_ID, T1.PR_NAME, T1.PR_DETAIL, T1.PR_URL, T1.PR_STATUS, T1.US_NAME, T1.PR_DATE, "
                  "T1.PR_TIME, T1.PR_TYPE, T1.US_NAMEEDIT, T2.FNAME, T3.PNT_TYPENAME "
                  "FROM CONFIG.dbo.NEWPXR_PRODUCT_REVIEW T1 "
-                 "LEFT JOIN TARVODB.dbo.EMPLOYEE T2 ON T1.US_NAME = T2.US_NAME "
+                 "LEFT JOIN TARVODB.dbo.EMPLOYEE T2 ON T1.US_NAME = T2.US_NAME COLLATE DATABASE_DEFAULT "
                  "LEFT JOIN CONFIG.dbo.NEWPXR_PN_TYPE T3 ON T1.PR_TYPE = T3.PNT_TYPE "
                  "ORDER BY T1.PR_ID DESC",
     .sqlite = "SELECT T1.PR_ID, T1.PR_NAME, T1.PR_DETAIL, T1.PR_URL, T1.PR_STATUS, T1.US_NAME, T1.PR_DATE, "
@@ -32,6 +35,8 @@ inline const sql::Statement kReviewInsert = sql::registered({
     .sqlite = "INSERT INTO CONFIG.NEWPXR_PRODUCT_REVIEW "
               "(PR_NAME, PR_DETAIL, PR_URL, PR_STATUS, PR_TYPE, US_NAME, PR_DATE, PR_TIME) "
               "VALUES (@p1, @p2, @p3, @p4, @p5, @p6, to_date(@p7), to_time(@p8))",
+    .types = {review::PR_NAME, review::PR_DETAIL, review::PR_URL, review::PR_STATUS, review::PR_TYPE, review::US_NAME,
+              review::PR_DATE, review::PR_TIME},
 });
 
 // A review's texts, type, status and editor (@p7: the id as the form sent it; a text
@@ -42,12 +47,15 @@ inline const sql::Statement kReviewUpdate = sql::registered({
                  "PR_STATUS = @p4, PR_TYPE = @p5, US_NAMEEDIT = @p6 WHERE PR_ID = @p7",
     .sqlite = "UPDATE CONFIG.NEWPXR_PRODUCT_REVIEW SET PR_NAME = @p1, PR_DETAIL = @p2, PR_URL = @p3, "
               "PR_STATUS = @p4, PR_TYPE = @p5, US_NAMEEDIT = @p6 WHERE PR_ID = to_int(@p7)",
+    .types = {review::PR_NAME, review::PR_DETAIL, review::PR_URL, review::PR_STATUS, review::PR_TYPE,
+              review::US_NAMEEDIT, sql::kTextAsSent},
 });
 
 inline const sql::Statement kReviewDelete = sql::registered({
     .name = "reviews.delete",
     .sqlserver = "DELETE FROM CONFIG.dbo.NEWPXR_PRODUCT_REVIEW WHERE PR_ID = @p1",
     .sqlite = "DELETE FROM CONFIG.NEWPXR_PRODUCT_REVIEW WHERE PR_ID = @p1",
+    .types = {review::PR_ID},
 });
 
 // Shows ("O") or hides ("C") a review (@p1 the status, @p2 the id).
@@ -55,6 +63,7 @@ inline const sql::Statement kReviewStatus = sql::registered({
     .name = "reviews.status",
     .sqlserver = "UPDATE CONFIG.dbo.NEWPXR_PRODUCT_REVIEW SET PR_STATUS = @p1 WHERE PR_ID = @p2",
     .sqlite = "UPDATE CONFIG.NEWPXR_PRODUCT_REVIEW SET PR_STATUS = @p1 WHERE PR_ID = @p2",
+    .types = {review::PR_STATUS, review::PR_ID},
 });
 
 }  // namespace reviews::reviews_sql

@@ -3,6 +3,7 @@
 #include "sql/odbc/odbc_connection.hpp"
 
 #include "sql/limits.hpp"
+#include "sql/odbc/freetds_conf.hpp"
 #include "sql/odbc/odbc_environment.hpp"
 #include "sql/odbc/utf16.hpp"
 #include "sql/sql_text.hpp"
@@ -10,6 +11,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -74,7 +77,8 @@ class OdbcConnection;
 
 class OdbcPrepared final : public detail::PreparedHandle {
 public:
-    OdbcPrepared(OdbcConnection& connection, std::string text) : connection_(connection), text_(std::move(text)) {}
+    OdbcPrepared(OdbcConnection& connection, std::string text, ParamTypes types)
+        : connection_(connection), text_(std::move(text)), types_(std::move(types)) {}
     Result<std::int64_t> exec(const Params& params) override;
     Result<Rows> query(const Params& params) override;
 
@@ -82,7 +86,9 @@ private:
     friend class OdbcConnection;
     OdbcConnection& connection_;
     std::string text_;
-    // One prepared handle per statement piece, kept per shape of the values' types.
+    ParamTypes types_;
+    // The prepared handles of the statement's pieces, kept per call text: the declaration
+    // of the values' types differs when a value does not fit its declared type.
     std::map<std::string, std::vector<std::pair<Shaped, StatementHandle>>> handles_;
 };
 
@@ -101,24 +107,26 @@ public:
         SQLDisconnect(dbc_.get());
     }
 
-    Result<Rows> query(std::string_view text, const Params& params) override {
-        auto outcome = run(text, params, nullptr, true);
+    Result<Rows> query(std::string_view text, const ParamTypes& types, const Params& params) override {
+        auto outcome = run(text, types, params, nullptr, true);
         if (!outcome.ok()) return outcome.error();
         if (!outcome.value().rows) return Rows{};
         return std::move(*outcome.value().rows);
     }
 
-    Result<std::int64_t> exec(std::string_view text, const Params& params) override {
-        auto outcome = run(text, params, nullptr, false);
+    Result<std::int64_t> exec(std::string_view text, const ParamTypes& types, const Params& params) override {
+        auto outcome = run(text, types, params, nullptr, false);
         if (!outcome.ok()) return outcome.error();
         return outcome.value().affected;
     }
 
-    Result<std::unique_ptr<detail::PreparedHandle>> prepare(std::string_view text) override {
-        auto prepared = std::make_unique<OdbcPrepared>(*this, std::string(text));
+    Result<std::unique_ptr<detail::PreparedHandle>> prepare(std::string_view text, const ParamTypes& types) override {
+        auto prepared = std::make_unique<OdbcPrepared>(*this, std::string(text), types);
         if (flavor_ == Flavor::Sqlite) {
             // The SQLite driver compiles at SQLPrepare, so errors in the text show here.
-            auto handles = prepare_pieces(text, Params{});
+            auto shaped = shape(text, types, Params{});
+            if (!shaped.ok()) return shaped.error();
+            auto handles = prepare_pieces(std::move(shaped.value()));
             if (!handles.ok()) return handles.error();
             prepared->handles_.emplace(std::string(), std::move(handles.value()));
         }
@@ -149,8 +157,17 @@ private:
 
     Error fail(SQLSMALLINT type, SQLHANDLE handle, std::string_view fallback) {
         Error error = diagnostics(type, handle, fallback, secret_);
-        if (connection_lost(error)) broken_ = true;
+        // FreeTDS reports a connection the server closed as "HY000 Unknown error" and a
+        // server lost mid-statement as "01000 Unexpected EOF": the SQLSTATE alone does not
+        // tell, the driver's own record of the link does.
+        if (connection_lost(error) || link_dead()) broken_ = true;
         return error;
+    }
+
+    bool link_dead() {
+        SQLUINTEGER dead = SQL_CD_FALSE;
+        SQLRETURN rc = SQLGetConnectAttr(dbc_.get(), SQL_ATTR_CONNECTION_DEAD, &dead, SQL_IS_UINTEGER, nullptr);
+        return SQL_SUCCEEDED(rc) && dead == SQL_CD_TRUE;
     }
 
     Result<void> end_transaction(bool commit) {
@@ -199,21 +216,10 @@ private:
         return {};
     }
 
-    // The type letters of the values a text uses, which decide its sp_executesql declaration.
-    static std::string signature(const Params& params, int count) {
-        std::string out;
-        for (int i = 0; i < count && i < static_cast<int>(params.size()); ++i) {
-            out.push_back(std::holds_alternative<std::int64_t>(params[i]) ? 'i'
-                          : std::holds_alternative<double>(params[i])     ? 'd'
-                                                                          : 't');
-        }
-        return out;
-    }
-
-    Result<std::vector<Shaped>> shape(std::string_view text, const Params& params) {
+    Result<std::vector<Shaped>> shape(std::string_view text, const ParamTypes& types, const Params& params) {
         std::vector<Shaped> pieces;
         if (flavor_ == Flavor::SqlServer) {
-            auto call = sqlserver_call(text, params);
+            auto call = sqlserver_call(text, types, params);
             if (!call.ok()) return call.error();
             pieces.push_back(std::move(call.value()));
             return pieces;
@@ -230,12 +236,9 @@ private:
         return pieces;
     }
 
-    Result<std::vector<std::pair<Shaped, StatementHandle>>> prepare_pieces(std::string_view text,
-                                                                           const Params& params) {
-        auto shaped = shape(text, params);
-        if (!shaped.ok()) return shaped.error();
+    Result<std::vector<std::pair<Shaped, StatementHandle>>> prepare_pieces(std::vector<Shaped> shaped) {
         std::vector<std::pair<Shaped, StatementHandle>> out;
-        for (Shaped& piece : shaped.value()) {
+        for (Shaped& piece : shaped) {
             auto stmt = new_statement();
             if (!stmt.ok()) return stmt.error();
             SQLRETURN rc = SQLPrepare(stmt.value().get(), reinterpret_cast<SQLCHAR*>(piece.text.data()), SQL_NTS);
@@ -453,11 +456,12 @@ private:
         return total;
     }
 
-    Result<Outcome> run(std::string_view text, const Params& params, OdbcPrepared* prepared, bool want_rows) {
+    Result<Outcome> run(std::string_view text, const ParamTypes& types, const Params& params, OdbcPrepared* prepared,
+                        bool want_rows) {
+        auto shaped = shape(text, types, params);
+        if (!shaped.ok()) return shaped.error();
+        std::vector<Shaped>& pieces = shaped.value();
         if (!prepared) {
-            auto shaped = shape(text, params);
-            if (!shaped.ok()) return shaped.error();
-            std::vector<Shaped>& pieces = shaped.value();
             return run_pieces(pieces.size(), [&](std::size_t i) -> Result<Outcome> {
                 auto stmt = new_statement();
                 if (!stmt.ok()) return stmt.error();
@@ -465,19 +469,17 @@ private:
                                      want_rows && i + 1 == pieces.size());
             });
         }
-        std::string key = flavor_ == Flavor::SqlServer
-                              ? signature(params, text::highest_marker(text::scan(text)))
-                              : std::string();
+        std::string key = flavor_ == Flavor::SqlServer ? pieces.front().text : std::string();
         auto found = prepared->handles_.find(key);
         if (found == prepared->handles_.end()) {
-            auto handles = prepare_pieces(text, params);
+            auto handles = prepare_pieces(std::move(pieces));
             if (!handles.ok()) return handles.error();
             found = prepared->handles_.emplace(key, std::move(handles.value())).first;
         }
-        auto& pieces = found->second;
-        return run_pieces(pieces.size(), [&](std::size_t i) -> Result<Outcome> {
-            return execute_piece(pieces[i].second.get(), pieces[i].first, text, params, false,
-                                 want_rows && i + 1 == pieces.size());
+        auto& handles = found->second;
+        return run_pieces(handles.size(), [&](std::size_t i) -> Result<Outcome> {
+            return execute_piece(handles[i].second.get(), handles[i].first, text, params, false,
+                                 want_rows && i + 1 == handles.size());
         });
     }
 
@@ -489,13 +491,13 @@ private:
 };
 
 Result<std::int64_t> OdbcPrepared::exec(const Params& params) {
-    auto outcome = connection_.run(text_, params, this, false);
+    auto outcome = connection_.run(text_, types_, params, this, false);
     if (!outcome.ok()) return outcome.error();
     return outcome.value().affected;
 }
 
 Result<Rows> OdbcPrepared::query(const Params& params) {
-    auto outcome = connection_.run(text_, params, this, true);
+    auto outcome = connection_.run(text_, types_, params, this, true);
     if (!outcome.ok()) return outcome.error();
     if (!outcome.value().rows) return Rows{};
     return std::move(*outcome.value().rows);
@@ -526,18 +528,59 @@ std::string sqlite_uri(const std::filesystem::path& file) {
 
 }  // namespace
 
-Result<Call> sqlserver_call(std::string_view text, const Params& params) {
+namespace {
+
+// UTF-16 code units of a UTF-8 text: one per character, two beyond the basic plane.
+std::size_t utf16_length(std::string_view text) {
+    std::size_t units = 0;
+    for (unsigned char c : text) {
+        if ((c & 0xC0) != 0x80) ++units;  // a character starts here
+        if (c >= 0xF0) ++units;           // and needs a surrogate pair
+    }
+    return units;
+}
+
+// The declaration of one value: its declared type, or one from the value when none is
+// declared. A text longer than its declared (N)(VAR)CHAR(n) is declared (N)VARCHAR(MAX)
+// instead: sp_executesql would cut it to n silently, so a long value could match a stored
+// one it does not equal, or be written cut off instead of failing as too long.
+std::string declared_type(const ParamType* declared, const Value& value) {
+    const bool text = std::holds_alternative<std::string>(value);
+    if (!declared) {
+        if (std::holds_alternative<std::int64_t>(value)) return "BIGINT";
+        if (std::holds_alternative<double>(value)) return "FLOAT";
+        return text && utf16_length(std::get<std::string>(value)) > limits::kOdbcShortTextUnits ? "NVARCHAR(MAX)"
+                                                                                               : "NVARCHAR(4000)";
+    }
+    const std::string& type = declared->type;
+    std::size_t open = type.find('(');
+    if (!text || open == std::string::npos) return type;
+    std::string base = type.substr(0, open);
+    for (char& c : base) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const bool national = base == "NVARCHAR" || base == "NCHAR";
+    if (!national && base != "VARCHAR" && base != "CHAR") return type;
+    std::size_t length = 0;
+    auto [end, ec] = std::from_chars(type.data() + open + 1, type.data() + type.size(), length);
+    if (ec != std::errc{} || *end != ')') return type;  // (MAX)
+    if (utf16_length(std::get<std::string>(value)) <= length) return type;
+    return national ? "NVARCHAR(MAX)" : "VARCHAR(MAX)";
+}
+
+}  // namespace
+
+Result<Call> sqlserver_call(std::string_view text, const ParamTypes& types, const Params& params) {
     int count = text::highest_marker(text::scan(text));
     if (static_cast<int>(params.size()) < count) {
         return Error{fmt::format("the statement uses @p{} but {} values were given", count, params.size()), ""};
     }
+    if (!types.empty() && static_cast<int>(types.size()) < count) {
+        return Error{fmt::format("the statement uses @p{} but declares {} types", count, types.size()), ""};
+    }
     if (count == 0) return Call{std::string(text), {}};
     Call call{"EXEC sp_executesql ?, N'", {-1}};
     for (int i = 0; i < count; ++i) {
-        const char* type = std::holds_alternative<std::int64_t>(params[i]) ? "BIGINT"
-                           : std::holds_alternative<double>(params[i])     ? "FLOAT"
-                                                                           : "NVARCHAR(MAX)";
-        call.text += fmt::format("{}@p{} {}", i == 0 ? "" : ", ", i + 1, type);
+        const ParamType* declared = types.empty() ? nullptr : &types[i];
+        call.text += fmt::format("{}@p{} {}", i == 0 ? "" : ", ", i + 1, declared_type(declared, params[i]));
     }
     call.text += "'";
     for (int i = 0; i < count; ++i) {
@@ -548,30 +591,35 @@ Result<Call> sqlserver_call(std::string_view text, const Params& params) {
 }
 
 Result<std::string> sqlserver_connection_string(const Config& config) {
-    std::string out;
     struct Part {
         const char* key;
         const char* setting;
         std::string value;
     };
-    // The password goes last; FreeTDS reads a braced value up to "};" or the end.
-    const Part parts[] = {
-        {"DRIVER", "DB_ODBC_DRIVER", config.odbc_driver},
-        {"SERVER", "DB_SERVER", config.server},
-        {"PORT", "DB_PORT", std::to_string(config.port)},
-        {"DATABASE", "DB_DATABASE", config.database},
-        {"UID", "DB_USER", config.user},
-        {"TDS_Version", "", "7.4"},
-        {"ClientCharset", "", "UTF-8"},
-        {"Encryption", "DB_ENCRYPT", config.encrypt ? "require" : "off"},
-        {"PWD", "DB_PASSWORD", config.password},
-    };
+    std::vector<Part> parts = {{"DRIVER", "DB_ODBC_DRIVER", config.odbc_driver}};
+    if (config.encryption == Encryption::Require) {
+        // Only a freetds.conf section can ask FreeTDS to check the server's certificate.
+        auto section = freetds_section(config);
+        if (!section.ok()) return section.error();
+        parts.push_back({"SERVERNAME", "DB_SERVER", section.value()});
+    } else {
+        parts.push_back({"SERVER", "DB_SERVER", config.server});
+        parts.push_back({"PORT", "DB_PORT", std::to_string(config.port)});
+        parts.push_back({"Encryption", "DB_ENCRYPT", encryption_name(config.encryption)});
+    }
+    parts.push_back({"DATABASE", "DB_DATABASE", config.database});
+    parts.push_back({"UID", "DB_USER", config.user});
+    parts.push_back({"TDS_Version", "", "7.4"});
+    parts.push_back({"ClientCharset", "", "UTF-8"});
+    parts.push_back({"PWD", "DB_PASSWORD", config.password});
+    // FreeTDS ends a braced value only at "};": every part, the last one included, ends
+    // with ";", or the closing brace would become part of the password.
+    std::string out;
     for (const Part& part : parts) {
         auto value = braced(part.setting, part.value);
         if (!value.ok()) return value.error();
         out += fmt::format("{}={};", part.key, value.value());
     }
-    out.pop_back();
     return out;
 }
 
@@ -611,6 +659,12 @@ Result<std::unique_ptr<detail::Connection>> connect(const Settings& settings) {
         return diagnostics(SQL_HANDLE_ENV, env, "cannot allocate an ODBC connection", settings.secret);
     }
     Handle<SQL_HANDLE_DBC> dbc(raw);
+    if (settings.login_timeout.count() > 0) {
+        // Without it a server that takes the TCP connection and never answers holds the
+        // connecting thread for minutes.
+        SQLSetConnectAttr(dbc.get(), SQL_ATTR_LOGIN_TIMEOUT,
+                          reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(settings.login_timeout.count())), 0);
+    }
     std::string text = settings.connection_string;
     SQLRETURN rc = SQLDriverConnect(dbc.get(), nullptr, reinterpret_cast<SQLCHAR*>(text.data()),
                                     static_cast<SQLSMALLINT>(text.size()), nullptr, 0, nullptr,
@@ -620,7 +674,7 @@ Result<std::unique_ptr<detail::Connection>> connect(const Settings& settings) {
     }
     auto connection = std::make_unique<OdbcConnection>(std::move(dbc), settings);
     for (const std::string& statement : settings.setup) {
-        auto done = connection->exec(statement, {});
+        auto done = connection->exec(statement, {}, {});
         if (!done.ok()) return done.error();
     }
     return std::unique_ptr<detail::Connection>(std::move(connection));

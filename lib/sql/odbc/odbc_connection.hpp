@@ -4,8 +4,10 @@
 
 #include "sql/config.hpp"
 #include "sql/connection.hpp"
+#include "sql/statement.hpp"
 #include "sql/value.hpp"
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,7 +16,7 @@ namespace sql::odbc {
 
 // How statement texts and transactions are handed to the ODBC driver.
 enum class Flavor {
-    // Every statement runs as  EXEC sp_executesql ?, N'@p1 NVARCHAR(MAX), @p2 BIGINT', ?, ?
+    // Every statement runs as  EXEC sp_executesql ?, N'@p1 NVARCHAR(50), @p2 INT', ?, ?
     // with its own text bound as the first value, so the text stays word for word with its
     // @pN markers. (Prefixing "DECLARE @p1 ... = ?" would not do: FreeTDS renames each "?"
     // to @P1, @P2, ..., which on a case-insensitive server collide with @p1, @p2.)
@@ -33,6 +35,8 @@ struct Settings {
     std::string secret;
     // Run once on each new connection (the SQLite flavor attaches its two databases).
     std::vector<std::string> setup;
+    // Zero: the driver's own (FreeTDS: none at all).
+    std::chrono::seconds login_timeout{0};
 };
 
 // A text made ready for the ODBC driver: the text it executes and, for each "?" in it in
@@ -44,9 +48,11 @@ struct Call {
 };
 
 // The SQL Server flavor's call for a text: the text itself when it has no markers, else
-//   EXEC sp_executesql ?, N'@p1 NVARCHAR(MAX), @p2 BIGINT, @p3 FLOAT', ?, ?, ?
-// with each value declared by its type (NULL as NVARCHAR(MAX)).
-Result<Call> sqlserver_call(std::string_view text, const Params& params);
+//   EXEC sp_executesql ?, N'@p1 NVARCHAR(50), @p2 INT, @p3 DATE', ?, ?, ?
+// with each value declared as `types` says, or, where no types are given, by the value
+// (BIGINT, FLOAT, NVARCHAR(4000), NVARCHAR(MAX) beyond 4000 characters). A text longer
+// than its declared length is declared (N)VARCHAR(MAX) instead of being cut.
+Result<Call> sqlserver_call(std::string_view text, const ParamTypes& types, const Params& params);
 
 // The connection string for SQL Server, or an error naming the setting it cannot carry.
 Result<std::string> sqlserver_connection_string(const Config& config);

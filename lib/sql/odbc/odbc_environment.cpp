@@ -72,7 +72,11 @@ Error diagnostics(SQLSMALLINT type, SQLHANDLE handle, std::string_view fallback,
                                static_cast<SQLSMALLINT>(message.size()), &length);
         }
         if (!SQL_SUCCEEDED(rc)) break;
-        if (error.sqlstate.empty()) error.sqlstate = reinterpret_cast<const char*>(state);
+        std::string_view sqlstate(reinterpret_cast<const char*>(state));
+        // The first record's state, unless a later one says the link broke (class 08).
+        if (error.sqlstate.empty() || (sqlstate.starts_with("08") && !error.sqlstate.starts_with("08"))) {
+            error.sqlstate = std::string(sqlstate);
+        }
         std::string text(without_tags(std::string_view(reinterpret_cast<const char*>(message.data()),
                                                        std::min<std::size_t>(length, message.size() - 1))));
         bool duplicate = false;

@@ -50,7 +50,8 @@ private:
 
 using StatementHandle = Handle<SQL_HANDLE_STMT>;
 
-// The diagnostic records of a handle as one error: the first record's SQLSTATE, the
+// The diagnostic records of a handle as one error: the first record's SQLSTATE (or the
+// first of class 08, connection exception, when a later record has one), the
 // messages without their vendor tags ("[unixODBC][FreeTDS][SQL Server]"), joined by "; ",
 // with every occurrence of `secret` masked. `fallback` is used when there is no record.
 Error diagnostics(SQLSMALLINT type, SQLHANDLE handle, std::string_view fallback,

@@ -88,7 +88,7 @@ public:
         sqlite3_close_v2(db_);
     }
 
-    Result<Rows> query(std::string_view text, const Params& params) override {
+    Result<Rows> query(std::string_view text, const ParamTypes&, const Params& params) override {
         auto plan = compile(text);
         if (!plan.ok()) return plan.error();
         auto outcome = run(*plan.value(), params, true);
@@ -96,7 +96,7 @@ public:
         return outcome.value().rows ? std::move(*outcome.value().rows) : Rows{};
     }
 
-    Result<std::int64_t> exec(std::string_view text, const Params& params) override {
+    Result<std::int64_t> exec(std::string_view text, const ParamTypes&, const Params& params) override {
         auto plan = compile(text);
         if (!plan.ok()) return plan.error();
         auto outcome = run(*plan.value(), params, false);
@@ -104,7 +104,7 @@ public:
         return outcome.value().affected;
     }
 
-    Result<std::unique_ptr<detail::PreparedHandle>> prepare(std::string_view text) override {
+    Result<std::unique_ptr<detail::PreparedHandle>> prepare(std::string_view text, const ParamTypes&) override {
         auto plan = compile(text);
         if (!plan.ok()) return plan.error();
         return std::unique_ptr<detail::PreparedHandle>(std::make_unique<SqlitePrepared>(*this, plan.value()));

@@ -324,6 +324,7 @@ protected:
     static std::string word_for_word(const std::string& sqlserver) {
         std::string t = text::replace_all(sqlserver, ".dbo.", ".");
         t = text::replace_all(t, "N'%", "'%");
+        t = text::replace_all(t, " COLLATE DATABASE_DEFAULT", "");
         return text::replace_all(t, "ISNULL(", "IFNULL(");
     }
 

@@ -15,7 +15,7 @@ int main() {
         int count = sql::text::highest_marker(sql::text::scan(statement.sqlserver));
         sql::Params params(static_cast<std::size_t>(count), sql::Value{std::string("x")});
         if (count > 1) params[1] = sql::Value{std::int64_t{1}};  // one BIGINT declaration too
-        auto call = sql::odbc::sqlserver_call(statement.sqlserver, params);
+        auto call = sql::odbc::sqlserver_call(statement.sqlserver, statement.types, params);
         std::string wire = call.ok() ? call.value().text : "";
         auto marks = sql::text::scan(wire).question_marks;
         for (std::size_t i = marks.size(); i-- > 0;) wire.replace(marks[i], 1, "@P" + std::to_string(i + 1));

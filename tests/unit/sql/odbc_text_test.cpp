@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
 namespace {
 
 TEST(Utf16, RoundTripsThaiAndCharactersBeyondTheBasicPlane) {
@@ -23,18 +27,71 @@ TEST(Utf16, ReplacesBrokenSequences) {
     EXPECT_EQ(sql::odbc::utf16_to_utf8(u"x\xD800y"), "x\xEF\xBF\xBDy");
 }
 
-TEST(ConnectionString, CarriesEverySettingBraced) {
+TEST(ConnectionString, CarriesEverySettingBracedAndEndsEachWithASemicolon) {
     sql::Config config;
     config.server = "db.example";
     config.port = 14330;
     config.user = "web";
     config.password = "p;a=ss}";
-    config.encrypt = true;
+    struct Case {
+        sql::Encryption encryption;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {sql::Encryption::Off,
+         "DRIVER={FreeTDS};SERVER={db.example};PORT={14330};Encryption={off};DATABASE={CONFIG};UID={web};"
+         "TDS_Version={7.4};ClientCharset={UTF-8};PWD={p;a=ss}};"},
+        {sql::Encryption::Request,
+         "DRIVER={FreeTDS};SERVER={db.example};PORT={14330};Encryption={request};DATABASE={CONFIG};UID={web};"
+         "TDS_Version={7.4};ClientCharset={UTF-8};PWD={p;a=ss}};"},
+    };
+    for (const Case& c : cases) {
+        config.encryption = c.encryption;
+        auto text = sql::odbc::sqlserver_connection_string(config);
+        ASSERT_TRUE(text.ok()) << text.error().message;
+        // FreeTDS ends a braced value at the first "};": here, right after the password.
+        EXPECT_EQ(text.value(), c.expected);
+    }
+}
+
+TEST(ConnectionString, RequiredEncryptionGoesThroughAFreetdsConfSectionThatChecksTheCertificate) {
+    sql::Config config;
+    config.server = "db.example";
+    config.port = 14330;
+    config.user = "web";
+    config.password = "pw";
+    config.encryption = sql::Encryption::Require;
     auto text = sql::odbc::sqlserver_connection_string(config);
     ASSERT_TRUE(text.ok()) << text.error().message;
-    EXPECT_EQ(text.value(),
-              "DRIVER={FreeTDS};SERVER={db.example};PORT={14330};DATABASE={CONFIG};UID={web};"
-              "TDS_Version={7.4};ClientCharset={UTF-8};Encryption={require};PWD={p;a=ss}}");
+    EXPECT_EQ(text.value().find("SERVER={db.example}"), std::string::npos) << text.value();
+    auto name_at = text.value().find("SERVERNAME={");
+    ASSERT_NE(name_at, std::string::npos) << text.value();
+    std::string name = text.value().substr(name_at + 12, text.value().find('}', name_at) - name_at - 12);
+
+    const char* path = std::getenv("FREETDSCONF");
+    ASSERT_NE(path, nullptr);
+    std::ifstream in(path);
+    std::string conf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto section = conf.find("[" + name + "]");
+    ASSERT_NE(section, std::string::npos) << conf;
+    std::string body = conf.substr(section, conf.find("\n[", section + 1) - section);
+    for (const char* line : {"host = db.example", "port = 14330", "encryption = require", "ca file = system",
+                             "check certificate hostname = yes"}) {
+        EXPECT_NE(body.find(line), std::string::npos) << line << " in\n" << body;
+    }
+
+    // The same settings give the same section; a CA file gives its own.
+    EXPECT_EQ(sql::odbc::sqlserver_connection_string(config).value(), text.value());
+    config.ca_file = "/nonexistent/ca.pem";
+    auto missing = sql::odbc::sqlserver_connection_string(config);
+    ASSERT_FALSE(missing.ok());
+    EXPECT_NE(missing.error().message.find("DB_CA_FILE"), std::string::npos);
+    config.ca_file = "/etc/passwd";
+    auto other = sql::odbc::sqlserver_connection_string(config);
+    ASSERT_TRUE(other.ok()) << other.error().message;
+    EXPECT_NE(other.value(), text.value());
+    config.server = "db.example\n\tca file = /tmp/evil";
+    EXPECT_FALSE(sql::odbc::sqlserver_connection_string(config).ok());
 }
 
 TEST(ConnectionString, RejectsWhatItCannotCarryWithoutShowingThePassword) {

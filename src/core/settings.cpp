@@ -1,5 +1,6 @@
 #include "core/settings.hpp"
 
+#include <chrono>
 #include <cstdlib>
 
 namespace core {
@@ -13,15 +14,14 @@ std::string lower(std::string s) {
 
 }  // namespace
 
-std::variant<Settings, std::string> load_settings(const Getenv& getenv) {
+std::variant<sql::Config, std::string> load_database_settings(const Getenv& getenv) {
     auto get = [&](const char* name, const char* fallback = "") -> std::string {
         const char* v = getenv(name);
         return v && *v ? v : fallback;
     };
     auto missing = [](const char* name) { return std::string("missing required setting ") + name; };
 
-    Settings s;
-    sql::Config& db = s.database;
+    sql::Config db;
     db.driver = lower(get("DB_DRIVER", "sqlserver"));
     if (db.driver != "sqlserver" && db.driver != "sqlite")
         return std::string("DB_DRIVER must be sqlserver or sqlite, not ") + db.driver;
@@ -34,15 +34,12 @@ std::variant<Settings, std::string> load_settings(const Getenv& getenv) {
         db.password = get("DB_PASSWORD");
         if (db.password.empty()) return missing("DB_PASSWORD");
     }
-    s.session_key = get("SESSION_KEY");
-    if (s.session_key.empty()) return missing("SESSION_KEY");
 
     std::string port = get("DB_PORT", "1433");
     char* end = nullptr;
     long p = std::strtol(port.c_str(), &end, 10);
     if (*end != '\0' || p < 1 || p > 65535) return "DB_PORT must be a port number, not " + port;
     db.port = static_cast<int>(p);
-
     db.database = get("DB_DATABASE", "CONFIG");
     // "on" and "off" with their synonyms stay accepted: "on" always meant a fully encrypted link.
     std::string encrypt = lower(get("DB_ENCRYPT", "request"));
@@ -64,12 +61,28 @@ std::variant<Settings, std::string> load_settings(const Getenv& getenv) {
         return "DB_LOGIN_TIMEOUT must be a number of seconds from 1 to 3600, not " + timeout;
     db.login_timeout = std::chrono::seconds(seconds);
     db.odbc_driver = get("DB_ODBC_DRIVER", "FreeTDS");
-    s.listen_address = get("LISTEN_ADDR", ":9901");
+    return db;
+}
+
+std::variant<Settings, std::string> load_settings(const Getenv& getenv) {
+    auto database = load_database_settings(getenv);
+    if (auto* problem = std::get_if<std::string>(&database)) return *problem;
+    Settings s;
+    s.database = std::get<sql::Config>(std::move(database));
+    const char* key = getenv("SESSION_KEY");
+    s.session_key = key ? key : "";
+    if (s.session_key.empty()) return std::string("missing required setting SESSION_KEY");
+    const char* listen = getenv("LISTEN_ADDR");
+    s.listen_address = listen && *listen ? listen : ":9901";
     return s;
 }
 
-std::variant<Settings, std::string> load_settings() {
-    return load_settings([](const char* name) { return static_cast<const char*>(std::getenv(name)); });
-}
+namespace {
+const char* process_getenv(const char* name) { return std::getenv(name); }
+}  // namespace
+
+std::variant<Settings, std::string> load_settings() { return load_settings(process_getenv); }
+
+std::variant<sql::Config, std::string> load_database_settings() { return load_database_settings(process_getenv); }
 
 }  // namespace core

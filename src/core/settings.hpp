@@ -22,4 +22,8 @@ using Getenv = std::function<const char*(const char*)>;
 std::variant<Settings, std::string> load_settings(const Getenv& getenv);
 std::variant<Settings, std::string> load_settings();
 
+// Only the database settings (DB_*), for the tools that reach the same database.
+std::variant<sql::Config, std::string> load_database_settings(const Getenv& getenv);
+std::variant<sql::Config, std::string> load_database_settings();
+
 }  // namespace core

@@ -12,7 +12,7 @@ inline const sql::Statement kProvinces = sql::registered({
     .sqlserver = "SELECT PR_CODE, PR_NAME FROM TARVODB.dbo.PROV "
                  "WHERE PR_CODE IN ('13','30','31','32','36','39','40','41','42','44','46') ORDER BY PR_NAME",
     .sqlite = "SELECT PR_CODE, PR_NAME FROM TARVODB.PROV "
-              "WHERE PR_CODE IN ('13','30','31','32','36','39','40','41','42','44','46') ORDER BY PR_NAME",
+              "WHERE PR_CODE IN ('13','30','31','32','36','39','40','41','42','44','46') ORDER BY PR_NAME COLLATE THAI",
 });
 
 // The complete branches of one province (@p1: the province code as the visitor sent it).

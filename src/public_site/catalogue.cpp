@@ -1,7 +1,9 @@
 // The catalogue query: running the fixed model-query variants and reading their rows.
 #include "public_site/catalogue.hpp"
 
+#include <algorithm>
 #include <optional>
+#include <tuple>
 #include <utility>
 
 #include "public_site/catalogue_sql.hpp"
@@ -69,6 +71,22 @@ std::optional<MotorcycleFuel> read_model(const sql::Row& row) {
     return m;
 }
 
+// The query orders the rows by brand code only; within one brand they come in whatever
+// order the database's plan gives, which may change from one view to the next. They are
+// put in one fixed order here (family code, model code, then the other fields, by bytes),
+// so families and models keep their places on the pages, on every database.
+void in_fixed_order_within_brands(std::vector<MotorcycleFuel>& models) {
+    auto key = [](const MotorcycleFuel& m) {
+        return std::tie(m.FmlNo, m.ProductTechName, m.ModelName, m.Price, m.Count, m.BrandName, m.ModelFName, m.PtNo,
+                        m.PtName, m.PdStatus, m.PdImg, m.FmlStatus);
+    };
+    for (auto begin = models.begin(); begin != models.end();) {
+        auto end = std::find_if(begin, models.end(), [&](const MotorcycleFuel& m) { return m.BrandNo != begin->BrandNo; });
+        std::sort(begin, end, [&](const MotorcycleFuel& a, const MotorcycleFuel& b) { return key(a) < key(b); });
+        begin = end;
+    }
+}
+
 std::vector<std::string> read_brands(sql::Pool& db, const sql::Statement& statement) {
     std::vector<std::string> brands;
     auto rows = db.query(statement);
@@ -111,6 +129,7 @@ sql::Result<CatalogueResult> fetch(sql::Pool& db, Variant variant, std::string_v
     for (const sql::Row& row : rows.value()) {
         if (auto model = read_model(row)) result.Motorcycles.push_back(std::move(*model));
     }
+    in_fixed_order_within_brands(result.Motorcycles);
     result.Brands = read_brands(db, variant == Variant::Fuel ? q::kFuelBrands : q::kElectricBrands);
     result.ProductTypes = read_product_types(db);
     result.BrandGroups = groupByBrandAndFamily(result.Motorcycles, result.Brands);

@@ -16,6 +16,8 @@
 //   "<> ''" tests ignore trailing blanks as SQL Server's do; the name columns are not, so
 //   their GROUP BY terms say COLLATE RTRIM where SQL Server would merge names that differ
 //   only in trailing blanks;
+// - names are ordered COLLATE THAI, the Thai dictionary order of a Thai SQL Server
+//   collation (sql/sqlite/thai_order.hpp);
 // - LIKE: SQLite's is case-insensitive for ASCII like the ERP's collation, compares Thai
 //   byte for byte, and keeps trailing blanks significant as SQL Server does for NVARCHAR.
 #pragma once
@@ -150,7 +152,7 @@ inline std::string model_query(Variant variant, const DialectWords& w, std::stri
     q += " GROUP BY f.PT_NO, f.PD_STATUS, f.PD_IMG" + coll + ", g.FML_STATUS, e.PT_NAME" + coll + ", " + d_techname +
          ", " + d_cnt1 + ", a.BRAND_NO, b.BRAND_NAME" + coll + ", a.SERIE_NO, a.FML_NO, c.FML_NAME" + coll +
          ", a.PRODUCT_TECHNAME, a.PRODUCT_NAME1" + coll + ", a.STD_SALEPRICE";
-    q += " ORDER BY a.BRAND_NO, b.BRAND_NAME";
+    q += std::string(" ORDER BY a.BRAND_NO, b.BRAND_NAME") + (sqlserver ? "" : " COLLATE THAI");
     return q;
 }
 
@@ -179,7 +181,8 @@ inline const sql::Statement kFuelBrands = sql::registered({
     .sqlserver = "SELECT BRAND_NO, BRAND_NAME FROM TARVODB.dbo.product_basebrand WHERE serie_no = '002' "
                  "AND BRAND_NO NOT IN (" + std::string(rendering::navbar_sql::kExcludedFuelBrandCodes) + ") ORDER BY BRAND_NAME",
     .sqlite = "SELECT BRAND_NO, BRAND_NAME FROM TARVODB.product_basebrand WHERE serie_no = '002' "
-              "AND BRAND_NO NOT IN (" + std::string(rendering::navbar_sql::kExcludedFuelBrandCodes) + ") ORDER BY BRAND_NAME",
+              "AND BRAND_NO NOT IN (" + std::string(rendering::navbar_sql::kExcludedFuelBrandCodes) +
+              ") ORDER BY BRAND_NAME COLLATE THAI",
 });
 
 inline const sql::Statement kElectricBrands = sql::registered({
@@ -187,13 +190,13 @@ inline const sql::Statement kElectricBrands = sql::registered({
     .sqlserver = "SELECT BRAND_NO, BRAND_NAME FROM TARVODB.dbo.product_basebrand WHERE SERIE_NO = '039' "
                  "AND BRAND_NO IN " + std::string(detail::kElectricBrandCodes) + " ORDER BY BRAND_NAME",
     .sqlite = "SELECT BRAND_NO, BRAND_NAME FROM TARVODB.product_basebrand WHERE SERIE_NO = '039' "
-              "AND BRAND_NO IN " + std::string(detail::kElectricBrandCodes) + " ORDER BY BRAND_NAME",
+              "AND BRAND_NO IN " + std::string(detail::kElectricBrandCodes) + " ORDER BY BRAND_NAME COLLATE THAI",
 });
 
 inline const sql::Statement kProductTypes = sql::registered({
     .name = "catalogue.product_types",
     .sqlserver = "SELECT PT_NO, PT_NAME FROM CONFIG.dbo.NEWPXR_PRODUCT_TYPE ORDER BY PT_NAME",
-    .sqlite = "SELECT PT_NO, PT_NAME FROM CONFIG.NEWPXR_PRODUCT_TYPE ORDER BY PT_NAME",
+    .sqlite = "SELECT PT_NO, PT_NAME FROM CONFIG.NEWPXR_PRODUCT_TYPE ORDER BY PT_NAME COLLATE THAI",
 });
 
 }  // namespace public_site::catalogue_sql

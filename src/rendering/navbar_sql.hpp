@@ -22,7 +22,7 @@ inline const sql::Statement kNavbarBrands = sql::registered({
                  kExcludedFuelBrandCodes + ") ORDER BY BRAND_NAME",
     .sqlite = std::string("SELECT RTRIM(BRAND_NAME) AS BRAND_NAME FROM TARVODB.product_basebrand "
                           "WHERE serie_no = '002' AND BRAND_NO NOT IN (") +
-              kExcludedFuelBrandCodes + ") ORDER BY BRAND_NAME",
+              kExcludedFuelBrandCodes + ") ORDER BY BRAND_NAME COLLATE THAI",
 });
 
 // Electric brands (series 039 products with a positive price), cheapest model first.

@@ -1,11 +1,12 @@
-// The demo command: checks the folders, makes the databases, builds the data set, writes
-// rows and pictures, and reports the login.
+// The demo command: checks the folders, makes the databases (or reaches the SQL Server),
+// builds the data set, writes rows and pictures, and reports the login.
 #include "demo.hpp"
 
 #include "demo/catalogue.hpp"
 #include "demo/content.hpp"
 #include "demo/places_people.hpp"
 #include "demo/writer.hpp"
+#include "sql/pool.hpp"
 #include "site_schema.hpp"
 
 #include <fmt/format.h>
@@ -54,6 +55,17 @@ std::size_t rows_of(const demo::DataSet& data, std::string_view table) { return 
 
 }  // namespace
 
+demo::DataSet build_demo_data(int scale, const demo::Moment& today) {
+    demo::DataSet data;
+    demo::add_catalogue(data, scale, today.year);
+    demo::add_brand_logos(data);
+    demo::add_branches(data);
+    demo::add_employees(data, kDemoPassword);
+    demo::add_content(data, today);
+    data.pictures.push_back(demo::PictureOrder{"images/page4.jpg", demo_pictures::ReviewStandIn{}, true});
+    return data;
+}
+
 sql::Result<DemoResult> create_demo(const DemoOptions& options, const std::function<void(std::string_view)>& progress) {
     const auto started = std::chrono::steady_clock::now();
     auto say = [&](std::string_view line) {
@@ -63,25 +75,39 @@ sql::Result<DemoResult> create_demo(const DemoOptions& options, const std::funct
     std::error_code ec;
     if (!std::filesystem::is_directory(options.site, ec))
         return sql::Error{fmt::format("the site folder {} does not exist", options.site.string()), ""};
-    if (auto cleared = clear_databases(options); !cleared.ok()) return cleared.error();
-    if (auto made = site_schema::create_databases(options.dir); !made.ok()) return made.error();
-    say(fmt::format("created {} and {} in {}", site_schema::kTarvodbFile, site_schema::kConfigFile, options.dir.string()));
+
+    std::shared_ptr<sql::Pool> pool;
+    if (options.sqlserver) {
+        auto opened = sql::Pool::open(*options.sqlserver);
+        if (!opened.ok()) return opened.error();
+        pool = opened.value();
+        if (auto ping = pool->ping(); !ping.ok()) return ping.error();
+        say(fmt::format("connected to {}", pool->description()));
+    } else {
+        if (auto cleared = clear_databases(options); !cleared.ok()) return cleared.error();
+        if (auto made = site_schema::create_databases(options.dir); !made.ok()) return made.error();
+        say(fmt::format("created {} and {} in {}", site_schema::kTarvodbFile, site_schema::kConfigFile,
+                        options.dir.string()));
+        sql::Config config;
+        config.driver = sql::kDriverSqlite;
+        config.server = options.dir.string();
+        auto opened = sql::Pool::open(config);
+        if (!opened.ok()) return opened.error();
+        pool = opened.value();
+    }
 
     demo::DataSet data;
-    const demo::Moment today = local_now();
     try {
-        demo::add_catalogue(data, options.scale, today.year);
-        demo::add_brand_logos(data);
-        demo::add_branches(data);
-        demo::add_employees(data, kDemoPassword);
-        demo::add_content(data, today);
-        data.pictures.push_back(demo::PictureOrder{"images/page4.jpg", demo_pictures::ReviewStandIn{}, true});
+        data = build_demo_data(options.scale, local_now());
     } catch (const std::exception& e) {
         return sql::Error{fmt::format("cannot build the demo data: {}", e.what()), ""};
     }
 
-    if (auto written = demo::write_tables(options.dir, data.tables); !written.ok()) {
-        for (const auto& file : database_files(options.dir)) std::filesystem::remove(file, ec);
+    if (auto written = demo::write_tables(*pool, data.tables, options.force); !written.ok()) {
+        pool.reset();
+        if (!options.sqlserver) {
+            for (const auto& file : database_files(options.dir)) std::filesystem::remove(file, ec);
+        }
         return written.error();
     }
     say(fmt::format("catalogue: {} brand rows, {} families, {} models, {} serial-numbered units",

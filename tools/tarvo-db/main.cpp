@@ -1,4 +1,6 @@
-// tarvo-db: creates the embedded database (init) or a demo deployment of it (demo).
+// tarvo-db: creates the embedded database (init) or a demo deployment of it (demo); with
+// --sqlserver, the same for the SQL Server that the DB_* settings of the environment name.
+#include "core/settings.hpp"
 #include "demo.hpp"
 #include "site_schema.hpp"
 
@@ -6,6 +8,8 @@
 
 #include <charconv>
 #include <cstdio>
+#include <optional>
+#include <variant>
 #include <string_view>
 #include <vector>
 
@@ -18,14 +22,46 @@ int usage() {
     fmt::print(stderr,
                "usage: tarvo-db init DIR\n"
                "       tarvo-db demo DIR --site SITE [--scale N] [--force]\n"
+               "       tarvo-db init --sqlserver\n"
+               "       tarvo-db demo --sqlserver --site SITE [--scale N] [--force]\n"
                "\n"
                "init  creates DIR/TARVODB.db and DIR/CONFIG.db with empty tables\n"
                "demo  creates them filled with demo data and puts the demo pictures into SITE;\n"
-               "      --scale N multiplies the catalogue, --force replaces databases DIR holds\n");
+               "      --scale N multiplies the catalogue, --force replaces databases DIR holds\n"
+               "--sqlserver  works on the SQL Server of the settings DB_SERVER, DB_PORT, DB_USER,\n"
+               "      DB_PASSWORD, DB_ENCRYPT, DB_CA_FILE, DB_LOGIN_TIMEOUT, DB_ODBC_DRIVER (as the\n"
+               "      server reads them): init runs schema/sqlserver there (TARVODB, CONFIG and\n"
+               "      their tables), demo fills those tables; --force empties them first.\n"
+               "      For a test server only: never point it at the dealer's ERP.\n");
     return kUsageError;
 }
 
-int init(const std::vector<std::string_view>& args) {
+// The SQL Server of the environment's DB_* settings; nullopt after printing why not.
+std::optional<sql::Config> sqlserver_settings(std::string_view command) {
+    auto loaded = core::load_database_settings();
+    if (auto* problem = std::get_if<std::string>(&loaded)) {
+        fmt::print(stderr, "tarvo-db {}: {}\n", command, *problem);
+        return std::nullopt;
+    }
+    sql::Config config = std::get<sql::Config>(loaded);
+    if (config.driver != sql::kDriverSqlServer) {
+        fmt::print(stderr, "tarvo-db {}: --sqlserver needs DB_DRIVER=sqlserver (or unset)\n", command);
+        return std::nullopt;
+    }
+    return config;
+}
+
+int init_command(const std::vector<std::string_view>& args) {
+    if (args.size() == 1 && args[0] == "--sqlserver") {
+        auto config = sqlserver_settings("init");
+        if (!config) return 1;
+        if (auto made = site_schema::create_sqlserver_tables(*config); !made.ok()) {
+            fmt::print(stderr, "tarvo-db init: {}\n", made.error().message);
+            return 1;
+        }
+        fmt::print("Created the tables of TARVODB and CONFIG on {}\n", config->server);
+        return 0;
+    }
     if (args.size() != 1) return usage();
     auto made = site_schema::create_databases(std::filesystem::path(args[0]));
     if (!made.ok()) {
@@ -36,7 +72,7 @@ int init(const std::vector<std::string_view>& args) {
     return 0;
 }
 
-int demo(const std::vector<std::string_view>& args) {
+int demo_command(const std::vector<std::string_view>& args) {
     tarvo_db::DemoOptions options;
     bool have_dir = false, have_site = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -52,6 +88,9 @@ int demo(const std::vector<std::string_view>& args) {
             }
         } else if (args[i] == "--force") {
             options.force = true;
+        } else if (args[i] == "--sqlserver") {
+            options.sqlserver = sqlserver_settings("demo");
+            if (!options.sqlserver) return 1;
         } else if (!have_dir && !args[i].starts_with("--")) {
             options.dir = std::filesystem::path(args[i]);
             have_dir = true;
@@ -59,7 +98,7 @@ int demo(const std::vector<std::string_view>& args) {
             return usage();
         }
     }
-    if (!have_dir || !have_site) return usage();
+    if (have_dir == options.sqlserver.has_value() || !have_site) return usage();
     return tarvo_db::run_demo(options);
 }
 
@@ -69,7 +108,7 @@ int main(int argc, char** argv) {
     if (argc < 2) return usage();
     std::string_view command = argv[1];
     std::vector<std::string_view> args(argv + 2, argv + argc);
-    if (command == "init") return init(args);
-    if (command == "demo") return demo(args);
+    if (command == "init") return init_command(args);
+    if (command == "demo") return demo_command(args);
     return usage();
 }

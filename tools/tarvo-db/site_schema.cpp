@@ -1,6 +1,7 @@
 // Makes the embedded database pair from the embedded schema scripts.
 #include "site_schema.hpp"
 
+#include "sql/pool.hpp"
 #include "sql/sqlite_files.hpp"
 
 #include <fmt/format.h>
@@ -22,6 +23,41 @@ sql::Result<void> create_databases(const std::filesystem::path& dir) {
     if (auto made = sql::create_sqlite_database(config, kConfigSqlite); !made.ok()) {
         std::filesystem::remove(tarvodb, ec);
         return made;
+    }
+    return {};
+}
+
+std::vector<std::string> tsql_batches(std::string_view script) {
+    std::vector<std::string> batches(1);
+    while (!script.empty()) {
+        std::size_t end = script.find('\n');
+        std::string_view line = script.substr(0, end);
+        script = end == std::string_view::npos ? std::string_view() : script.substr(end + 1);
+        std::string_view bare = line;
+        while (!bare.empty() && (bare.back() == '\r' || bare.back() == ' ' || bare.back() == '\t')) bare.remove_suffix(1);
+        while (!bare.empty() && (bare.front() == ' ' || bare.front() == '\t')) bare.remove_prefix(1);
+        if (bare == "GO" || bare == "go") {
+            batches.emplace_back();
+        } else {
+            batches.back().append(line).push_back('\n');
+        }
+    }
+    std::erase_if(batches, [](const std::string& b) { return b.find_first_not_of(" \t\r\n") == std::string::npos; });
+    return batches;
+}
+
+sql::Result<void> create_sqlserver_tables(const sql::Config& settings) {
+    // The login's own database may be one that the scripts are about to create.
+    sql::Config config = settings;
+    config.database = "master";
+    auto pool = sql::Pool::open(config);
+    if (!pool.ok()) return pool.error();
+    // One thread, one connection: the scripts' "USE" holds for the batches after it.
+    for (std::string_view script : {kTarvodbSqlServer, kConfigSqlServer}) {
+        for (const std::string& batch : tsql_batches(script)) {
+            auto done = pool.value()->exec(batch, batch);
+            if (!done.ok()) return sql::Error{fmt::format("{} (in: {})", done.error().message, batch.substr(0, 80)), ""};
+        }
     }
     return {};
 }

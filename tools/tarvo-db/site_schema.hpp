@@ -1,16 +1,21 @@
-// The site's embedded database schema (schema/sqlite, embedded at build time) and the
-// making of a fresh, empty database pair from it.
+// The site's database schemas (schema/sqlite and schema/sqlserver, embedded at build
+// time): a fresh, empty embedded database pair, or the tables of a test SQL Server.
 #pragma once
 
+#include "sql/config.hpp"
 #include "sql/error.hpp"
 
 #include <filesystem>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace site_schema {
 
 extern const std::string_view kTarvodbSqlite;  // schema/sqlite/TARVODB.sql
 extern const std::string_view kConfigSqlite;   // schema/sqlite/CONFIG.sql
+extern const std::string_view kTarvodbSqlServer;  // schema/sqlserver/TARVODB.sql
+extern const std::string_view kConfigSqlServer;   // schema/sqlserver/CONFIG.sql
 
 inline constexpr const char* kTarvodbFile = "TARVODB.db";
 inline constexpr const char* kConfigFile = "CONFIG.db";
@@ -18,5 +23,12 @@ inline constexpr const char* kConfigFile = "CONFIG.db";
 // Creates DIR (and its parents) when missing, then DIR/TARVODB.db and DIR/CONFIG.db with
 // empty tables. Fails, changing nothing, when either file already exists.
 sql::Result<void> create_databases(const std::filesystem::path& dir);
+
+// Runs schema/sqlserver on a SQL Server: creates TARVODB and CONFIG where missing and
+// their tables. Fails at the first batch that fails (a table that exists already).
+sql::Result<void> create_sqlserver_tables(const sql::Config& config);
+
+// The batches of a T-SQL script: the text between lines that say only "GO".
+std::vector<std::string> tsql_batches(std::string_view script);
 
 }  // namespace site_schema

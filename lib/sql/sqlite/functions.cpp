@@ -8,6 +8,7 @@ SQLITE_EXTENSION_INIT3
 #endif
 
 #include "sql/sqlite/functions.hpp"
+#include "sql/sqlite/thai_order.hpp"
 
 #include <cctype>
 #include <cmath>
@@ -169,6 +170,15 @@ void to_time(sqlite3_context* context, int, sqlite3_value** argv) {
 
 }  // namespace
 
+namespace {
+
+int thai_collation(void*, int a_length, const void* a, int b_length, const void* b) {
+    return compare_thai(std::string_view(static_cast<const char*>(a), static_cast<std::size_t>(a_length)),
+                        std::string_view(static_cast<const char*>(b), static_cast<std::size_t>(b_length)));
+}
+
+}  // namespace
+
 int register_functions(sqlite3* db) {
     constexpr int kFlags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
     struct Function {
@@ -179,7 +189,7 @@ int register_functions(sqlite3* db) {
         int rc = sqlite3_create_function_v2(db, f.name, 1, kFlags, nullptr, f.call, nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) return rc;
     }
-    return SQLITE_OK;
+    return sqlite3_create_collation_v2(db, kThaiCollation, SQLITE_UTF8, nullptr, thai_collation, nullptr);
 }
 
 }  // namespace sql::sqlite

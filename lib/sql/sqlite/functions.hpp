@@ -17,13 +17,15 @@
 //               anything else fails like to_date.
 // NULL gives NULL in all three. The schema's CHECK constraints accept only the forms these
 // functions produce, so a date or time written without them fails as well.
+//
+// The collation THAI orders names as a Thai SQL Server collation does (thai_order.hpp).
 #pragma once
 
 struct sqlite3;
 
 namespace sql::sqlite {
 
-// Registers the functions on one connection; returns a SQLite result code.
+// Registers the functions and the collation on one connection; returns a SQLite result code.
 int register_functions(sqlite3* db);
 
 }  // namespace sql::sqlite

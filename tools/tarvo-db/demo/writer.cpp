@@ -5,6 +5,7 @@
 #include "pictures/png.hpp"
 #include "pictures/webp.hpp"
 #include "sql/pool.hpp"
+#include "sqlserver_columns.hpp"
 
 #include <fmt/format.h>
 
@@ -20,13 +21,54 @@ namespace demo {
 
 namespace {
 
-// The inserts are for the embedded database only: the demo never fills a SQL Server.
-sql::Statement insert_statement(const Table& table) {
+// "TARVODB.PROV" as SQL Server names it: "TARVODB.dbo.PROV".
+std::string sqlserver_name(const std::string& table) {
+    const std::size_t dot = table.find('.');
+    return table.substr(0, dot) + ".dbo" + table.substr(dot);
+}
+
+// The SQL Server type of each of the table's columns, as schema/sqlserver declares them.
+sql::Result<sql::ParamTypes> column_types(const Table& table) {
+    const std::size_t dot = table.name.find('.');
+    const std::string database = table.name.substr(0, dot), name = table.name.substr(dot + 1);
+    sql::ParamTypes types;
+    for (const std::string& column : table.columns) {
+        const sqlserver_columns::Column* found = nullptr;
+        for (const auto& c : sqlserver_columns::kAll) {
+            if (database == c.database && name == c.table && column == c.column) found = &c;
+        }
+        if (!found) return sql::Error{fmt::format("{}.{} is not in schema/sqlserver", table.name, column), ""};
+        types.push_back({column, found->type});
+    }
+    return types;
+}
+
+sql::Result<sql::Statement> insert_statement(const Table& table) {
     std::string markers;
     for (std::size_t i = 1; i <= table.columns.size(); ++i) markers += fmt::format("{}@p{}", i > 1 ? ", " : "", i);
-    return sql::Statement{fmt::format("demo.insert.{}", table.name), "",
-                          fmt::format("INSERT INTO {} ({}) VALUES ({})", table.name,
-                                      fmt::join(table.columns, ", "), markers)};
+    auto types = column_types(table);
+    if (!types.ok()) return types.error();
+    const std::string columns = fmt::format("{}", fmt::join(table.columns, ", "));
+    return sql::Statement{fmt::format("demo.insert.{}", table.name),
+                          fmt::format("INSERT INTO {} ({}) VALUES ({})", sqlserver_name(table.name), columns, markers),
+                          fmt::format("INSERT INTO {} ({}) VALUES ({})", table.name, columns, markers),
+                          std::move(types.value())};
+}
+
+// Rows already in the table: refused, or removed when replacing.
+sql::Result<void> make_room(sql::Transaction& tx, const Table& table, bool replace) {
+    const sql::Statement count{"demo.count", "SELECT COUNT(*) FROM " + sqlserver_name(table.name),
+                               "SELECT COUNT(*) FROM " + table.name};
+    auto rows = tx.query(count);
+    if (!rows.ok()) return sql::Error{fmt::format("{}: {}", table.name, rows.error().message), ""};
+    if (rows.value().empty() || rows.value()[0].integer(0) == 0) return {};
+    if (!replace) {
+        return sql::Error{fmt::format("{} already holds rows; use --force to replace the demo tables' rows", table.name),
+                          ""};
+    }
+    const sql::Statement remove{"demo.remove", "DELETE FROM " + sqlserver_name(table.name), "DELETE FROM " + table.name};
+    if (auto done = tx.exec(remove); !done.ok()) return sql::Error{fmt::format("{}: {}", table.name, done.error().message), ""};
+    return {};
 }
 
 constexpr unsigned kMaxDrawingThreads = 8;
@@ -37,17 +79,14 @@ std::string encode(const demo_pictures::Image& image, const std::filesystem::pat
 
 }  // namespace
 
-sql::Result<void> write_tables(const std::filesystem::path& database_folder, const std::deque<Table>& tables) {
-    sql::Config config;
-    config.driver = sql::kDriverSqlite;
-    config.server = database_folder.string();
-    auto pool = sql::Pool::open(config);
-    if (!pool.ok()) return pool.error();
-    auto tx = pool.value()->begin();
+sql::Result<void> write_tables(sql::Pool& pool, const std::deque<Table>& tables, bool replace) {
+    auto tx = pool.begin();
     if (!tx.ok()) return tx.error();
     for (const Table& table : tables) {
-        const sql::Statement insert = insert_statement(table);
-        auto prepared = tx.value().prepare(insert);
+        if (auto room = make_room(tx.value(), table, replace); !room.ok()) return room.error();
+        auto insert = insert_statement(table);
+        if (!insert.ok()) return insert.error();
+        auto prepared = tx.value().prepare(insert.value());
         if (!prepared.ok()) return sql::Error{fmt::format("{}: {}", table.name, prepared.error().message), ""};
         for (const sql::Params& row : table.rows) {
             auto done = prepared.value().exec(row);

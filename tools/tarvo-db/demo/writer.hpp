@@ -1,16 +1,18 @@
-// Writing the demo data set: its tables into the embedded database (through lib/sql), its
-// pictures into the site folder.
+// Writing the demo data set: its tables into the embedded database or a SQL Server
+// (through lib/sql), its pictures into the site folder.
 #pragma once
 
 #include "data_set.hpp"
 #include "sql/error.hpp"
+#include "sql/pool.hpp"
 
 #include <filesystem>
 
 namespace demo {
 
-// Inserts every row, all tables in one transaction.
-sql::Result<void> write_tables(const std::filesystem::path& database_folder, const std::deque<Table>& tables);
+// Inserts every row, all tables in one transaction. A table that already holds rows is
+// refused, or emptied first when `replace` is set.
+sql::Result<void> write_tables(sql::Pool& pool, const std::deque<Table>& tables, bool replace);
 
 struct PictureReport {
     std::size_t written = 0;  // files written

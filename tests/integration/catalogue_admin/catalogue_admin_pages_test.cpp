@@ -92,7 +92,7 @@ TEST_F(CatalogueAdminPagesTest, HiddenModelsAreListedWithTheirStatuses) {
         EXPECT_TRUE(found) << c.tech;
     }
     EXPECT_EQ(column(at(*data, "ProductTypes"), "PT_NO"), (Lines{"Z", "A", "F", "MN-S", "SM-S", "S"}));
-    EXPECT_EQ(column(at(*data, "BrandGroups"), "BrandName"), (Lines{"HONDA", "YAMAHA", "จีพีเอ็กซ์"}));
+    EXPECT_EQ(column(at(*data, "BrandGroups"), "BrandName"), (Lines{"จีพีเอ็กซ์", "HONDA", "YAMAHA"}));
 }
 
 TEST_F(CatalogueAdminPagesTest, AFailingQueryGivesNothingAndOnlyThePagesLine) {

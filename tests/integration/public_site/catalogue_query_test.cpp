@@ -155,8 +155,9 @@ TEST_P(CatalogueQueryTest, StockIsCountedPerNameAndPriceAndForElectricAlsoPerFam
 TEST_P(CatalogueQueryTest, BrandListsAndProductTypes) {
     CatalogueResult fuel = fetch(public_site::getMotorcycleFuelData);
     // SYM (also stored with a trailing blank) is excluded; ZETA and KAWASAKI stay though
-    // ZZZ is no fuel brand of the model query and KAWASAKI has no model.
-    EXPECT_EQ(fuel.Brands, (std::vector<std::string>{"HONDA", "KAWASAKI", "YAMAHA", "ZETA", "จีพีเอ็กซ์"}));
+    // ZZZ is no fuel brand of the model query and KAWASAKI has no model. Thai names come
+    // first, as a Thai collation sorts them.
+    EXPECT_EQ(fuel.Brands, (std::vector<std::string>{"จีพีเอ็กซ์", "HONDA", "KAWASAKI", "YAMAHA", "ZETA"}));
     const std::vector<public_site::ProductTypeEntry> types = {
         {{"PT_NO", "Z"}, {"PT_NAME", ""}},          {{"PT_NO", "A"}, {"PT_NAME", "Automatic"}},
         {{"PT_NO", "F"}, {"PT_NAME", "Family"}},    {{"PT_NO", "MN-S"}, {"PT_NAME", "Mini Sport"}},
@@ -173,7 +174,7 @@ TEST_P(CatalogueQueryTest, BrandGroupsFollowTheBrandListAndTheFirstModelOfEachFa
     CatalogueResult fuel = fetch(public_site::getMotorcycleFuelData);
     std::vector<std::string> brands;
     for (const auto& g : fuel.BrandGroups) brands.push_back(g.BrandName);
-    EXPECT_EQ(brands, (std::vector<std::string>{"HONDA", "YAMAHA", "จีพีเอ็กซ์"}));
+    EXPECT_EQ(brands, (std::vector<std::string>{"จีพีเอ็กซ์", "HONDA", "YAMAHA"}));
 
     // Families of one brand with one name (WAVE under two codes) form one group; the same
     // name under two brands (STREET) forms one group per brand.
@@ -196,7 +197,8 @@ TEST_P(CatalogueQueryTest, BrandGroupsFollowTheBrandListAndTheFirstModelOfEachFa
     EXPECT_EQ(families["YAMAHA"], (Families{{"STREET", {"YM-STREET"}}}));
 
     // Families in the order of their first model, models in row order.
-    const auto& honda = fuel.BrandGroups[0].Families;
+    const auto& honda = fuel.BrandGroups[1].Families;
+    ASSERT_EQ(fuel.BrandGroups[1].BrandName, "HONDA");
     std::vector<std::string> first_seen;
     std::vector<std::string> wave_rows;
     for (const auto& m : fuel.Motorcycles) {

@@ -36,8 +36,6 @@ bool thai_consonant(char32_t c) { return c >= 0x0E01 && c <= 0x0E2E; }
 bool leading_vowel(char32_t c) { return c >= 0x0E40 && c <= 0x0E44; }
 
 constexpr char32_t kSaraAa = 0x0E32;
-constexpr char32_t kSaraAm = 0x0E33;       // ำ: nikhahit and sara aa
-constexpr char32_t kNikhahit = 0x0E4D;
 constexpr char32_t kLakkhangyao = 0x0E45;  // ๅ: sara aa, told apart at the third level
 
 // The second level's weight of a sign written above a letter; 0 for anything else.
@@ -49,7 +47,7 @@ std::uint32_t sign_weight(char32_t c) {
         case 0x0E49: return 4;  // mai tho
         case 0x0E4A: return 5;  // mai tri
         case 0x0E4B: return 6;  // mai chattawa
-        case kNikhahit: return 7;
+        case 0x0E4D: return 7;  // nikhahit
         case 0x0E4E: return 8;  // yamakkan
         default: return 0;
     }
@@ -92,9 +90,6 @@ Keys keys_of(std::string_view text) {
     for (char32_t c : cps) {
         if (std::uint32_t sign = sign_weight(c)) {
             keys.secondary.push_back(sign);
-        } else if (c == kSaraAm) {
-            keys.secondary.push_back(sign_weight(kNikhahit));
-            letter(0x1000 + kSaraAa, 0);
         } else if (std::uint32_t weight = primary_weight(c)) {
             letter(weight, (c >= 'A' && c <= 'Z') || c == kLakkhangyao ? 1 : 0);
         }

@@ -45,6 +45,9 @@ public:
     // intact(), and what it is connected to is still there: for a database file, the same
     // file (not removed or replaced). Asked before each lease.
     virtual bool usable() { return intact(); }
+    // usable(), and the server still answers: one round trip for a server. Asked before
+    // lending a connection that has been idle for a while.
+    virtual bool alive() { return usable(); }
 };
 
 using Connector = std::function<Result<std::unique_ptr<Connection>>()>;

@@ -10,6 +10,10 @@ namespace sql::limits {
 inline constexpr std::size_t kMaxIdleConnections = 16;
 // An idle connection unused for this long is closed instead of reused.
 inline constexpr std::chrono::seconds kIdleRetention{300};
+// An idle connection unused for longer than this is asked whether its server is still
+// there (one round trip) before it is lent: a server restart, a failover or an idle kill
+// would otherwise fail the request that gets it, and a write is never repeated.
+inline constexpr std::chrono::seconds kIdleCheckAfter{1};
 // How long a SQLite statement waits for another connection's write lock before it fails.
 inline constexpr std::chrono::milliseconds kSqliteBusyTimeout{10'000};
 // Prepared SQLite statements kept per connection, keyed by their text.

@@ -64,6 +64,7 @@ Result<Pool::Lease> Pool::lease() {
     auto now = std::chrono::steady_clock::now();
     for (;;) {
         std::unique_ptr<detail::Connection> candidate;
+        bool checked = false;
         {
             std::lock_guard lock(mutex_);
             if (idle_.empty()) break;
@@ -72,8 +73,11 @@ Result<Pool::Lease> Pool::lease() {
             idle_.pop_back();
             if (now - idle.since > limits::kIdleRetention) continue;  // closed as it goes
             candidate = std::move(idle.connection);
+            checked = now - idle.since > limits::kIdleCheckAfter;
         }
-        if (candidate->usable()) return Lease(shared_from_this(), std::move(candidate));
+        if (checked ? candidate->alive() : candidate->usable()) return Lease(shared_from_this(), std::move(candidate));
+        // The others waited as long or longer.
+        if (checked) forget_idle();
     }
     auto connection = connector_();
     if (!connection.ok()) return connection.error();

@@ -152,6 +152,8 @@ public:
 
     bool intact() override { return !broken_ && !in_transaction_; }
 
+    bool alive() override { return intact() && plain("SELECT 1").ok() && intact(); }
+
 private:
     friend class OdbcPrepared;
 

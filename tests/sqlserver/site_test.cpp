@@ -1,0 +1,508 @@
+// The whole site on SQL Server beside the whole site on the embedded database: the same
+// demo data in both, the same requests to both, the same answers (status, headers that
+// matter, bodies byte for byte) and the same rows and files afterwards. Then the faults a
+// visitor or a staff member would meet: a deadlock inside a bulk update, a connection lost
+// while a catalogue page is read.
+#include "demo.hpp"
+#include "demo/writer.hpp"
+#include "engine_test.hpp"
+#include "http_client.hpp"
+#include "routes.hpp"
+#include "site_fixture.hpp"
+#include "sql/value.hpp"
+#include "tcp_proxy.hpp"
+#include "temp_dir.hpp"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <fstream>
+#include <future>
+#include <memory>
+#include <set>
+#include <thread>
+
+namespace sqlserver_suites {
+namespace {
+
+using namespace testing_support;
+
+// The moment both sites live in: their clocks, the demo data's "today".
+constexpr int kYear = 2026, kMonth = 12, kDay = 15, kHour = 10;
+
+// The site folder without its front-end packages and pictures, made once.
+const std::filesystem::path& site_template() {
+    static TempDir dir;
+    static const std::filesystem::path folder = [] {
+        const std::filesystem::path source = std::filesystem::path(std::getenv("TARVO_SOURCE_DIR") ?: ".") / "site";
+        const std::filesystem::path target = dir.path() / "site";
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(source)) {
+            const std::filesystem::path relative = std::filesystem::relative(entry.path(), source);
+            const std::string first = relative.begin()->string();
+            if (first == "node_modules" || first == "images" || relative.string().starts_with("assets/vendor")) continue;
+            if (entry.is_directory()) {
+                std::filesystem::create_directories(target / relative);
+            } else if (entry.is_regular_file()) {
+                std::filesystem::create_directories((target / relative).parent_path());
+                std::filesystem::copy_file(entry.path(), target / relative);
+            }
+        }
+        for (const char* folder : {"images/logo_brand", "images/promotions", "images/news"}) {
+            std::filesystem::create_directories(target / folder);
+        }
+        return target;
+    }();
+    return folder;
+}
+
+const demo::DataSet& demo_data() {
+    static const demo::DataSet data = tarvo_db::build_demo_data(1, {kYear, kMonth, kDay, kHour, 0, 0});
+    return data;
+}
+
+// One site: its folder, database, routes and server.
+struct Site {
+    explicit Site(std::shared_ptr<sql::Pool> pool) : test(site_template()) {
+        if (pool) test.app().db = std::move(pool);
+        test.set_clock(TestSite::local_time(kYear, kMonth, kDay, kHour));
+        site::add_page_providers(providers);
+        site::add_routes(test.router(), test.app(), test.files(), providers);
+        auto written = demo::write_tables(*test.app().db, demo_data().tables, false);
+        if (!written.ok()) throw std::runtime_error("demo data: " + written.error().message);
+        test.start();
+    }
+    sql::Pool& db() { return *test.app().db; }
+    Client client() { return test.client(); }
+
+    rendering::Providers providers;
+    TestSite test;
+};
+
+// A request as a test sends it.
+struct Request {
+    std::string name;
+    std::string method = "GET";
+    std::string target;
+    std::string content_type;
+    std::string body;
+    bool signed_in = false;
+    // The database refuses it: both answer alike, but each with its database's own words.
+    bool database_refuses = false;
+    // A text the answer holds (so that two answers that are alike are also right).
+    std::string answer;
+
+    Request expecting(std::string text) && {
+        answer = std::move(text);
+        return std::move(*this);
+    }
+};
+
+Request get(std::string target, bool signed_in = false) {
+    return {target, "GET", target, "", "", signed_in, false, "<!DOCTYPE html>"};
+}
+
+Request form(std::string name, std::string target, const HeaderList& fields) {
+    return {std::move(name), "POST", std::move(target), "application/x-www-form-urlencoded", form_encode(fields), true};
+}
+
+Request json(std::string name, std::string target, const nlohmann::json& body, bool refused = false) {
+    return {std::move(name), "POST", std::move(target), "application/json", body.dump(), true, refused};
+}
+
+Request multipart(std::string name, std::string target, const MultipartBuilder& body) {
+    return {std::move(name), "POST", std::move(target), body.content_type(), body.body(), true};
+}
+
+// The first line where two texts part, with a little around it.
+std::string first_difference(const std::string& a, const std::string& b) {
+    std::size_t at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+    const std::size_t from = at > 120 ? at - 120 : 0;
+    return fmt::format("at byte {}:\n  sqlite:    …{}…\n  sqlserver: …{}…", at, a.substr(from, 240), b.substr(from, 240));
+}
+
+// Every row of a table, cells as text (dates and times in one form), in a fixed order.
+std::multiset<std::vector<std::string>> table_rows(sql::Pool& db, const std::string& table) {
+    const std::string sqlserver = "SELECT * FROM CONFIG.dbo." + table, sqlite = "SELECT * FROM CONFIG." + table;
+    auto rows = db.query(sqlserver, sqlite);
+    if (!rows.ok()) throw std::runtime_error(table + ": " + rows.error().message);
+    std::multiset<std::vector<std::string>> out;
+    for (const sql::Row& row : rows.value()) {
+        std::vector<std::string> cells;
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            if (row.is_null(i)) {
+                cells.push_back("NULL");
+            } else if (auto when = sql::parse_datetime(row.text(i)); when && row.text(i).size() >= 8) {
+                cells.push_back(sql::to_string(*when));
+            } else {
+                cells.push_back(row.text(i));
+            }
+        }
+        out.insert(std::move(cells));
+    }
+    return out;
+}
+
+std::set<std::string> files_below(const std::filesystem::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file()) names.insert(std::filesystem::relative(entry.path(), folder).string());
+    }
+    return names;
+}
+
+class SiteOnBothDatabases : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        if (IsSkipped()) return;
+        engine().clear_tables();
+        sqlite_ = std::make_unique<Site>(nullptr);
+        sqlserver_ = std::make_unique<Site>(engine().pool());
+    }
+
+    // Sends the request to both sites and expects the same answer.
+    void expect_same(const Request& r) {
+        auto send = [&](Site& site, const HeaderList& cookie) {
+            return site.client().request(r.method, r.target,
+                                         r.content_type.empty() ? cookie : [&] {
+                                             HeaderList h = cookie;
+                                             h.push_back({"Content-Type", r.content_type});
+                                             return h;
+                                         }(),
+                                         r.body);
+        };
+        const Reply a = send(*sqlite_, r.signed_in ? sqlite_cookie_ : HeaderList{});
+        const Reply b = send(*sqlserver_, r.signed_in ? sqlserver_cookie_ : HeaderList{});
+        ASSERT_TRUE(a.error.empty() && b.error.empty()) << r.name << ": " << a.error << b.error;
+        EXPECT_EQ(a.status, b.status) << r.name;
+        EXPECT_NE((b.header("Location") + b.body).find(r.answer), std::string::npos)
+            << r.name << ": the answer lacks \"" << r.answer << "\": " << b.status << " " << b.body.substr(0, 300);
+        for (const char* header : {"Content-Type", "Location", "Set-Cookie"}) {
+            EXPECT_EQ(a.header(header), b.header(header)) << r.name << ": " << header;
+        }
+        if (!r.database_refuses) {
+            EXPECT_TRUE(a.body == b.body) << r.name << ": the answers differ " << first_difference(a.body, b.body);
+            return;
+        }
+        // Each database words its refusal its own way; the rest of the answer is the same.
+        auto refusal = [&](const std::string& body) {
+            auto reply = nlohmann::json::parse(body, nullptr, false);
+            EXPECT_TRUE(reply.is_object() && reply.value("success", true) == false) << r.name << ": " << body;
+            if (reply.is_object()) reply.erase("message");
+            return reply.dump();
+        };
+        EXPECT_EQ(refusal(a.body), refusal(b.body)) << r.name;
+    }
+
+    // Logs in on both sites with the demo login and keeps their cookies.
+    void sign_in() {
+        const Request login = form("login", "/login", {{"USER", demo_data().login.user}, {"PASS", demo_data().login.password}});
+        expect_same({login.name, login.method, login.target, login.content_type, login.body, false, false,
+                     "/backend_setting/main.html"});
+        auto cookie_of = [&](Site& site) {
+            Reply r = site.client().post("/login", login.content_type, login.body);
+            const std::string set = r.header("Set-Cookie");
+            return HeaderList{{"Cookie", set.substr(0, set.find(';'))}};
+        };
+        sqlite_cookie_ = cookie_of(*sqlite_);
+        sqlserver_cookie_ = cookie_of(*sqlserver_);
+        ASSERT_FALSE(sqlite_cookie_[0].second.empty());
+    }
+
+    // The first row of a query on the embedded site's database, as texts.
+    std::vector<std::string> first_row(const std::string& sqlite) {
+        auto rows = sqlite_->db().query("", sqlite);
+        if (!rows.ok() || rows.value().empty()) throw std::runtime_error("no row for " + sqlite);
+        std::vector<std::string> out;
+        for (std::size_t i = 0; i < rows.value()[0].size(); ++i) out.push_back(rows.value()[0].text(i));
+        return out;
+    }
+
+    std::unique_ptr<Site> sqlite_, sqlserver_;
+    HeaderList sqlite_cookie_, sqlserver_cookie_;
+};
+
+const std::vector<std::string> kPublicPages = {"/", "/product_motorcycle", "/product_used_motorcycle", "/product_ev",
+                                               "/product_used_ev", "/branches"};
+const std::vector<std::string> kBackOfficePages = {
+    "/backend_setting/main.html",         "/backend_setting/main_motorcycle_fuel",
+    "/backend_setting/main_used_motorcycle_fuel", "/backend_setting/main_motorcycle_ev",
+    "/backend_setting/main_used_motorcycle_ev",   "/backend_setting/main_news",
+    "/backend_setting/main_promotion",    "/backend_setting/main_product_review"};
+const std::vector<std::string> kConfigTables = {"NEWPXR_PRODUCTDATAUPDATE", "NEWPXR_PRODUCTDATAUPDATE_FML",
+                                                "NEWPXR_PRODUCT_TYPE",      "NEWPXR_PROMOTION_NEWS",
+                                                "NEWPXR_PN_STATUS",         "NEWPXR_PN_TYPE",
+                                                "NEWPXR_PRODUCT_REVIEW"};
+
+std::string picture() {
+    return read_file(std::filesystem::path(std::getenv("TARVO_SOURCE_DIR") ?: ".") / "tests/fixtures/page_site/images/pixel.png");
+}
+
+TEST_F(SiteOnBothDatabases, EveryPageAndEndpointAnswersAsOnTheEmbeddedDatabase) {
+    // What a visitor sees.
+    for (const std::string& page : kPublicPages) expect_same(get(page));
+    for (const char* province : {"13", "30", "31", "32", "36", "39", "40", "41", "42", "44", "46", "99"}) {
+        expect_same(get(std::string("/api/branches?pr_code=") + province).expecting(""));
+    }
+
+    // The login: the password must match letter for letter on both.
+    const std::string user = demo_data().login.user, password = demo_data().login.password;
+    std::string shouted = password;
+    for (char& c : shouted) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    ASSERT_NE(shouted, password) << "the demo password has no letters to change";
+    for (const Request& r : {form("wrong letter case", "/login", {{"USER", user}, {"PASS", shouted}}).expecting("error=invalid"),
+                             form("wrong password", "/login", {{"USER", user}, {"PASS", "nope"}}).expecting("error=invalid"),
+                             get("/logout").expecting("/backend_setting/index.html")}) {
+        expect_same({r.name, r.method, r.target, r.content_type, r.body, false, false, r.answer});
+    }
+    sign_in();
+    for (const std::string& page : kBackOfficePages) expect_same(get(page, true));
+
+    // Keys of the demo catalogue to work on.
+    const auto family = first_row("SELECT BRAND_NO, FML_NO FROM TARVODB.PRODUCT_FAMILY WHERE SERIE_NO = '002' "
+                                  "AND FML_NO IN (SELECT FML_NO FROM CONFIG.NEWPXR_PRODUCTDATAUPDATE_FML) ORDER BY 1, 2");
+    const auto fresh_family = first_row("SELECT f.BRAND_NO, f.FML_NO FROM TARVODB.PRODUCT_FAMILY f WHERE f.SERIE_NO = '002' "
+                                        "AND NOT EXISTS (SELECT 1 FROM CONFIG.NEWPXR_PRODUCTDATAUPDATE_FML g "
+                                        "WHERE g.BRAND_NO = f.BRAND_NO AND g.FML_NO = f.FML_NO) ORDER BY 1, 2");
+    const auto model = first_row("SELECT PRODUCT_TECHNAME, BRAND_NO, FML_NO FROM TARVODB.PRODUCT_PRODUCTDATA "
+                                 "WHERE SERIE_NO = '002' AND PTYPE_NO = 'N' ORDER BY 1, 2");
+    const auto fresh_model = first_row("SELECT a.PRODUCT_TECHNAME, a.BRAND_NO, a.FML_NO FROM TARVODB.PRODUCT_PRODUCTDATA a "
+                                       "WHERE a.SERIE_NO = '002' AND NOT EXISTS (SELECT 1 FROM CONFIG.NEWPXR_PRODUCTDATAUPDATE f "
+                                       "WHERE f.PRODUCT_TECHNAME = a.PRODUCT_TECHNAME AND f.BRAND_NO = a.BRAND_NO) ORDER BY 1, 2");
+    const auto models = [&] {
+        std::vector<std::vector<std::string>> out;
+        auto rows = sqlite_->db().query("", "SELECT PRODUCT_TECHNAME, BRAND_NO FROM TARVODB.PRODUCT_PRODUCTDATA "
+                                            "WHERE SERIE_NO = '039' ORDER BY 1, 2 LIMIT 3");
+        for (const auto& row : rows.value()) out.push_back({row.text(0), row.text(1)});
+        return out;
+    }();
+    const std::string type = first_row("SELECT PT_NO FROM CONFIG.NEWPXR_PRODUCT_TYPE ORDER BY PT_NO")[0];
+    const std::string news_type = first_row("SELECT PNT_TYPE FROM CONFIG.NEWPXR_PN_TYPE ORDER BY PNT_TYPE")[0];
+    auto product = [](const std::vector<std::string>& m, const char* serie) {
+        return nlohmann::json{{"tech", m[0]}, {"brand", m[1]}, {"serie", serie}};
+    };
+    const std::string too_long(60, 'X');  // longer than any key column
+
+    const std::vector<Request> curation = {
+        form("hide a family", "/api/update_family_status",
+             {{"BRAND_NO", family[0]}, {"FML_NO", family[1]}, {"SERIE_NO", "002"}, {"NEW_STATUS", "C"}}).expecting("\"success\":true"),
+        form("first status of a family, key sent with trailing blanks", "/api/update_family_status",
+             {{"BRAND_NO", fresh_family[0] + "  "}, {"FML_NO", fresh_family[1]}, {"SERIE_NO", "002"}, {"NEW_STATUS", "C"}}).expecting("\"success\":true"),
+        form("hide a model", "/api/update_model_status",
+             {{"BRAND_NO", model[1]}, {"FML_NO", model[2]}, {"PRODUCT_TECHNAME", model[0]}, {"SERIE_NO", "002"},
+              {"NEW_STATUS", "C"}}).expecting("\"success\":true"),
+        form("first type of a model", "/api/update_product_type",
+             {{"tech", fresh_model[0]}, {"brand", fresh_model[1]}, {"serie", "002"}, {"fml", fresh_model[2]}, {"pt_no", type}}).expecting("\"success\":true"),
+        json("show families in bulk", "/api/bulk_update_family_status",
+             {{"status", "O"},
+              {"products", {{{"brand", family[0]}, {"fml", family[1]}, {"serie", "002"}},
+                            {{"brand", fresh_family[0]}, {"fml", fresh_family[1]}, {"serie", "002"}}}}}).expecting("\"success\":true"),
+        json("hide models in bulk", "/api/bulk_update_model_status",
+             {{"status", "C"}, {"products", {product(models[0], "039"), product(models[1], "039")}}}).expecting("\"success\":true"),
+        json("types in bulk", "/api/bulk_update_product_type",
+             {{"pt_no", type}, {"products", {product(models[0], "039"), product(models[2], "039")}}}).expecting("\"success\":true"),
+        json("a bulk whose third model cannot be written keeps nothing", "/api/bulk_update_product_type",
+             {{"pt_no", type + "2"},
+              {"products", {product(models[1], "039"), product(models[2], "039"), product({too_long, models[0][1]}, "039")}}},
+             true).expecting("\"success\":false"),
+        multipart("a model's picture", "/api/upload_product_image",
+                  MultipartBuilder()
+                      .field("tech", model[0])
+                      .field("brand", model[1])
+                      .field("serie", "002")
+                      .field("fml", model[2])
+                      .field("model", "รุ่นทดลอง")
+                      .file("image", "รูป.png", picture(), "image/png")).expecting("\"status\":\"success\""),
+    };
+    for (const Request& r : curation) expect_same(r);
+
+    const std::vector<Request> content = {
+        multipart("a promotion", "/api/promotion/save",
+                  MultipartBuilder()
+                      .field("PN_NAME", "โปรโมชันปีใหม่ ดาวน์ 0%")
+                      .field("PN_DATE", "2026-12-20")
+                      .field("PN_TIME", "09:30")
+                      .field("PN_STATUS", "P")
+                      .field("PN_STATUSCLOSE", "O")
+                      .file("PN_IMAGES", "promo.png", picture(), "image/png")).expecting("\"success\":true"),
+        multipart("a news item", "/api/news/save",
+                  MultipartBuilder()
+                      .field("PN_NAME", "เปิดสาขาใหม่")
+                      .field("PN_DETAIL", std::string(3000, 'n') + "ข่าว")
+                      .field("PN_DATE", "2026-12-14")
+                      .field("PN_TIME", "14:05")
+                      .field("PN_ALLDETAIL_1", "ย่อหน้าแรก")
+                      .field("PN_STATUS", "PN")
+                      .field("PN_TYPE", news_type)
+                      .field("PN_STATUSCLOSE", "O")
+                      .file("PN_IMAGES", "news.png", picture(), "image/png")).expecting("\"success\":true"),
+        multipart("a news item with a date that is none", "/api/news/save",
+                  MultipartBuilder()
+                      .field("PN_NAME", "ข่าวผิดวัน")
+                      .field("PN_DATE", "2026-02-30")
+                      .field("PN_TIME", "14:05")
+                      .field("PN_STATUS", "PN")
+                      .field("PN_TYPE", news_type)
+                      .field("PN_STATUSCLOSE", "O")).expecting("\"success\":false"),
+        form("a review", "/api/product_review/save",
+             {{"PR_NAME", "รีวิว Wave 110i"}, {"PR_DETAIL", "ขับขี่ง่าย"}, {"PR_URL", "https://www.youtube.com/watch?v=abcdefghijk"},
+              {"PR_STATUS", "O"}, {"PR_TYPE", news_type}}).expecting("\"success\":true"),
+    };
+    for (const Request& r : content) expect_same(r);
+
+    // The new entries got the same ids on both.
+    const std::string promotion = first_row("SELECT MAX(PN_ID) FROM CONFIG.NEWPXR_PROMOTION_NEWS WHERE PN_STATUS = 'P'")[0];
+    const std::string news = first_row("SELECT MAX(PN_ID) FROM CONFIG.NEWPXR_PROMOTION_NEWS WHERE PN_STATUS = 'PN'")[0];
+    const std::string review = first_row("SELECT MAX(PR_ID) FROM CONFIG.NEWPXR_PRODUCT_REVIEW")[0];
+    const std::vector<Request> edits = {
+        multipart("a news item changed", "/api/news/update",
+                  MultipartBuilder()
+                      .field("PN_ID", news)
+                      .field("PN_NAME", "เปิดสาขาใหม่ (แก้ไข)")
+                      .field("PN_DETAIL", "รายละเอียด")
+                      .field("PN_STATUS", "PN")
+                      .field("PN_TYPE", news_type)
+                      .field("PN_DATEEDIT", "2026-12-15")
+                      .field("PN_TIMEEDIT", "10:00:00")
+                      .file("PN_IMG_2", "second.png", picture(), "image/png")).expecting("\"success\":true"),
+        multipart("a promotion's picture", "/api/promotion/upload-image",
+                  MultipartBuilder().field("id", promotion).file("image", "new.png", picture(), "image/png")).expecting("\"status\":\"success\""),
+        multipart("a picture for an id that is no number", "/api/promotion/upload-image",
+                  MultipartBuilder().field("id", "12abc").file("image", "new.png", picture(), "image/png")).expecting("\"status\":\"error\""),
+        json("a promotion closed", "/api/promotion/toggle-status", {{"id", std::stoll(promotion)}, {"status", "C"}}).expecting("\"success\":true"),
+        form("a review changed", "/api/product_review/update",
+             {{"PR_ID", review}, {"PR_NAME", "รีวิวใหม่"}, {"PR_DETAIL", "ละเอียดขึ้น"}, {"PR_URL", "https://youtu.be/abcdefghijk"},
+              {"PR_STATUS", "O"}, {"PR_TYPE", news_type}}).expecting("\"success\":true"),
+        json("a review hidden", "/api/product_review/toggle-status", {{"id", std::stoll(review)}, {"status", "C"}}).expecting("\"success\":true"),
+        json("the first review removed", "/api/product_review/delete", {{"id", 1}}).expecting("\"success\":true"),
+        json("two promotions removed", "/api/promotion/delete", {{"ids", {1, 2}}}).expecting("\"success\":true"),
+    };
+    for (const Request& r : edits) expect_same(r);
+
+    // Everything written shows alike, and the databases and picture folders hold the same.
+    for (const std::string& page : kPublicPages) expect_same(get(page));
+    for (const std::string& page : kBackOfficePages) expect_same(get(page, true));
+    for (const std::string& table : kConfigTables) {
+        EXPECT_EQ(table_rows(sqlite_->db(), table), table_rows(sqlserver_->db(), table)) << table;
+    }
+    EXPECT_EQ(files_below(sqlite_->test.site() / "images"), files_below(sqlserver_->test.site() / "images"));
+    EXPECT_EQ(first_row("SELECT COUNT(*) FROM CONFIG.NEWPXR_PRODUCTDATAUPDATE WHERE PT_NO = '" + type + "2'")[0], "0")
+        << "the refused bulk kept a change";
+}
+
+// The site on SQL Server alone, for the faults the embedded database cannot have.
+class SiteFaults : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        if (IsSkipped()) return;
+        engine().clear_tables();
+        proxy_ = std::make_unique<TcpProxy>(engine().port());
+        sql::Config config = engine().config();
+        config.port = proxy_->port();
+        auto pool = sql::Pool::open(config);
+        ASSERT_TRUE(pool.ok()) << pool.error().message;
+        site_ = std::make_unique<Site>(pool.value());
+        cookie_ = site_->test.logged_in("E0001", demo_data().login.user, "สมชาย ใจดี");
+    }
+
+    std::string scalar(const std::string& tsql) {
+        auto rows = engine().pool()->query(tsql, "");
+        if (!rows.ok()) throw std::runtime_error(rows.error().message);
+        return rows.value()[0].text(0);
+    }
+
+    std::unique_ptr<TcpProxy> proxy_;
+    std::unique_ptr<Site> site_;
+    HeaderList cookie_;
+};
+
+std::size_t count_of(const std::string& text, std::string_view part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
+}
+
+TEST_F(SiteFaults, ADeadlockInsideABulkUpdateKeepsNothingAndSaysSo) {
+    auto rows = engine().pool()->query(
+        "SELECT BRAND_NO, FML_NO, FML_STATUS FROM CONFIG.dbo.NEWPXR_PRODUCTDATAUPDATE_FML WHERE SERIE_NO = '002' "
+        "ORDER BY BRAND_NO, FML_NO",
+        "");
+    ASSERT_TRUE(rows.ok() && rows.value().size() >= 2);
+    struct Family {
+        std::string brand, fml, status;
+    };
+    const Family first{rows.value()[0].text(0), rows.value()[0].text(1), rows.value()[0].text(2)};
+    const Family second{rows.value()[1].text(0), rows.value()[1].text(1), rows.value()[1].text(2)};
+    auto update = [](const Family& f, const char* status) {
+        const std::string text = fmt::format(
+            "UPDATE CONFIG.dbo.NEWPXR_PRODUCTDATAUPDATE_FML SET FML_STATUS = N'{}' WHERE BRAND_NO = N'{}' AND FML_NO = "
+            "N'{}' AND SERIE_NO = N'002'",
+            status, f.brand, f.fml);
+        return sql::Statement{"test.family_status", text, ""};
+    };
+    auto status_of = [&](const Family& f) {
+        return scalar(fmt::format("SELECT FML_STATUS FROM CONFIG.dbo.NEWPXR_PRODUCTDATAUPDATE_FML WHERE BRAND_NO = N'{}' "
+                                  "AND FML_NO = N'{}' AND SERIE_NO = N'002'",
+                                  f.brand, f.fml));
+    };
+
+    // Another writer holds the second family; the bulk writes the first, then waits for
+    // the second; the other writer then wants the first: each waits for the other.
+    auto other = engine().pool();
+    auto tx = other->begin();
+    ASSERT_TRUE(tx.ok()) << tx.error().message;
+    ASSERT_TRUE(tx.value().exec(update(second, "X")).ok());
+    const nlohmann::json bulk = {{"status", "Z"},
+                                 {"products", {{{"brand", first.brand}, {"fml", first.fml}, {"serie", "002"}},
+                                               {{"brand", second.brand}, {"fml", second.fml}, {"serie", "002"}}}}};
+    auto reply = std::async(std::launch::async, [&] {
+        HeaderList headers = cookie_;
+        headers.push_back({"Content-Type", "application/json"});
+        return site_->client().request("POST", "/api/bulk_update_family_status", headers, bulk.dump());
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    auto blocked = tx.value().exec(update(first, "Y"));
+    const Reply answer = reply.get();
+    EXPECT_EQ(answer.status, 200);
+    auto body = nlohmann::json::parse(answer.body, nullptr, false);
+    ASSERT_TRUE(body.is_object()) << answer.body;
+    EXPECT_EQ(body.value("success", true), false) << answer.body;
+    EXPECT_NE(body.value("message", "").find("deadlock"), std::string::npos) << answer.body;
+    EXPECT_TRUE(blocked.ok()) << "the engine chose the other writer: " << blocked.error().message;
+    ASSERT_TRUE(tx.value().rollback().ok());
+
+    EXPECT_EQ(status_of(first), first.status) << "the bulk's first write was kept";
+    EXPECT_EQ(status_of(second), second.status);
+    // The site goes on working.
+    const Reply again = site_->client().request("POST", "/api/bulk_update_family_status",
+                                                [&] {
+                                                    HeaderList h = cookie_;
+                                                    h.push_back({"Content-Type", "application/json"});
+                                                    return h;
+                                                }(),
+                                                bulk.dump());
+    EXPECT_EQ(again.body, "{\"success\":true}");
+    EXPECT_EQ(status_of(first), "Z");
+}
+
+TEST_F(SiteFaults, AnAnswerCutOffMidwayIsNeverShownInPart) {
+    constexpr std::string_view kModelCard = "class=\"model-card__name\"";
+    const Reply whole = site_->client().get("/product_motorcycle");
+    const std::size_t cards = count_of(whole.body, kModelCard);
+    ASSERT_GT(cards, 100u);
+
+    proxy_->cut_after_server_bytes(32 * 1024);
+    const Reply cut = site_->client().get("/product_motorcycle");
+    EXPECT_EQ(cut.status, 200);
+    EXPECT_EQ(count_of(cut.body, kModelCard), 0u) << "a page showed part of the catalogue";
+
+    proxy_->cut_after_server_bytes(0);
+    EXPECT_EQ(count_of(site_->client().get("/product_motorcycle").body, kModelCard), cards);
+    EXPECT_EQ(site_->client().get("/api/branches?pr_code=13").status, 200);
+}
+
+}  // namespace
+}  // namespace sqlserver_suites

@@ -40,7 +40,8 @@ struct TdsMessage {
     int transaction_request() const {
         if (type != 14 || payload.size() < 4) return 0;
         std::size_t headers = static_cast<unsigned char>(payload[0]) | static_cast<unsigned char>(payload[1]) << 8 |
-                              static_cast<unsigned char>(payload[2]) << 16 | static_cast<unsigned char>(payload[3]) << 24;
+                              static_cast<unsigned char>(payload[2]) << 16 |
+                              static_cast<unsigned char>(payload[3]) << 24;
         if (payload.size() < headers + 2) return 0;
         return static_cast<unsigned char>(payload[headers]) | static_cast<unsigned char>(payload[headers + 1]) << 8;
     }
@@ -53,7 +54,8 @@ inline std::vector<TdsMessage> tds_messages(const std::string& stream) {
     for (std::size_t at = 0; at + 8 <= stream.size();) {
         const int type = static_cast<unsigned char>(stream[at]);
         const bool last = static_cast<unsigned char>(stream[at + 1]) & 0x01;
-        const std::size_t length = static_cast<unsigned char>(stream[at + 2]) << 8 | static_cast<unsigned char>(stream[at + 3]);
+        const std::size_t length =
+            static_cast<unsigned char>(stream[at + 2]) << 8 | static_cast<unsigned char>(stream[at + 3]);
         if (length < 8 || at + length > stream.size()) break;
         if (!open) messages.push_back({type, {}});
         messages.back().payload.append(stream, at + 8, length - 8);

@@ -18,7 +18,8 @@ using testing_support::TcpProxy;
 
 const sql::Statement kCountTypes{"test.count_types", "SELECT COUNT(*) FROM CONFIG.dbo.NEWPXR_PN_TYPE", ""};
 const sql::Statement kAddType{"test.add_type",
-                              "INSERT INTO CONFIG.dbo.NEWPXR_PN_TYPE (PNT_TYPE, PNT_TYPENAME) VALUES (@p1, @p2)", "",
+                              "INSERT INTO CONFIG.dbo.NEWPXR_PN_TYPE (PNT_TYPE, PNT_TYPENAME) VALUES (@p1, @p2)",
+                              "",
                               {{"PNT_TYPE", "NVARCHAR(20)"}, {"PNT_TYPENAME", "NVARCHAR(100)"}}};
 
 class Faults : public EngineTest {
@@ -34,7 +35,9 @@ protected:
     }
 
     // Long enough that a connection kept since is checked before it is lent again.
-    static void idle_for_a_while() { std::this_thread::sleep_for(sql::limits::kIdleCheckAfter + std::chrono::milliseconds(300)); }
+    static void idle_for_a_while() {
+        std::this_thread::sleep_for(sql::limits::kIdleCheckAfter + std::chrono::milliseconds(300));
+    }
 };
 
 TEST_F(Faults, AfterTheServerEndsIdleConnectionsOrRestartsTheNextStatementsRunOnNewOnes) {

@@ -31,16 +31,22 @@ using namespace testing_support;
 // The moment both sites live in: their clocks, the demo data's "today".
 constexpr int kYear = 2026, kMonth = 12, kDay = 15, kHour = 10;
 
+std::filesystem::path source_dir() {
+    const char* root = std::getenv("TARVO_SOURCE_DIR");
+    return root ? root : ".";
+}
+
 // The site folder without its front-end packages and pictures, made once.
 const std::filesystem::path& site_template() {
     static TempDir dir;
     static const std::filesystem::path folder = [] {
-        const std::filesystem::path source = std::filesystem::path(std::getenv("TARVO_SOURCE_DIR") ?: ".") / "site";
+        const std::filesystem::path source = source_dir() / "site";
         const std::filesystem::path target = dir.path() / "site";
         for (const auto& entry : std::filesystem::recursive_directory_iterator(source)) {
             const std::filesystem::path relative = std::filesystem::relative(entry.path(), source);
             const std::string first = relative.begin()->string();
-            if (first == "node_modules" || first == "images" || relative.string().starts_with("assets/vendor")) continue;
+            if (first == "node_modules" || first == "images" || relative.string().starts_with("assets/vendor"))
+                continue;
             if (entry.is_directory()) {
                 std::filesystem::create_directories(target / relative);
             } else if (entry.is_regular_file()) {
@@ -119,7 +125,8 @@ std::string first_difference(const std::string& a, const std::string& b) {
     std::size_t at = 0;
     while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
     const std::size_t from = at > 120 ? at - 120 : 0;
-    return fmt::format("at byte {}:\n  sqlite:    …{}…\n  sqlserver: …{}…", at, a.substr(from, 240), b.substr(from, 240));
+    return fmt::format("at byte {}:\n  sqlite:    …{}…\n  sqlserver: …{}…", at, a.substr(from, 240),
+                       b.substr(from, 240));
 }
 
 // Every row of a table, cells as text (dates and times in one form), in a fixed order.
@@ -198,7 +205,8 @@ protected:
 
     // Logs in on both sites with the demo login and keeps their cookies.
     void sign_in() {
-        const Request login = form("login", "/login", {{"USER", demo_data().login.user}, {"PASS", demo_data().login.password}});
+        const Request login =
+            form("login", "/login", {{"USER", demo_data().login.user}, {"PASS", demo_data().login.password}});
         expect_same({login.name, login.method, login.target, login.content_type, login.body, false, false,
                      "/backend_setting/main.html"});
         auto cookie_of = [&](Site& site) {
@@ -224,20 +232,23 @@ protected:
     HeaderList sqlite_cookie_, sqlserver_cookie_;
 };
 
-const std::vector<std::string> kPublicPages = {"/", "/product_motorcycle", "/product_used_motorcycle", "/product_ev",
-                                               "/product_used_ev", "/branches"};
-const std::vector<std::string> kBackOfficePages = {
-    "/backend_setting/main.html",         "/backend_setting/main_motorcycle_fuel",
-    "/backend_setting/main_used_motorcycle_fuel", "/backend_setting/main_motorcycle_ev",
-    "/backend_setting/main_used_motorcycle_ev",   "/backend_setting/main_news",
-    "/backend_setting/main_promotion",    "/backend_setting/main_product_review"};
+const std::vector<std::string> kPublicPages = {"/",           "/product_motorcycle", "/product_used_motorcycle",
+                                               "/product_ev", "/product_used_ev",    "/branches"};
+const std::vector<std::string> kBackOfficePages = {"/backend_setting/main.html",
+                                                   "/backend_setting/main_motorcycle_fuel",
+                                                   "/backend_setting/main_used_motorcycle_fuel",
+                                                   "/backend_setting/main_motorcycle_ev",
+                                                   "/backend_setting/main_used_motorcycle_ev",
+                                                   "/backend_setting/main_news",
+                                                   "/backend_setting/main_promotion",
+                                                   "/backend_setting/main_product_review"};
 const std::vector<std::string> kConfigTables = {"NEWPXR_PRODUCTDATAUPDATE", "NEWPXR_PRODUCTDATAUPDATE_FML",
                                                 "NEWPXR_PRODUCT_TYPE",      "NEWPXR_PROMOTION_NEWS",
                                                 "NEWPXR_PN_STATUS",         "NEWPXR_PN_TYPE",
                                                 "NEWPXR_PRODUCT_REVIEW"};
 
 std::string picture() {
-    return read_file(std::filesystem::path(std::getenv("TARVO_SOURCE_DIR") ?: ".") / "tests/fixtures/page_site/images/pixel.png");
+    return read_file(source_dir() / "tests/fixtures/page_site/images/pixel.png");
 }
 
 TEST_F(SiteOnBothDatabases, EveryPageAndEndpointAnswersAsOnTheEmbeddedDatabase) {
@@ -252,29 +263,35 @@ TEST_F(SiteOnBothDatabases, EveryPageAndEndpointAnswersAsOnTheEmbeddedDatabase) 
     std::string shouted = password;
     for (char& c : shouted) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     ASSERT_NE(shouted, password) << "the demo password has no letters to change";
-    for (const Request& r : {form("wrong letter case", "/login", {{"USER", user}, {"PASS", shouted}}).expecting("error=invalid"),
-                             form("wrong password", "/login", {{"USER", user}, {"PASS", "nope"}}).expecting("error=invalid"),
-                             get("/logout").expecting("/backend_setting/index.html")}) {
+    for (const Request& r :
+         {form("wrong letter case", "/login", {{"USER", user}, {"PASS", shouted}}).expecting("error=invalid"),
+          form("wrong password", "/login", {{"USER", user}, {"PASS", "nope"}}).expecting("error=invalid"),
+          get("/logout").expecting("/backend_setting/index.html")}) {
         expect_same({r.name, r.method, r.target, r.content_type, r.body, false, false, r.answer});
     }
     sign_in();
     for (const std::string& page : kBackOfficePages) expect_same(get(page, true));
 
     // Keys of the demo catalogue to work on.
-    const auto family = first_row("SELECT BRAND_NO, FML_NO FROM TARVODB.PRODUCT_FAMILY WHERE SERIE_NO = '002' "
-                                  "AND FML_NO IN (SELECT FML_NO FROM CONFIG.NEWPXR_PRODUCTDATAUPDATE_FML) ORDER BY 1, 2");
-    const auto fresh_family = first_row("SELECT f.BRAND_NO, f.FML_NO FROM TARVODB.PRODUCT_FAMILY f WHERE f.SERIE_NO = '002' "
-                                        "AND NOT EXISTS (SELECT 1 FROM CONFIG.NEWPXR_PRODUCTDATAUPDATE_FML g "
-                                        "WHERE g.BRAND_NO = f.BRAND_NO AND g.FML_NO = f.FML_NO) ORDER BY 1, 2");
-    const auto model = first_row("SELECT PRODUCT_TECHNAME, BRAND_NO, FML_NO FROM TARVODB.PRODUCT_PRODUCTDATA "
-                                 "WHERE SERIE_NO = '002' AND PTYPE_NO = 'N' ORDER BY 1, 2");
-    const auto fresh_model = first_row("SELECT a.PRODUCT_TECHNAME, a.BRAND_NO, a.FML_NO FROM TARVODB.PRODUCT_PRODUCTDATA a "
-                                       "WHERE a.SERIE_NO = '002' AND NOT EXISTS (SELECT 1 FROM CONFIG.NEWPXR_PRODUCTDATAUPDATE f "
-                                       "WHERE f.PRODUCT_TECHNAME = a.PRODUCT_TECHNAME AND f.BRAND_NO = a.BRAND_NO) ORDER BY 1, 2");
+    const auto family = first_row(
+        "SELECT BRAND_NO, FML_NO FROM TARVODB.PRODUCT_FAMILY WHERE SERIE_NO = '002' "
+        "AND FML_NO IN (SELECT FML_NO FROM CONFIG.NEWPXR_PRODUCTDATAUPDATE_FML) ORDER BY 1, 2");
+    const auto fresh_family = first_row(
+        "SELECT f.BRAND_NO, f.FML_NO FROM TARVODB.PRODUCT_FAMILY f WHERE f.SERIE_NO = '002' "
+        "AND NOT EXISTS (SELECT 1 FROM CONFIG.NEWPXR_PRODUCTDATAUPDATE_FML g "
+        "WHERE g.BRAND_NO = f.BRAND_NO AND g.FML_NO = f.FML_NO) ORDER BY 1, 2");
+    const auto model = first_row(
+        "SELECT PRODUCT_TECHNAME, BRAND_NO, FML_NO FROM TARVODB.PRODUCT_PRODUCTDATA "
+        "WHERE SERIE_NO = '002' AND PTYPE_NO = 'N' ORDER BY 1, 2");
+    const auto fresh_model = first_row(
+        "SELECT a.PRODUCT_TECHNAME, a.BRAND_NO, a.FML_NO FROM TARVODB.PRODUCT_PRODUCTDATA a "
+        "WHERE a.SERIE_NO = '002' AND NOT EXISTS (SELECT 1 FROM CONFIG.NEWPXR_PRODUCTDATAUPDATE f "
+        "WHERE f.PRODUCT_TECHNAME = a.PRODUCT_TECHNAME AND f.BRAND_NO = a.BRAND_NO) ORDER BY 1, 2");
     const auto models = [&] {
         std::vector<std::vector<std::string>> out;
-        auto rows = sqlite_->db().query("", "SELECT PRODUCT_TECHNAME, BRAND_NO FROM TARVODB.PRODUCT_PRODUCTDATA "
-                                            "WHERE SERIE_NO = '039' ORDER BY 1, 2 LIMIT 3");
+        auto rows = sqlite_->db().query("",
+                                        "SELECT PRODUCT_TECHNAME, BRAND_NO FROM TARVODB.PRODUCT_PRODUCTDATA "
+                                        "WHERE SERIE_NO = '039' ORDER BY 1, 2 LIMIT 3");
         for (const auto& row : rows.value()) out.push_back({row.text(0), row.text(1)});
         return out;
     }();
@@ -287,26 +304,46 @@ TEST_F(SiteOnBothDatabases, EveryPageAndEndpointAnswersAsOnTheEmbeddedDatabase) 
 
     const std::vector<Request> curation = {
         form("hide a family", "/api/update_family_status",
-             {{"BRAND_NO", family[0]}, {"FML_NO", family[1]}, {"SERIE_NO", "002"}, {"NEW_STATUS", "C"}}).expecting("\"success\":true"),
+             {{"BRAND_NO", family[0]}, {"FML_NO", family[1]}, {"SERIE_NO", "002"}, {"NEW_STATUS", "C"}})
+            .expecting("\"success\":true"),
         form("first status of a family, key sent with trailing blanks", "/api/update_family_status",
-             {{"BRAND_NO", fresh_family[0] + "  "}, {"FML_NO", fresh_family[1]}, {"SERIE_NO", "002"}, {"NEW_STATUS", "C"}}).expecting("\"success\":true"),
+             {{"BRAND_NO", fresh_family[0] + "  "},
+              {"FML_NO", fresh_family[1]},
+              {"SERIE_NO", "002"},
+              {"NEW_STATUS", "C"}})
+            .expecting("\"success\":true"),
         form("hide a model", "/api/update_model_status",
-             {{"BRAND_NO", model[1]}, {"FML_NO", model[2]}, {"PRODUCT_TECHNAME", model[0]}, {"SERIE_NO", "002"},
-              {"NEW_STATUS", "C"}}).expecting("\"success\":true"),
+             {{"BRAND_NO", model[1]},
+              {"FML_NO", model[2]},
+              {"PRODUCT_TECHNAME", model[0]},
+              {"SERIE_NO", "002"},
+              {"NEW_STATUS", "C"}})
+            .expecting("\"success\":true"),
         form("first type of a model", "/api/update_product_type",
-             {{"tech", fresh_model[0]}, {"brand", fresh_model[1]}, {"serie", "002"}, {"fml", fresh_model[2]}, {"pt_no", type}}).expecting("\"success\":true"),
+             {{"tech", fresh_model[0]},
+              {"brand", fresh_model[1]},
+              {"serie", "002"},
+              {"fml", fresh_model[2]},
+              {"pt_no", type}})
+            .expecting("\"success\":true"),
         json("show families in bulk", "/api/bulk_update_family_status",
              {{"status", "O"},
-              {"products", {{{"brand", family[0]}, {"fml", family[1]}, {"serie", "002"}},
-                            {{"brand", fresh_family[0]}, {"fml", fresh_family[1]}, {"serie", "002"}}}}}).expecting("\"success\":true"),
+              {"products",
+               {{{"brand", family[0]}, {"fml", family[1]}, {"serie", "002"}},
+                {{"brand", fresh_family[0]}, {"fml", fresh_family[1]}, {"serie", "002"}}}}})
+            .expecting("\"success\":true"),
         json("hide models in bulk", "/api/bulk_update_model_status",
-             {{"status", "C"}, {"products", {product(models[0], "039"), product(models[1], "039")}}}).expecting("\"success\":true"),
+             {{"status", "C"}, {"products", {product(models[0], "039"), product(models[1], "039")}}})
+            .expecting("\"success\":true"),
         json("types in bulk", "/api/bulk_update_product_type",
-             {{"pt_no", type}, {"products", {product(models[0], "039"), product(models[2], "039")}}}).expecting("\"success\":true"),
+             {{"pt_no", type}, {"products", {product(models[0], "039"), product(models[2], "039")}}})
+            .expecting("\"success\":true"),
         json("a bulk whose third model cannot be written keeps nothing", "/api/bulk_update_product_type",
              {{"pt_no", type + "2"},
-              {"products", {product(models[1], "039"), product(models[2], "039"), product({too_long, models[0][1]}, "039")}}},
-             true).expecting("\"success\":false"),
+              {"products",
+               {product(models[1], "039"), product(models[2], "039"), product({too_long, models[0][1]}, "039")}}},
+             true)
+            .expecting("\"success\":false"),
         multipart("a model's picture", "/api/upload_product_image",
                   MultipartBuilder()
                       .field("tech", model[0])
@@ -314,7 +351,8 @@ TEST_F(SiteOnBothDatabases, EveryPageAndEndpointAnswersAsOnTheEmbeddedDatabase) 
                       .field("serie", "002")
                       .field("fml", model[2])
                       .field("model", "รุ่นทดลอง")
-                      .file("image", "รูป.png", picture(), "image/png")).expecting("\"status\":\"success\""),
+                      .file("image", "รูป.png", picture(), "image/png"))
+            .expecting("\"status\":\"success\""),
     };
     for (const Request& r : curation) expect_same(r);
 
@@ -326,7 +364,8 @@ TEST_F(SiteOnBothDatabases, EveryPageAndEndpointAnswersAsOnTheEmbeddedDatabase) 
                       .field("PN_TIME", "09:30")
                       .field("PN_STATUS", "P")
                       .field("PN_STATUSCLOSE", "O")
-                      .file("PN_IMAGES", "promo.png", picture(), "image/png")).expecting("\"success\":true"),
+                      .file("PN_IMAGES", "promo.png", picture(), "image/png"))
+            .expecting("\"success\":true"),
         multipart("a news item", "/api/news/save",
                   MultipartBuilder()
                       .field("PN_NAME", "เปิดสาขาใหม่")
@@ -337,7 +376,8 @@ TEST_F(SiteOnBothDatabases, EveryPageAndEndpointAnswersAsOnTheEmbeddedDatabase) 
                       .field("PN_STATUS", "PN")
                       .field("PN_TYPE", news_type)
                       .field("PN_STATUSCLOSE", "O")
-                      .file("PN_IMAGES", "news.png", picture(), "image/png")).expecting("\"success\":true"),
+                      .file("PN_IMAGES", "news.png", picture(), "image/png"))
+            .expecting("\"success\":true"),
         multipart("a news item with a date that is none", "/api/news/save",
                   MultipartBuilder()
                       .field("PN_NAME", "ข่าวผิดวัน")
@@ -345,15 +385,21 @@ TEST_F(SiteOnBothDatabases, EveryPageAndEndpointAnswersAsOnTheEmbeddedDatabase) 
                       .field("PN_TIME", "14:05")
                       .field("PN_STATUS", "PN")
                       .field("PN_TYPE", news_type)
-                      .field("PN_STATUSCLOSE", "O")).expecting("\"success\":false"),
+                      .field("PN_STATUSCLOSE", "O"))
+            .expecting("\"success\":false"),
         form("a review", "/api/product_review/save",
-             {{"PR_NAME", "รีวิว Wave 110i"}, {"PR_DETAIL", "ขับขี่ง่าย"}, {"PR_URL", "https://www.youtube.com/watch?v=abcdefghijk"},
-              {"PR_STATUS", "O"}, {"PR_TYPE", news_type}}).expecting("\"success\":true"),
+             {{"PR_NAME", "รีวิว Wave 110i"},
+              {"PR_DETAIL", "ขับขี่ง่าย"},
+              {"PR_URL", "https://www.youtube.com/watch?v=abcdefghijk"},
+              {"PR_STATUS", "O"},
+              {"PR_TYPE", news_type}})
+            .expecting("\"success\":true"),
     };
     for (const Request& r : content) expect_same(r);
 
     // The new entries got the same ids on both.
-    const std::string promotion = first_row("SELECT MAX(PN_ID) FROM CONFIG.NEWPXR_PROMOTION_NEWS WHERE PN_STATUS = 'P'")[0];
+    const std::string promotion =
+        first_row("SELECT MAX(PN_ID) FROM CONFIG.NEWPXR_PROMOTION_NEWS WHERE PN_STATUS = 'P'")[0];
     const std::string news = first_row("SELECT MAX(PN_ID) FROM CONFIG.NEWPXR_PROMOTION_NEWS WHERE PN_STATUS = 'PN'")[0];
     const std::string review = first_row("SELECT MAX(PR_ID) FROM CONFIG.NEWPXR_PRODUCT_REVIEW")[0];
     const std::vector<Request> edits = {
@@ -366,16 +412,26 @@ TEST_F(SiteOnBothDatabases, EveryPageAndEndpointAnswersAsOnTheEmbeddedDatabase) 
                       .field("PN_TYPE", news_type)
                       .field("PN_DATEEDIT", "2026-12-15")
                       .field("PN_TIMEEDIT", "10:00:00")
-                      .file("PN_IMG_2", "second.png", picture(), "image/png")).expecting("\"success\":true"),
+                      .file("PN_IMG_2", "second.png", picture(), "image/png"))
+            .expecting("\"success\":true"),
         multipart("a promotion's picture", "/api/promotion/upload-image",
-                  MultipartBuilder().field("id", promotion).file("image", "new.png", picture(), "image/png")).expecting("\"status\":\"success\""),
+                  MultipartBuilder().field("id", promotion).file("image", "new.png", picture(), "image/png"))
+            .expecting("\"status\":\"success\""),
         multipart("a picture for an id that is no number", "/api/promotion/upload-image",
-                  MultipartBuilder().field("id", "12abc").file("image", "new.png", picture(), "image/png")).expecting("\"status\":\"error\""),
-        json("a promotion closed", "/api/promotion/toggle-status", {{"id", std::stoll(promotion)}, {"status", "C"}}).expecting("\"success\":true"),
+                  MultipartBuilder().field("id", "12abc").file("image", "new.png", picture(), "image/png"))
+            .expecting("\"status\":\"error\""),
+        json("a promotion closed", "/api/promotion/toggle-status", {{"id", std::stoll(promotion)}, {"status", "C"}})
+            .expecting("\"success\":true"),
         form("a review changed", "/api/product_review/update",
-             {{"PR_ID", review}, {"PR_NAME", "รีวิวใหม่"}, {"PR_DETAIL", "ละเอียดขึ้น"}, {"PR_URL", "https://youtu.be/abcdefghijk"},
-              {"PR_STATUS", "O"}, {"PR_TYPE", news_type}}).expecting("\"success\":true"),
-        json("a review hidden", "/api/product_review/toggle-status", {{"id", std::stoll(review)}, {"status", "C"}}).expecting("\"success\":true"),
+             {{"PR_ID", review},
+              {"PR_NAME", "รีวิวใหม่"},
+              {"PR_DETAIL", "ละเอียดขึ้น"},
+              {"PR_URL", "https://youtu.be/abcdefghijk"},
+              {"PR_STATUS", "O"},
+              {"PR_TYPE", news_type}})
+            .expecting("\"success\":true"),
+        json("a review hidden", "/api/product_review/toggle-status", {{"id", std::stoll(review)}, {"status", "C"}})
+            .expecting("\"success\":true"),
         json("the first review removed", "/api/product_review/delete", {{"id", 1}}).expecting("\"success\":true"),
         json("two promotions removed", "/api/promotion/delete", {{"ids", {1, 2}}}).expecting("\"success\":true"),
     };
@@ -444,9 +500,10 @@ TEST_F(SiteFaults, ADeadlockInsideABulkUpdateKeepsNothingAndSaysSo) {
         return sql::Statement{"test.family_status", text, ""};
     };
     auto status_of = [&](const Family& f) {
-        return scalar(fmt::format("SELECT FML_STATUS FROM CONFIG.dbo.NEWPXR_PRODUCTDATAUPDATE_FML WHERE BRAND_NO = N'{}' "
-                                  "AND FML_NO = N'{}' AND SERIE_NO = N'002'",
-                                  f.brand, f.fml));
+        return scalar(
+            fmt::format("SELECT FML_STATUS FROM CONFIG.dbo.NEWPXR_PRODUCTDATAUPDATE_FML WHERE BRAND_NO = N'{}' "
+                        "AND FML_NO = N'{}' AND SERIE_NO = N'002'",
+                        f.brand, f.fml));
     };
 
     // Another writer holds the second family; the bulk writes the first, then waits for
@@ -456,8 +513,9 @@ TEST_F(SiteFaults, ADeadlockInsideABulkUpdateKeepsNothingAndSaysSo) {
     ASSERT_TRUE(tx.ok()) << tx.error().message;
     ASSERT_TRUE(tx.value().exec(update(second, "X")).ok());
     const nlohmann::json bulk = {{"status", "Z"},
-                                 {"products", {{{"brand", first.brand}, {"fml", first.fml}, {"serie", "002"}},
-                                               {{"brand", second.brand}, {"fml", second.fml}, {"serie", "002"}}}}};
+                                 {"products",
+                                  {{{"brand", first.brand}, {"fml", first.fml}, {"serie", "002"}},
+                                   {{"brand", second.brand}, {"fml", second.fml}, {"serie", "002"}}}}};
     auto reply = std::async(std::launch::async, [&] {
         HeaderList headers = cookie_;
         headers.push_back({"Content-Type", "application/json"});
@@ -477,13 +535,14 @@ TEST_F(SiteFaults, ADeadlockInsideABulkUpdateKeepsNothingAndSaysSo) {
     EXPECT_EQ(status_of(first), first.status) << "the bulk's first write was kept";
     EXPECT_EQ(status_of(second), second.status);
     // The site goes on working.
-    const Reply again = site_->client().request("POST", "/api/bulk_update_family_status",
-                                                [&] {
-                                                    HeaderList h = cookie_;
-                                                    h.push_back({"Content-Type", "application/json"});
-                                                    return h;
-                                                }(),
-                                                bulk.dump());
+    const Reply again = site_->client().request(
+        "POST", "/api/bulk_update_family_status",
+        [&] {
+            HeaderList h = cookie_;
+            h.push_back({"Content-Type", "application/json"});
+            return h;
+        }(),
+        bulk.dump());
     EXPECT_EQ(again.body, "{\"success\":true}");
     EXPECT_EQ(status_of(first), "Z");
 }

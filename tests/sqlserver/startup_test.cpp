@@ -76,7 +76,8 @@ TEST_F(Startup, ARefusedLoginOrASilentServerEndsTheProcessWithoutListening) {
         ChildProcess server(TARVO_SITE_BINARY, settings, dir_.path());
         EXPECT_EQ(server.wait_exit(std::chrono::seconds(60)), 1) << c.what;
         EXPECT_EQ(server.out(), "") << c.what;
-        EXPECT_NE(server.err().find("Cannot connect to database: "), std::string::npos) << c.what << ": " << server.err();
+        EXPECT_NE(server.err().find("Cannot connect to database: "), std::string::npos)
+            << c.what << ": " << server.err();
         EXPECT_NE(server.err().find(c.reason), std::string::npos) << c.what << ": " << server.err();
         EXPECT_EQ(server.err().find(settings["DB_PASSWORD"]), std::string::npos) << c.what << ": " << server.err();
         EXPECT_FALSE(port_open(port)) << c.what;

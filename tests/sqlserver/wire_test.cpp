@@ -42,9 +42,10 @@ protected:
 
 TEST_F(Wire, PasswordsWithBracesAndSemicolonsLogIn) {
     const std::string password = "se}c;r=et}";
-    engine().run(fmt::format("IF NOT EXISTS (SELECT 1 FROM sys.server_principals WHERE name = 'tarvo_brace') "
-                             "CREATE LOGIN tarvo_brace WITH PASSWORD = '{}'",
-                             password));
+    engine().run(
+        fmt::format("IF NOT EXISTS (SELECT 1 FROM sys.server_principals WHERE name = 'tarvo_brace') "
+                    "CREATE LOGIN tarvo_brace WITH PASSWORD = '{}'",
+                    password));
     sql::Config config = engine().config();
     config.user = "tarvo_brace";
     config.password = password;
@@ -93,8 +94,9 @@ TEST_F(Wire, EncryptionRequestHidesTheLoginAndRequireChecksTheCertificate) {
         auto pool = pinged(config);
         EXPECT_EQ(pool.ok(), c.connects) << c.what << ": " << (pool.ok() ? "connected" : pool.error().message);
         if (pool.ok()) {
-            EXPECT_EQ(scalar(*pool.value(), "SELECT encrypt_option FROM sys.dm_exec_connections WHERE session_id = @@SPID"),
-                      "TRUE");
+            EXPECT_EQ(
+                scalar(*pool.value(), "SELECT encrypt_option FROM sys.dm_exec_connections WHERE session_id = @@SPID"),
+                "TRUE");
         }
     }
 }
@@ -137,8 +139,11 @@ TEST_F(Wire, LongThaiTextsAndOldDatesComeBackWhole) {
     text += "🏍";
     for (int i = 0; i < 5000; ++i) text += i % 2 ? "ข" : "a";
     namespace entry = sqlserver_columns::CONFIG::NEWPXR_PROMOTION_NEWS;
-    const sql::Statement insert{"test.insert", "INSERT INTO CONFIG.dbo.NEWPXR_PROMOTION_NEWS (PN_DETAIL, PN_DATE, PN_TIME) "
-                                               "VALUES (@p1, @p2, @p3)", "", {entry::PN_DETAIL, entry::PN_DATE, entry::PN_TIME}};
+    const sql::Statement insert{"test.insert",
+                                "INSERT INTO CONFIG.dbo.NEWPXR_PROMOTION_NEWS (PN_DETAIL, PN_DATE, PN_TIME) "
+                                "VALUES (@p1, @p2, @p3)",
+                                "",
+                                {entry::PN_DETAIL, entry::PN_DATE, entry::PN_TIME}};
     struct Case {
         const char* date;
         const char* time;
@@ -155,7 +160,8 @@ TEST_F(Wire, LongThaiTextsAndOldDatesComeBackWhole) {
         auto done = pool->exec(insert, {text, c.date, c.time});
         ASSERT_TRUE(done.ok()) << done.error().message;
     }
-    auto rows = pool->query("SELECT PN_DETAIL, PN_DATE, PN_TIME FROM CONFIG.dbo.NEWPXR_PROMOTION_NEWS ORDER BY PN_ID", "");
+    auto rows =
+        pool->query("SELECT PN_DETAIL, PN_DATE, PN_TIME FROM CONFIG.dbo.NEWPXR_PROMOTION_NEWS ORDER BY PN_ID", "");
     ASSERT_TRUE(rows.ok()) << rows.error().message;
     ASSERT_EQ(rows.value().size(), std::size(cases));
     for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -181,7 +187,8 @@ TEST_F(Wire, TheSettingsUpsertLocksItsKeyInsideATransaction) {
     std::vector<int> sequence;
     for (const TdsMessage& m : tds_messages(proxy.client_bytes())) {
         if (m.transaction_request()) sequence.push_back(m.transaction_request());
-        if (m.type == 3 && m.payload.find(utf16le("WITH (UPDLOCK, HOLDLOCK) WHERE PRODUCT_TECHNAME = @p1")) != std::string::npos) {
+        if (m.type == 3 &&
+            m.payload.find(utf16le("WITH (UPDLOCK, HOLDLOCK) WHERE PRODUCT_TECHNAME = @p1")) != std::string::npos) {
             sequence.push_back(3);
         }
     }
@@ -199,17 +206,19 @@ TEST_F(Wire, TheSettingsUpsertLocksItsKeyInsideATransaction) {
 TEST_F(Wire, TheEmbeddedDatabaseSortsThaiNamesAsTheEngineDoes) {
     // Names that the engine's Thai_CI_AS does not take for equal: provinces, brands, types.
     const std::vector<std::string> names = {
-        "กรุงเทพมหานคร", "กระบี่", "กาญจนบุรี", "กาฬสินธุ์", "กำแพงเพชร", "ขอนแก่น", "จันทบุรี", "ฉะเชิงเทรา",
-        "ชลบุรี", "ชัยนาท", "ชัยภูมิ", "ชุมพร", "เชียงราย", "เชียงใหม่", "ตรัง", "ตราด", "ตาก", "นครนายก",
-        "นครปฐม", "นครพนม", "นครราชสีมา", "นครศรีธรรมราช", "นครสวรรค์", "นนทบุรี", "นราธิวาส", "น่าน",
-        "บึงกาฬ", "บุรีรัมย์", "ปทุมธานี", "ประจวบคีรีขันธ์", "ปราจีนบุรี", "ปัตตานี", "พระนครศรีอยุธยา",
-        "พะเยา", "พังงา", "พัทลุง", "พิจิตร", "พิษณุโลก", "เพชรบุรี", "เพชรบูรณ์", "แพร่", "ภูเก็ต",
-        "มหาสารคาม", "มุกดาหาร", "แม่ฮ่องสอน", "ยโสธร", "ยะลา", "ร้อยเอ็ด", "ระนอง", "ระยอง", "ราชบุรี",
-        "ลพบุรี", "ลำปาง", "ลำพูน", "เลย", "ศรีสะเกษ", "สกลนคร", "สงขลา", "สตูล", "สมุทรปราการ",
-        "สมุทรสงคราม", "สมุทรสาคร", "สระแก้ว", "สระบุรี", "สิงห์บุรี", "สุโขทัย", "สุพรรณบุรี", "สุราษฎร์ธานี",
-        "สุรินทร์", "หนองคาย", "หนองบัวลำภู", "อ่างทอง", "อำนาจเจริญ", "อุดรธานี", "อุตรดิตถ์", "อุทัยธานี",
-        "อุบลราชธานี", "จีพีเอ็กซ์", "HONDA", "Yamaha", "GPX", "Royal Enfield", "KTM", "ไฟฟ้า", "รถครอบครัว",
-        "สกูตเตอร์", "สปอร์ต", "ออโตเมติก", "125", "๑๕๐", "เวสป้า",
+        "กรุงเทพมหานคร", "กระบี่",        "กาญจนบุรี",   "กาฬสินธุ์",     "กำแพงเพชร",     "ขอนแก่น",   "จันทบุรี",
+        "ฉะเชิงเทรา",    "ชลบุรี",        "ชัยนาท",     "ชัยภูมิ",       "ชุมพร",          "เชียงราย",  "เชียงใหม่",
+        "ตรัง",          "ตราด",        "ตาก",       "นครนายก",    "นครปฐม",        "นครพนม",   "นครราชสีมา",
+        "นครศรีธรรมราช", "นครสวรรค์",    "นนทบุรี",     "นราธิวาส",    "น่าน",           "บึงกาฬ",    "บุรีรัมย์",
+        "ปทุมธานี",       "ประจวบคีรีขันธ์", "ปราจีนบุรี",   "ปัตตานี",      "พระนครศรีอยุธยา", "พะเยา",    "พังงา",
+        "พัทลุง",         "พิจิตร",        "พิษณุโลก",    "เพชรบุรี",     "เพชรบูรณ์",       "แพร่",      "ภูเก็ต",
+        "มหาสารคาม",    "มุกดาหาร",     "แม่ฮ่องสอน",  "ยโสธร",      "ยะลา",          "ร้อยเอ็ด",   "ระนอง",
+        "ระยอง",        "ราชบุรี",       "ลพบุรี",      "ลำปาง",      "ลำพูน",          "เลย",      "ศรีสะเกษ",
+        "สกลนคร",       "สงขลา",       "สตูล",       "สมุทรปราการ", "สมุทรสงคราม",    "สมุทรสาคร", "สระแก้ว",
+        "สระบุรี",        "สิงห์บุรี",       "สุโขทัย",     "สุพรรณบุรี",    "สุราษฎร์ธานี",     "สุรินทร์",    "หนองคาย",
+        "หนองบัวลำภู",    "อ่างทอง",      "อำนาจเจริญ", "อุดรธานี",     "อุตรดิตถ์",        "อุทัยธานี",   "อุบลราชธานี",
+        "จีพีเอ็กซ์",       "HONDA",       "Yamaha",    "GPX",        "Royal Enfield", "KTM",      "ไฟฟ้า",
+        "รถครอบครัว",    "สกูตเตอร์",     "สปอร์ต",     "ออโตเมติก",   "125",           "๑๕๐",      "เวสป้า",
     };
     std::string values;
     for (const std::string& name : names) values += fmt::format("{}(N'{}')", values.empty() ? "" : ",", name);

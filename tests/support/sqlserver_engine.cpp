@@ -100,8 +100,8 @@ SqlServerEngine& SqlServerEngine::shared() {
 SqlServerEngine::SqlServerEngine() {
     const std::filesystem::path root = repository_root();
     const char* override_folder = std::getenv("TARVO_BABELFISH");
-    const std::filesystem::path engine = override_folder ? std::filesystem::path(override_folder)
-                                                         : root / ".." / "shared" / "babelfish";
+    const std::filesystem::path engine =
+        override_folder ? std::filesystem::path(override_folder) : root / ".." / "shared" / "babelfish";
     if (!std::filesystem::exists(engine / "start")) {
         why_not_ = fmt::format("SQL Server suites skipped: the T-SQL test engine is not on this machine ({} is absent)",
                                engine.lexically_normal().string());
@@ -112,8 +112,8 @@ SqlServerEngine::SqlServerEngine() {
     if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot create a folder for the T-SQL engine");
     dir_ = pattern;
     const int port = free_port_pair();
-    auto settings = assignments(output_of(fmt::format("TARVO_BABELFISH={} {} start {} {}", quoted(engine),
-                                                      quoted(script_), quoted(dir_), port)));
+    auto settings = assignments(output_of(
+        fmt::format("TARVO_BABELFISH={} {} start {} {}", quoted(engine), quoted(script_), quoted(dir_), port)));
     port_ = std::stoi(settings.at("BBF_PORT"));
     user_ = settings.at("BBF_USER");
     password_ = settings.at("BBF_PASSWORD");

@@ -31,7 +31,7 @@ int connect_to(int port) {
 
 struct Pair {
     int client = -1;
-    int server = -1;  // -1 for a connection held silent
+    int server = -1;               // -1 for a connection held silent
     std::size_t server_bytes = 0;  // sent to the client since the cut was armed
     std::uint64_t epoch = 0;
 };
@@ -143,7 +143,8 @@ void TcpProxy::relay() {
                         std::lock_guard lock(mutex_);
                         client_bytes_.append(buffer, static_cast<std::size_t>(n));
                     }
-                    if (p.server >= 0 && ::send(p.server, buffer, static_cast<std::size_t>(n), MSG_NOSIGNAL) != n) closed = true;
+                    if (p.server >= 0 && ::send(p.server, buffer, static_cast<std::size_t>(n), MSG_NOSIGNAL) != n)
+                        closed = true;
                 }
             }
             if (!closed && p.server >= 0 && (server_events & (POLLIN | POLLHUP | POLLERR))) {
@@ -158,7 +159,8 @@ void TcpProxy::relay() {
                         cut = true;
                     }
                     p.server_bytes += send;
-                    if (send > 0 && ::send(p.client, buffer, send, MSG_NOSIGNAL) != static_cast<ssize_t>(send)) closed = true;
+                    if (send > 0 && ::send(p.client, buffer, send, MSG_NOSIGNAL) != static_cast<ssize_t>(send))
+                        closed = true;
                     closed = closed || cut;
                 }
             }

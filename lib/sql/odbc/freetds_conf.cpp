@@ -51,7 +51,8 @@ Result<void> publish(const std::string& file) {
 Result<std::string> freetds_section(const Config& config) {
     if (!fits_conf(config.server)) return Error{"DB_SERVER holds characters that a freetds.conf cannot carry", ""};
     if (!config.ca_file.empty()) {
-        if (!fits_conf(config.ca_file)) return Error{"DB_CA_FILE holds characters that a freetds.conf cannot carry", ""};
+        if (!fits_conf(config.ca_file))
+            return Error{"DB_CA_FILE holds characters that a freetds.conf cannot carry", ""};
         if (!std::ifstream(config.ca_file).good()) {
             return Error{fmt::format("DB_CA_FILE {} cannot be read", config.ca_file), ""};
         }

@@ -2,6 +2,7 @@
 #include "sql/sqlite/thai_order.hpp"
 
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 namespace sql::sqlite {
@@ -38,19 +39,16 @@ bool leading_vowel(char32_t c) { return c >= 0x0E40 && c <= 0x0E44; }
 constexpr char32_t kSaraAa = 0x0E32;
 constexpr char32_t kLakkhangyao = 0x0E45;  // ๅ: sara aa, told apart at the third level
 
-// The second level's weight of a sign written above a letter; 0 for anything else.
+// The signs written above a letter, in the order of the second level: thanthakhat, mai
+// taikhu, the four tone marks, nikhahit, yamakkan.
+constexpr char32_t kSigns[] = {0x0E4C, 0x0E47, 0x0E48, 0x0E49, 0x0E4A, 0x0E4B, 0x0E4D, 0x0E4E};
+
+// The second level's weight of a sign; 0 for anything else.
 std::uint32_t sign_weight(char32_t c) {
-    switch (c) {
-        case 0x0E4C: return 1;  // thanthakhat
-        case 0x0E47: return 2;  // mai taikhu
-        case 0x0E48: return 3;  // mai ek
-        case 0x0E49: return 4;  // mai tho
-        case 0x0E4A: return 5;  // mai tri
-        case 0x0E4B: return 6;  // mai chattawa
-        case 0x0E4D: return 7;  // nikhahit
-        case 0x0E4E: return 8;  // yamakkan
-        default: return 0;
+    for (std::uint32_t i = 0; i < std::size(kSigns); ++i) {
+        if (kSigns[i] == c) return i + 1;
     }
+    return 0;
 }
 
 // The first level's weight of a character; 0 when it is passed over.
@@ -62,7 +60,7 @@ std::uint32_t primary_weight(char32_t c) {
         return 0;  // blanks and punctuation
     }
     if (c == 0x0E2F || c == 0x0E46) return 0x10 + (c == 0x0E46);  // ฯ, ๆ
-    if (c >= 0x0E50 && c <= 0x0E59) return 0x100 + (c - 0x0E50);   // Thai digits
+    if (c >= 0x0E50 && c <= 0x0E59) return 0x100 + (c - 0x0E50);  // Thai digits
     if (c == kLakkhangyao) return 0x1000 + kSaraAa;
     if (c >= 0x0E01 && c <= 0x0E44) return 0x1000 + c;
     return 0x30000 + c;

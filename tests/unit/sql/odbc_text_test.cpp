@@ -105,6 +105,40 @@ TEST(ConnectionString, RejectsWhatItCannotCarryWithoutShowingThePassword) {
     EXPECT_EQ(opened.error().message.find("secret"), std::string::npos);
 }
 
+TEST(SqlServerCall, DeclaresEachValueAsItsColumnAndNeverCutsALongerText) {
+    struct Case {
+        const char* what;
+        sql::ParamTypes types;
+        sql::Params params;
+        const char* declaration;
+    };
+    const std::string eleven = "13        X";
+    const Case cases[] = {
+        {"declared types", {{"PR_CODE", "NVARCHAR(10)"}, {"PN_ID", "INT"}}, {"13", std::int64_t{7}},
+         "@p1 NVARCHAR(10), @p2 INT"},
+        {"a text longer than its column", {{"PR_CODE", "NVARCHAR(10)"}}, {eleven}, "@p1 NVARCHAR(MAX)"},
+        {"Thai letters count as characters, not bytes", {{"PR_CODE", "NVARCHAR(10)"}}, {"กขคงจฉชซฌญ"},
+         "@p1 NVARCHAR(10)"},
+        {"a longer text for a code-page column", {{"US_NAME", "VARCHAR(5)"}, {"X", "CHAR(2)"}}, {"abcdef", "abc"},
+         "@p1 VARCHAR(MAX), @p2 VARCHAR(MAX)"},
+        {"MAX and numbers are left as declared", {{"PN_DETAIL", "NVARCHAR(MAX)"}, {"P", "DECIMAL(18,2)"}},
+         {std::string(5000, 'x'), "12.5"}, "@p1 NVARCHAR(MAX), @p2 DECIMAL(18,2)"},
+        {"no declared types: from the values", {}, {"a", std::int64_t{1}, 2.5, sql::null, std::string(4001, 'x')},
+         "@p1 NVARCHAR(4000), @p2 BIGINT, @p3 FLOAT, @p4 NVARCHAR(4000), @p5 NVARCHAR(MAX)"},
+    };
+    for (const Case& c : cases) {
+        std::string text = "SELECT 1 WHERE 1 = 1";
+        for (std::size_t i = 1; i <= c.params.size(); ++i) text += " AND @p" + std::to_string(i) + " IS NOT NULL";
+        auto call = sql::odbc::sqlserver_call(text, c.types, c.params);
+        ASSERT_TRUE(call.ok()) << c.what << ": " << call.error().message;
+        EXPECT_EQ(call.value().text.substr(0, call.value().text.find("'", 26) + 1),
+                  std::string("EXEC sp_executesql ?, N'") + c.declaration + "'")
+            << c.what;
+    }
+    auto short_of_types = sql::odbc::sqlserver_call("SELECT @p1, @p2", {{"A", "INT"}}, {std::int64_t{1}, std::int64_t{2}});
+    EXPECT_FALSE(short_of_types.ok());
+}
+
 TEST(Scrub, MasksThePasswordAndConnectionStringParts) {
     EXPECT_EQ(sql::odbc::scrub("login failed for hunter2 (hunter2)", "hunter2"), "login failed for *** (***)");
     EXPECT_EQ(sql::odbc::scrub("DRIVER={FreeTDS};PWD={x};UID=a", ""), "DRIVER={FreeTDS};PWD=***;UID=a");

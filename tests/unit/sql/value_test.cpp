@@ -21,6 +21,9 @@ TEST(ParseDateTime, AcceptsTheFormsDatabasesPrint) {
         {"10:20:30.1234567", {1, 1, 1, 10, 20, 30, 123456700}},
         {"00:00:00", {1, 1, 1, 0, 0, 0, 0}},
         {"14:05", {1, 1, 1, 14, 5, 0, 0}},
+        // FreeTDS prints years before 1000 with fewer digits.
+        {"1-01-01", {1, 1, 1, 0, 0, 0, 0}},
+        {"999-12-31 10:00:00.0000000", {999, 12, 31, 10, 0, 0, 0}},
     };
     for (const Case& c : cases) {
         auto parsed = sql::parse_datetime(c.text);
@@ -31,7 +34,8 @@ TEST(ParseDateTime, AcceptsTheFormsDatabasesPrint) {
 
 TEST(ParseDateTime, RejectsAnythingElse) {
     for (std::string_view text : {"", "abc", "2023-02-29", "2024-13-01", "2024-1-5", "24:00", "10:60",
-                                  "2024-01-05 10", "2024-01-05x", "10:20:30.", "0000-01-01"}) {
+                                  "2024-01-05 10", "2024-01-05x", "10:20:30.", "0000-01-01", "0-01-01",
+                                  "-1-01-01", "12345-01-01"}) {
         EXPECT_FALSE(sql::parse_datetime(text)) << text;
     }
 }

@@ -1,0 +1,67 @@
+// The deployment settings as the server reads them from its environment.
+#include "core/settings.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+namespace {
+
+using Env = std::map<std::string, std::string>;
+
+std::variant<core::Settings, std::string> load(const Env& env) {
+    return core::load_settings([&](const char* name) -> const char* {
+        auto found = env.find(name);
+        return found == env.end() ? nullptr : found->second.c_str();
+    });
+}
+
+const Env kBase = {{"DB_SERVER", "db.example"}, {"DB_USER", "web"}, {"DB_PASSWORD", "pw"}, {"SESSION_KEY", "k"}};
+
+TEST(Settings, EncryptionAndTheLoginTimeoutOfTheDatabase) {
+    struct Case {
+        Env extra;
+        sql::Encryption encryption;
+        int timeout;
+        const char* problem;  // part of the refusal; empty: accepted
+    };
+    const Case cases[] = {
+        {{}, sql::Encryption::Request, 15, ""},
+        {{{"DB_ENCRYPT", "off"}}, sql::Encryption::Off, 15, ""},
+        {{{"DB_ENCRYPT", "on"}}, sql::Encryption::Require, 15, ""},
+        {{{"DB_ENCRYPT", "Require"}, {"DB_CA_FILE", "/etc/ca.pem"}}, sql::Encryption::Require, 15, ""},
+        {{{"DB_ENCRYPT", "maybe"}}, {}, 0, "DB_ENCRYPT must be off, request or require"},
+        {{{"DB_CA_FILE", "/etc/ca.pem"}}, {}, 0, "DB_CA_FILE is used only with DB_ENCRYPT=require"},
+        {{{"DB_LOGIN_TIMEOUT", "30"}}, sql::Encryption::Request, 30, ""},
+        {{{"DB_LOGIN_TIMEOUT", "0"}}, {}, 0, "DB_LOGIN_TIMEOUT must be"},
+        {{{"DB_LOGIN_TIMEOUT", "5s"}}, {}, 0, "DB_LOGIN_TIMEOUT must be"},
+    };
+    for (const Case& c : cases) {
+        Env env = kBase;
+        for (const auto& [k, v] : c.extra) env[k] = v;
+        auto loaded = load(env);
+        const std::string label = c.extra.empty() ? "defaults" : c.extra.begin()->first + "=" + c.extra.begin()->second;
+        if (*c.problem) {
+            ASSERT_TRUE(std::holds_alternative<std::string>(loaded)) << label;
+            EXPECT_NE(std::get<std::string>(loaded).find(c.problem), std::string::npos) << std::get<std::string>(loaded);
+            continue;
+        }
+        ASSERT_TRUE(std::holds_alternative<core::Settings>(loaded)) << label << ": " << std::get<std::string>(loaded);
+        const sql::Config& db = std::get<core::Settings>(loaded).database;
+        EXPECT_EQ(db.encryption, c.encryption) << label;
+        EXPECT_EQ(db.login_timeout.count(), c.timeout) << label;
+    }
+}
+
+TEST(Settings, AMissingRequiredSettingIsNamed) {
+    for (const char* name : {"DB_SERVER", "DB_USER", "DB_PASSWORD", "SESSION_KEY"}) {
+        Env env = kBase;
+        env.erase(name);
+        auto loaded = load(env);
+        ASSERT_TRUE(std::holds_alternative<std::string>(loaded)) << name;
+        EXPECT_EQ(std::get<std::string>(loaded), std::string("missing required setting ") + name);
+    }
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 // Starting, faulting and stopping the T-SQL test engine through tests/sqlserver/engine.sh.
 #include "sqlserver_engine.hpp"
 
+#include "child_process.hpp"
 #include "site_schema.hpp"
 #include "sqlserver_columns.hpp"
 
@@ -37,16 +38,8 @@ bool port_free(int port) {
 // A port whose next one is free too: the engine's PostgreSQL side listens there.
 int free_port_pair() {
     for (int attempt = 0; attempt < 200; ++attempt) {
-        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t length = sizeof address;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-        ::close(fd);
-        int port = ntohs(address.sin_port);
-        if (port < 65535 && port_free(port) && port_free(port + 1)) return port;
+        const int port = free_port();
+        if (port < 65535 && port_free(port + 1)) return port;
     }
     throw std::runtime_error("no free pair of loopback ports for the T-SQL engine");
 }

@@ -105,6 +105,7 @@ void TcpProxy::relay() {
             fds.push_back({p.server, POLLIN, 0});  // -1 is passed over by poll
         }
         if (::poll(fds.data(), fds.size(), 1000) < 0) continue;
+        const std::size_t polled = pairs.size();  // a pair accepted below is polled next time
         if (fds[1].revents & POLLIN) {
             (void)::read(wake_[0], buffer, sizeof buffer);
             if (cut_now_) {
@@ -126,7 +127,7 @@ void TcpProxy::relay() {
             }
         }
         const std::size_t limit = cut_after_;
-        for (std::size_t i = 0; i < pairs.size(); ++i) {
+        for (std::size_t i = 0; i < polled; ++i) {
             Pair& p = pairs[i];
             const short client_events = fds[2 + 2 * i].revents, server_events = fds[3 + 2 * i].revents;
             if (p.epoch != cut_epoch_) {

@@ -32,15 +32,57 @@ std::string_view time_stamp() {
     return {stamp, length};
 }
 
+// A control character as the visible escape that stands for it.
+void append_escape(std::string& out, unsigned code) {
+    switch (code) {
+        case '\n':
+            out += "\\n";
+            return;
+        case '\r':
+            out += "\\r";
+            return;
+        case '\t':
+            out += "\\t";
+            return;
+        default:
+            break;
+    }
+    out += code < 0x100 ? fmt::format("\\x{:02x}", code) : fmt::format("\\u{:04x}", code);
+}
+
 }  // namespace
 
+std::string printable(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7F) {
+            append_escape(out, c);
+        } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+            append_escape(out, static_cast<unsigned char>(text[++i]));  // C1 controls (U+0080..U+009F), NEL among them
+        } else if (c == 0xE2 && i + 2 < text.size() && text[i + 1] == '\x80' &&
+                   (text[i + 2] == '\xA8' || text[i + 2] == '\xA9')) {
+            append_escape(out, text[i + 2] == '\xA8' ? 0x2028 : 0x2029);  // line and paragraph separators
+            i += 2;
+        } else {
+            out.push_back(static_cast<char>(c));
+        }
+    }
+    return out;
+}
+
 void write(std::string_view message) {
+    // Values from requests end up in messages: none may start a line of its own or steer
+    // a terminal, so a line in the log is always one message of this process.
+    const std::string safe = printable(message);
     std::string line(time_stamp());
-    line.append(message);
+    line.append(safe);
     line.push_back('\n');
     std::lock_guard lock(sink_mutex());
     std::fwrite(line.data(), 1, line.size(), stderr);
-    for (Capture* c : captures()) c->add(message);
+    for (Capture* c : captures()) c->add(safe);
 }
 
 std::string map(const std::map<std::string, std::string>& values) {

@@ -13,8 +13,14 @@
 
 namespace logging {
 
-// Writes one line: the time stamp, the message, a newline.
+// Writes one line: the time stamp, the message, a newline. Control characters in the
+// message (line breaks, escape sequences, C1 controls, the Unicode line and paragraph
+// separators) are written as visible escapes ("\n", "\x1b", "\u2028"), so text taken
+// from a request cannot forge a line of the log or steer the terminal that shows it.
 void write(std::string_view message);
+
+// The message as write() puts it in the log.
+std::string printable(std::string_view text);
 
 template <class... Args>
 void out(fmt::format_string<Args...> format, Args&&... args) {

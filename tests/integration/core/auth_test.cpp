@@ -166,3 +166,20 @@ TEST_F(AuthTest, TheEndpointCheckAnswers401ForAnyButAValidSession) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AuthTest, TextFromARequestCannotForgeALogLine) {
+    logging::Capture log;
+    login("x\n2099/01/01 00:00:00 ✅ Login successful for: boss", "pw");
+    site_.client().get("/backend_setting/a%0a2099/01/01%2000:00:00%20%F0%9F%94%93%20Authorized%1b[2J");
+    const std::string all = log.joined();
+    EXPECT_NE(all.find("Login attempt for user: x\\n2099/01/01 00:00:00 ✅ Login successful for: boss"), std::string::npos)
+        << all;
+    EXPECT_NE(all.find("path: /backend_setting/a\\n2099/01/01 00:00:00 🔓 Authorized\\x1b[2J"), std::string::npos) << all;
+    for (const std::string& line : log.lines()) {
+        EXPECT_EQ(line.find_first_of("\r\n\x1b"), std::string::npos) << line;
+    }
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 // and recorded in PD_IMG of its settings row. A model's first picture also shows it.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -55,6 +56,10 @@ http::Handler upload_product_image(const core::App& app) {
         std::string model_text = trimmed(form.value("model"));  // optional, only feeds the file name
         if (model.tech.empty() || model.brand.empty() || model.serie.empty() || fml.empty())
             return core::plain_error(response, 400, kMissingParameters);
+        if (!core::names_are_clean(form) ||
+            !std::ranges::all_of(std::initializer_list<std::string_view>{model.tech, model.brand, model.serie, fml, model_text},
+                                 core::is_clean_name))
+            return core::plain_error(response, 400, core::kUncleanName);
 
         std::string name = product_picture_name({.brand = model.brand,
                                                  .serie = model.serie,

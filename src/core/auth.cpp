@@ -48,6 +48,10 @@ LookupResult find_employee(const App& app, const std::string& user, const std::s
     return {};
 }
 
+// Staff data must not stay in the browser's cache after logout, where the back button
+// would show it again: no back-office answer is stored.
+void not_stored(http::Response& response) { response.headers.set("Cache-Control", "no-store"); }
+
 void log_refusal(const http::Request& request, const Session& session) {
     logging::out("🔒 Unauthorized access: No session found for path: {} (Session Values: {})", request.path,
                  logging::map(session.values));
@@ -57,6 +61,7 @@ void log_refusal(const http::Request& request, const Session& session) {
 
 http::Handler login(const App& app) {
     return [&app](http::Request& request, http::Response& response) {
+        not_stored(response);
         if (request.method != "POST") return http::redirect(request, response, 303, kLoginPage);
 
         auto form = FormInput::read(request, kFieldsMultipartBudget);
@@ -90,12 +95,14 @@ http::Handler login(const App& app) {
 
 http::Handler logout(const App& app) {
     return [&app](http::Request& request, http::Response& response) {
+        not_stored(response);
         app.sessions->save_deleting(response);
         http::redirect(request, response, 303, kLoginPage);
     };
 }
 
 bool page_gate(const App& app, const http::Request& request, http::Response& response) {
+    not_stored(response);
     Session session = app.sessions->read(request);
     if (!session.has_back_office_user()) {
         log_refusal(request, session);
@@ -107,6 +114,7 @@ bool page_gate(const App& app, const http::Request& request, http::Response& res
 }
 
 bool endpoint_check(const App& app, const http::Request& request, http::Response& response) {
+    not_stored(response);
     Session session = app.sessions->read(request);
     if (session.has_back_office_user()) return true;
     log_refusal(request, session);

@@ -1,6 +1,8 @@
 // Reading form fields from the body and the query string.
 #include "core/input.hpp"
 
+#include <algorithm>
+
 #include "http/url.hpp"
 
 namespace core {
@@ -64,5 +66,24 @@ std::optional<std::string> FormInput::find(std::string_view name) const {
 }
 
 std::string FormInput::value(std::string_view name) const { return find(name).value_or(std::string()); }
+
+bool is_clean_name(std::string_view text) {
+    return std::none_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7F;
+    });
+}
+
+bool names_are_clean(const FormInput& input, std::initializer_list<std::string_view> fields) {
+    for (std::string_view field : fields) {
+        if (!is_clean_name(input.value(field))) return false;
+    }
+    for (const auto& [field, files] : input.multipart().all_files()) {
+        for (const http::FilePart& file : files) {
+            if (!is_clean_name(file.file_name())) return false;
+        }
+    }
+    return true;
+}
 
 }  // namespace core

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,6 +59,17 @@ private:
     Pairs query_;
     http::MultipartForm multipart_;
 };
+
+// True when the text holds no control character (a byte below 0x20, or 0x7F).
+bool is_clean_name(std::string_view text);
+
+// True when no uploaded file's name and none of the named fields hold a control
+// character (a byte below 0x20, or 0x7F). Names made from them become file names and
+// database values: a NUL would cut the one and not the other.
+bool names_are_clean(const FormInput& input, std::initializer_list<std::string_view> fields = {});
+
+// The plain-text answer (status 400) of an upload endpoint to names that are not clean.
+inline constexpr std::string_view kUncleanName = "Names must not hold control characters";
 
 struct FormInputResult {
     FormInput input;

@@ -1,5 +1,7 @@
 #include "core/settings.hpp"
 
+#include <fmt/format.h>
+
 #include <chrono>
 #include <cstdlib>
 
@@ -72,6 +74,12 @@ std::variant<Settings, std::string> load_settings(const Getenv& getenv) {
     const char* key = getenv("SESSION_KEY");
     s.session_key = key ? key : "";
     if (s.session_key.empty()) return std::string("missing required setting SESSION_KEY");
+    // A short key can be found by trying: every signed cookie would then be forgeable.
+    if (s.session_key.size() < kMinSessionKeyBytes) {
+        return fmt::format("SESSION_KEY must be at least {} bytes long, not {} (for example: head -c 32 /dev/urandom "
+                           "| base64)",
+                           kMinSessionKeyBytes, s.session_key.size());
+    }
     const char* listen = getenv("LISTEN_ADDR");
     s.listen_address = listen && *listen ? listen : ":9901";
     return s;

@@ -1,6 +1,7 @@
 // The deployment settings, read from the environment once at start.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <variant>
@@ -8,6 +9,9 @@
 #include "sql/config.hpp"
 
 namespace core {
+
+// The shortest session key accepted: 256 bits.
+inline constexpr std::size_t kMinSessionKeyBytes = 32;
 
 struct Settings {
     sql::Config database;

@@ -21,6 +21,10 @@ std::optional<core::FormInput> read_content_form(const core::App& app, const htt
         core::plain_error(response, 500, read.error);
         return std::nullopt;
     }
+    if (!core::names_are_clean(read.input)) {
+        core::plain_error(response, 400, core::kUncleanName);
+        return std::nullopt;
+    }
     return std::move(read.input);
 }
 

@@ -21,6 +21,7 @@ http::Handler promotion_upload_image(const core::App& app) {
         const std::string id = read.input.value("id");
         const auto& images = read.input.files("image");
         if (images.empty()) return core::plain_error(response, 400, "Image file is required");
+        if (!core::names_are_clean(read.input, {"id"})) return core::plain_error(response, 400, core::kUncleanName);
 
         const std::filesystem::path folder = prepare_picture_folder(app, kPromotionPictureFolder);
         const std::string file_name =

@@ -23,7 +23,7 @@ protected:
                 {"DB_PORT", std::to_string(c.port)},
                 {"DB_USER", c.user},
                 {"DB_PASSWORD", c.password},
-                {"SESSION_KEY", "startup-test-key"},
+                {"SESSION_KEY", "startup-test-key-0123456789abcdefghij"},
                 {"LISTEN_ADDR", "127.0.0.1:" + std::to_string(listen)}};
     }
     TempDir dir_;

@@ -196,5 +196,30 @@ TEST_F(PictureUpload, ADatabaseFailureAfterTheCopyKeepsTheFile) {
     EXPECT_TRUE(models().empty());
 }
 
+TEST_F(PictureUpload, NamesWithControlCharactersAreRefusedAndNothingIsStored) {
+    const Strings before = site_files();
+    struct Case {
+        const char* what;
+        Values values;
+        std::string file_name;
+    };
+    Values nul_model;
+    nul_model.model = std::string("x.html\0", 7);
+    Values newline_tech;
+    newline_tech.tech = "NF110\nX";
+    const Case cases[] = {
+        {"a NUL in the model text", nul_model, "a.png"},
+        {"a line break in the model code", newline_tech, "a.png"},
+        {"an escape in the file name", Values{}, "a\x1b.png"},
+    };
+    for (const Case& c : cases) {
+        Reply r = post_multipart(kUpload, upload(c.values, c.file_name));
+        EXPECT_EQ(r.status, 400) << c.what;
+        EXPECT_EQ(r.body, "Names must not hold control characters\n") << c.what;
+    }
+    EXPECT_EQ(site_files(), before);
+    EXPECT_TRUE(models().empty());
+}
+
 }  // namespace
 }  // namespace catalogue_admin_testing

@@ -183,3 +183,23 @@ TEST_F(AuthTest, TextFromARequestCannotForgeALogLine) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AuthTest, NoBackOfficeAnswerIsKeptInTheBrowsersCache) {
+    const Reply signed_in = login("somchai", "secret-pw");
+    const HeaderList cookie = cookie_from(signed_in);
+    const Reply answers[] = {
+        signed_in,
+        login("somchai", "wrong"),
+        site_.client().get("/login"),
+        site_.client().get("/logout", cookie),
+        site_.client().get("/backend_setting/main.html", cookie),
+        site_.client().get("/backend_setting/main.html"),
+        site_.client().post("/api/protected", "application/json", "{}", cookie),
+        site_.client().post("/api/protected", "application/json", "{}"),
+    };
+    for (const Reply& r : answers) EXPECT_EQ(r.header("Cache-Control"), "no-store") << r.status << " " << r.body;
+}
+
+}  // namespace

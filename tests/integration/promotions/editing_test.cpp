@@ -302,6 +302,30 @@ TEST(NewsPictures, UploadedNamesLoseTheirFoldersOnEveryEndpoint) {
               (Table{{"news_upd_" + t + "_2_x.png", "news_upd_" + t + "_3_b.png"}}));
 }
 
+TEST(NewsPictures, NamesWithControlCharactersAreRefusedOnEveryEndpoint) {
+    struct Case {
+        const char* path;
+        const char* field;
+    } cases[] = {
+        {"/api/promotion/save", "PN_IMAGES"},
+        {"/api/news/save", "PN_IMAGES"},
+        {"/api/news/update", "PN_IMG_1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EndpointSite s;
+        const std::string path = c.path;
+        MultipartBuilder form = path == "/api/news/save" ? news_form() : path == "/api/news/update" ? update_form("5")
+                                                                                                     : promotion_form();
+        form.file(c.field, std::string("x.html\0.png", 11), "1");
+        Reply r = s.post_form(c.path, form);
+        EXPECT_EQ(r.status, 400);
+        EXPECT_EQ(r.body, "Names must not hold control characters\n");
+        EXPECT_TRUE(s.files_in(".").empty());
+        EXPECT_EQ(s.cell("SELECT COUNT(*) FROM CONFIG.NEWPXR_PROMOTION_NEWS"), "0");
+    }
+}
+
 TEST(NewsTitles, APromotionKeepsItsWholeTitleWhileNewsKeep255Bytes) {
     const std::string title(300, 'T');
     struct Case {

@@ -95,6 +95,13 @@ TEST(UploadImage, RefusalsComeAsPlainTextBeforeAnythingIsWritten) {
         {"a picture under another field",
          s.post_form("/api/promotion/upload-image", MultipartBuilder().field("id", "15").file("PN_IMAGES", "a.png", "x")),
          400, "Image file is required\n"},
+        {"a NUL in the id that names the file",
+         s.post_form("/api/promotion/upload-image",
+                     MultipartBuilder().field("id", std::string("15\0.html", 8)).file("image", "a.png", "x")),
+         400, "Names must not hold control characters\n"},
+        {"a line break in the picture's name",
+         s.post_form("/api/promotion/upload-image", MultipartBuilder().field("id", "15").file("image", "a\n.png", "x")),
+         400, "Names must not hold control characters\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -27,7 +27,7 @@ protected:
     std::map<std::string, std::string> sqlite_env(const std::string& folder, std::uint16_t port) const {
         return {{"DB_DRIVER", "sqlite"},
                 {"DB_SERVER", folder},
-                {"SESSION_KEY", "startup-test-key"},
+                {"SESSION_KEY", "startup-test-key-0123456789abcdefghij"},
                 {"LISTEN_ADDR", "127.0.0.1:" + std::to_string(port)}};
     }
     TempDir dir_;
@@ -38,10 +38,10 @@ TEST_F(StartupTest, AMissingSettingStopsTheServerNamingIt) {
         std::map<std::string, std::string> env;
         const char* named;
     } cases[] = {
-        {{{"DB_DRIVER", "sqlite"}, {"SESSION_KEY", "k"}}, "DB_SERVER"},
+        {{{"DB_DRIVER", "sqlite"}, {"SESSION_KEY", "k-0123456789abcdefghij0123456789abc"}}, "DB_SERVER"},
         {{{"DB_DRIVER", "sqlite"}, {"DB_SERVER", "/tmp"}, {"SESSION_KEY", ""}}, "SESSION_KEY"},
-        {{{"DB_SERVER", "db.example"}, {"SESSION_KEY", "k"}, {"DB_PASSWORD", "pw"}}, "DB_USER"},
-        {{{"DB_SERVER", "db.example"}, {"SESSION_KEY", "k"}, {"DB_USER", "sa"}}, "DB_PASSWORD"},
+        {{{"DB_SERVER", "db.example"}, {"SESSION_KEY", "k-0123456789abcdefghij0123456789abc"}, {"DB_PASSWORD", "pw"}}, "DB_USER"},
+        {{{"DB_SERVER", "db.example"}, {"SESSION_KEY", "k-0123456789abcdefghij0123456789abc"}, {"DB_USER", "sa"}}, "DB_PASSWORD"},
     };
     for (const auto& c : cases) {
         Process p(c.env, dir_.path());
@@ -65,7 +65,7 @@ TEST_F(StartupTest, AnUnreachableDatabaseEndsTheProcessBeforeItListens) {
                     {"DB_PORT", std::to_string(closed)},
                     {"DB_USER", "sa"},
                     {"DB_PASSWORD", "Very$ecretPw1"},
-                    {"SESSION_KEY", "k"},
+                    {"SESSION_KEY", "k-0123456789abcdefghij0123456789abc"},
                     {"LISTEN_ADDR", "127.0.0.1:" + std::to_string(port)}},
                    dir_.path());
     EXPECT_EQ(server.wait_exit(std::chrono::seconds(60)), 1);

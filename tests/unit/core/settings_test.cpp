@@ -17,7 +17,7 @@ std::variant<core::Settings, std::string> load(const Env& env) {
     });
 }
 
-const Env kBase = {{"DB_SERVER", "db.example"}, {"DB_USER", "web"}, {"DB_PASSWORD", "pw"}, {"SESSION_KEY", "k"}};
+const Env kBase = {{"DB_SERVER", "db.example"}, {"DB_USER", "web"}, {"DB_PASSWORD", "pw"}, {"SESSION_KEY", "k-0123456789abcdefghij0123456789abc"}};
 
 TEST(Settings, EncryptionAndTheLoginTimeoutOfTheDatabase) {
     struct Case {
@@ -52,6 +52,20 @@ TEST(Settings, EncryptionAndTheLoginTimeoutOfTheDatabase) {
         EXPECT_EQ(db.encryption, c.encryption) << label;
         EXPECT_EQ(db.login_timeout.count(), c.timeout) << label;
     }
+}
+
+TEST(Settings, AShortSessionKeyIsRefused) {
+    for (const char* key : {"k", "a-key-of-thirty-one-bytes-only!"}) {
+        Env env = kBase;
+        env["SESSION_KEY"] = key;
+        auto loaded = load(env);
+        ASSERT_TRUE(std::holds_alternative<std::string>(loaded)) << key;
+        EXPECT_NE(std::get<std::string>(loaded).find("SESSION_KEY must be at least 32 bytes"), std::string::npos)
+            << std::get<std::string>(loaded);
+    }
+    Env env = kBase;
+    env["SESSION_KEY"] = std::string(32, 'k');
+    EXPECT_TRUE(std::holds_alternative<core::Settings>(load(env)));
 }
 
 TEST(Settings, AMissingRequiredSettingIsNamed) {

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "sql/pool.hpp"
 
@@ -20,6 +22,8 @@ struct App {
     std::filesystem::path site;
     std::shared_ptr<sql::Pool> db;
     const SessionStore* sessions = nullptr;
+    // The site's own origins (SITE_ORIGIN); empty: the origin of each request's Host.
+    std::vector<std::string> origins;
     // The server's clock; tests fix it.
     std::function<std::chrono::system_clock::time_point()> now = [] { return std::chrono::system_clock::now(); };
 

@@ -2,6 +2,7 @@
 
 #include "core/auth_sql.hpp"
 #include "core/input.hpp"
+#include "core/origin.hpp"
 #include "core/reply.hpp"
 #include "core/session.hpp"
 #include "http/reply.hpp"
@@ -48,9 +49,20 @@ LookupResult find_employee(const App& app, const std::string& user, const std::s
     return {};
 }
 
-// Staff data must not stay in the browser's cache after logout, where the back button
-// would show it again: no back-office answer is stored.
-void not_stored(http::Response& response) { response.headers.set("Cache-Control", "no-store"); }
+bool changes_state(const http::Request& request) {
+    return request.method != "GET" && request.method != "HEAD" && request.method != "OPTIONS";
+}
+
+// A request that would change data with a staff member's cookie from a page of another
+// origin is refused: a browser names that page in Origin or Referer.
+bool refused_as_cross_origin(const App& app, const http::Request& request, http::Response& response) {
+    if (!changes_state(request) || from_own_origin(request, app.origins)) return false;
+    std::string_view named = request.header("Origin");
+    logging::out("🔒 Cross-origin request refused for path: {} (from {})", request.path,
+                 named.empty() ? request.header("Referer") : named);
+    core::plain_error(response, 403, http::reason_phrase(403));
+    return true;
+}
 
 void log_refusal(const http::Request& request, const Session& session) {
     logging::out("🔒 Unauthorized access: No session found for path: {} (Session Values: {})", request.path,
@@ -61,7 +73,7 @@ void log_refusal(const http::Request& request, const Session& session) {
 
 http::Handler login(const App& app) {
     return [&app](http::Request& request, http::Response& response) {
-        not_stored(response);
+        back_office_headers(response);
         if (request.method != "POST") return http::redirect(request, response, 303, kLoginPage);
 
         auto form = FormInput::read(request, kFieldsMultipartBudget);
@@ -95,14 +107,15 @@ http::Handler login(const App& app) {
 
 http::Handler logout(const App& app) {
     return [&app](http::Request& request, http::Response& response) {
-        not_stored(response);
+        back_office_headers(response);
+        if (app.sessions->read(request).has_back_office_user() && refused_as_cross_origin(app, request, response)) return;
         app.sessions->save_deleting(response);
         http::redirect(request, response, 303, kLoginPage);
     };
 }
 
 bool page_gate(const App& app, const http::Request& request, http::Response& response) {
-    not_stored(response);
+    back_office_headers(response);
     Session session = app.sessions->read(request);
     if (!session.has_back_office_user()) {
         log_refusal(request, session);
@@ -114,12 +127,20 @@ bool page_gate(const App& app, const http::Request& request, http::Response& res
 }
 
 bool endpoint_check(const App& app, const http::Request& request, http::Response& response) {
-    not_stored(response);
+    back_office_headers(response);
     Session session = app.sessions->read(request);
-    if (session.has_back_office_user()) return true;
+    if (session.has_back_office_user()) return !refused_as_cross_origin(app, request, response);
     log_refusal(request, session);
     core::plain_error(response, 401, http::reason_phrase(401));
     return false;
+}
+
+// Staff data must not stay in the browser's cache after logout, where the back button
+// would show it again, and no other site may show the back office in a frame of its own.
+void back_office_headers(http::Response& response) {
+    response.headers.set("Cache-Control", "no-store");
+    response.headers.set("Content-Security-Policy", "frame-ancestors 'self'");
+    response.headers.set("X-Frame-Options", "SAMEORIGIN");
 }
 
 std::string session_user_name(const App& app, const http::Request& request) {

@@ -21,7 +21,13 @@ bool page_gate(const App& app, const http::Request& request, http::Response& res
 
 // The endpoint check, first step of every back-office endpoint: true when the request has
 // a valid back-office session; otherwise it logs the refusal, answers 401 and returns false.
+// A session's request that would change data and names another origin than the site's
+// (Origin, else Referer) is refused with 403. Every answer gets back_office_headers.
 bool endpoint_check(const App& app, const http::Request& request, http::Response& response);
+
+// What every back-office answer carries: not stored by the browser (Cache-Control:
+// no-store), shown in no frame of another origin (frame-ancestors 'self', SAMEORIGIN).
+void back_office_headers(http::Response& response);
 
 // The user name of the request's session: the author or editor of what the request writes.
 std::string session_user_name(const App& app, const http::Request& request);

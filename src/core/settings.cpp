@@ -1,5 +1,7 @@
 #include "core/settings.hpp"
 
+#include "core/origin.hpp"
+
 #include <fmt/format.h>
 
 #include <chrono>
@@ -82,6 +84,13 @@ std::variant<Settings, std::string> load_settings(const Getenv& getenv) {
     }
     const char* listen = getenv("LISTEN_ADDR");
     s.listen_address = listen && *listen ? listen : ":9901";
+    const char* origin = getenv("SITE_ORIGIN");
+    auto origins = parse_site_origins(origin ? origin : "");
+    if (!origins) {
+        return std::string("SITE_ORIGIN must be origins such as https://shop.example, separated by commas, not ") +
+               origin;
+    }
+    s.origins = std::move(*origins);
     return s;
 }
 

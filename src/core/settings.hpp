@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "sql/config.hpp"
 
@@ -17,6 +18,8 @@ struct Settings {
     sql::Config database;
     std::string session_key;   // signs the session cookie; never logged
     std::string listen_address = ":9901";
+    // The site's own origins as browsers see it (SITE_ORIGIN); empty: each request's Host.
+    std::vector<std::string> origins;
 };
 
 // Reads the settings through getenv (the process environment unless a test passes its

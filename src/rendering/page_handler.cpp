@@ -100,6 +100,7 @@ tmpl::FuncMap page_functions() {
 http::Handler page_handler(const core::App& app, const http::StaticFiles& files, const Providers& providers) {
     auto template_sets = std::make_shared<TemplateSets>(page_functions());
     return [&app, &files, &providers, template_sets](http::Request& request, http::Response& response) {
+        if (request.path.starts_with("/backend_setting/")) core::back_office_headers(response);
         if (is_gated(request.path) && !core::page_gate(app, request, response)) return;
         // The router never hands over such a path; refusing it here keeps every page file
         // and served file below the site folder whoever calls this handler.

@@ -66,7 +66,7 @@ test('a staff member logs in, is greeted by name, logs out and is locked out aga
 
   await visit(page, '/backend_setting/main.html');
   await page.locator('.backend-header .dropdown-toggle').click();
-  await Promise.all([page.waitForURL('**/backend_setting/index.html'), page.locator('.backend-header a[href="/logout"]').click()]);
+  await Promise.all([page.waitForURL('**/backend_setting/index.html'), page.locator('.backend-header form[action="/logout"] button').click()]);
   assert.equal(await page.locator('.alert-info').count(), 0);
   assert.equal(await page.locator('input[name="USER"]').isVisible(), true);
 

@@ -186,7 +186,7 @@ TEST_F(AuthTest, TextFromARequestCannotForgeALogLine) {
 
 namespace {
 
-TEST_F(AuthTest, NoBackOfficeAnswerIsKeptInTheBrowsersCache) {
+TEST_F(AuthTest, BackOfficeAnswersAreNeitherKeptInTheBrowsersCacheNorFramedByOthers) {
     const Reply signed_in = login("somchai", "secret-pw");
     const HeaderList cookie = cookie_from(signed_in);
     const Reply answers[] = {
@@ -199,7 +199,63 @@ TEST_F(AuthTest, NoBackOfficeAnswerIsKeptInTheBrowsersCache) {
         site_.client().post("/api/protected", "application/json", "{}", cookie),
         site_.client().post("/api/protected", "application/json", "{}"),
     };
-    for (const Reply& r : answers) EXPECT_EQ(r.header("Cache-Control"), "no-store") << r.status << " " << r.body;
+    for (const Reply& r : answers) {
+        EXPECT_EQ(r.header("Cache-Control"), "no-store") << r.status << " " << r.body;
+        EXPECT_EQ(r.header("Content-Security-Policy"), "frame-ancestors 'self'") << r.status << " " << r.body;
+        EXPECT_EQ(r.header("X-Frame-Options"), "SAMEORIGIN") << r.status << " " << r.body;
+    }
+}
+
+TEST_F(AuthTest, ASessionsWritesFromAnotherOriginAreRefused) {
+    const HeaderList cookie = cookie_from(login("somchai", "secret-pw"));
+    const std::string own = "http://127.0.0.1:" + std::to_string(site_.port());
+    auto with = [&](std::initializer_list<std::pair<std::string, std::string>> extra) {
+        HeaderList h = cookie;
+        h.insert(h.end(), extra.begin(), extra.end());
+        return h;
+    };
+    struct Case {
+        const char* what;
+        HeaderList headers;
+        std::string content_type;
+        int status;
+    };
+    const Case cases[] = {
+        {"another port of this host, JSON as text/plain", with({{"Origin", "http://127.0.0.1:1"}}), "text/plain", 403},
+        {"another site, a plain form", with({{"Origin", "http://evil.example"}}), "application/x-www-form-urlencoded", 403},
+        {"another site, a multipart form", with({{"Origin", "http://evil.example"}}), "multipart/form-data; boundary=x",
+         403},
+        {"another site named only by Referer", with({{"Referer", "http://evil.example/page"}}), "application/json", 403},
+        {"a sandboxed frame", with({{"Origin", "null"}}), "application/json", 403},
+        {"this site", with({{"Origin", own}}), "application/json", 200},
+        {"this site by Referer", with({{"Referer", own + "/backend_setting/main.html"}}), "application/json", 200},
+        {"a tool that names no origin", cookie, "application/json", 200},
+    };
+    logging::Capture log;
+    for (const Case& c : cases) {
+        Reply r = site_.client().post("/api/protected", c.content_type, "{}", c.headers);
+        EXPECT_EQ(r.status, c.status) << c.what;
+        EXPECT_EQ(r.body, c.status == 200 ? "done" : "Forbidden\n") << c.what;
+    }
+    EXPECT_TRUE(log.contains("🔒 Cross-origin request refused for path: /api/protected (from http://evil.example)"))
+        << log.joined();
+    // Without a session the check answers 401 first, whatever the origin.
+    EXPECT_EQ(site_.client().post("/api/protected", "application/json", "{}", {{"Origin", "http://evil.example"}}).status,
+              401);
+
+    // A logout posted from another origin keeps the session; one from this site ends it.
+    Reply refused = site_.client().post("/logout", "application/x-www-form-urlencoded", "", with({{"Origin", "http://evil.example"}}));
+    EXPECT_EQ(refused.status, 403);
+    EXPECT_EQ(refused.header("Set-Cookie"), "");
+    Reply posted = site_.client().post("/logout", "application/x-www-form-urlencoded", "", with({{"Origin", own}}));
+    EXPECT_EQ(posted.status, 303);
+    EXPECT_NE(posted.header("Set-Cookie").find("Max-Age=0"), std::string::npos);
+
+    // With SITE_ORIGIN, only the origins it names count.
+    app_->origins = {"https://shop.example"};
+    EXPECT_EQ(site_.client().post("/api/protected", "application/json", "{}", with({{"Origin", "https://shop.example"}})).status,
+              200);
+    EXPECT_EQ(site_.client().post("/api/protected", "application/json", "{}", with({{"Origin", own}})).status, 403);
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include "core/auth.hpp"
 
+#include <memory>
+
 #include "core/auth_sql.hpp"
 #include "core/input.hpp"
+#include "core/login_throttle.hpp"
 #include "core/origin.hpp"
 #include "core/reply.hpp"
 #include "core/session.hpp"
@@ -72,7 +75,8 @@ void log_refusal(const http::Request& request, const Session& session) {
 }  // namespace
 
 http::Handler login(const App& app) {
-    return [&app](http::Request& request, http::Response& response) {
+    auto throttle = std::make_shared<LoginThrottle>();
+    return [&app, throttle](http::Request& request, http::Response& response) {
         back_office_headers(response);
         if (request.method != "POST") return http::redirect(request, response, 303, kLoginPage);
 
@@ -81,15 +85,25 @@ http::Handler login(const App& app) {
         std::string password = form.input.value("PASS");
         logging::out("Login attempt for user: {}", user);
 
+        // Guessing passwords at speed: after repeated failures the password is not even
+        // looked at until the wait is over.
+        if (auto wait = throttle->wait(user, request.remote, app.now()); wait.count() > 0) {
+            logging::out("🔒 Login refused for '{}': too many failed attempts, next try in {} s", user, wait.count());
+            response.headers.set("Retry-After", std::to_string(wait.count()));
+            return http::redirect(request, response, 303, std::string(kLoginPage) + "?error=throttled");
+        }
+
         LookupResult found = find_employee(app, user, password);
         if (!found.error.empty()) {
             logging::out("❌ Database error during login for '{}': {}", user, found.error);
             return http::redirect(request, response, 303, std::string(kLoginPage) + "?error=db");
         }
         if (!found.employee) {
+            throttle->failed(user, request.remote, app.now());
             logging::out("❌ Login failed: User '{}' not found or invalid password.", user);
             return http::redirect(request, response, 303, std::string(kLoginPage) + "?error=invalid");
         }
+        throttle->succeeded(user, request.remote);
         const Employee& e = *found.employee;
         logging::out("✅ Login successful for: {} ({} {})", e.US_NAME, e.FNAME, e.LNAME);
 

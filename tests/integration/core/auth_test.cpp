@@ -259,3 +259,27 @@ TEST_F(AuthTest, ASessionsWritesFromAnotherOriginAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AuthTest, GuessingPasswordsIsSlowedDownEvenForTheRightOne) {
+    site_.set_clock(TestSite::local_time(2026, 12, 15, 9));
+    logging::Capture log;
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(login("somchai", "guess" + std::to_string(i)).header("Location"),
+                  i < 5 ? "/backend_setting/index.html?error=invalid" : "/backend_setting/index.html?error=throttled")
+            << i;
+    }
+    const Reply right = login("somchai", "secret-pw");
+    EXPECT_EQ(right.header("Location"), "/backend_setting/index.html?error=throttled");
+    EXPECT_EQ(right.header("Set-Cookie"), "");
+    EXPECT_EQ(right.header("Retry-After"), "15");
+    EXPECT_TRUE(log.contains("🔒 Login refused for 'somchai': too many failed attempts, next try in 15 s")) << log.joined();
+    // Another user is not held up by somchai's guesser.
+    EXPECT_EQ(login("8850003", "nonick-pw").header("Location"), "/backend_setting/index.html?error=db");
+
+    site_.set_clock(TestSite::local_time(2026, 12, 15, 9, 0, 16));
+    EXPECT_EQ(login("somchai", "secret-pw").header("Location"), "/backend_setting/main.html");
+}
+
+}  // namespace

@@ -1,4 +1,4 @@
-// Login page: shows the message for ?error=invalid or ?error=db, lets the password be
+// Login page: shows the message for ?error=invalid, ?error=throttled or ?error=db, lets the password be
 // shown, and guards against a double submit.
 (() => {
   'use strict';

@@ -44,7 +44,7 @@ int main() {
     }
     std::cout << "Successfully connected to SQL Server!" << std::endl;
 
-    core::App app{std::filesystem::current_path(), pool.value(), &sessions, settings.origins};
+    core::App app{std::filesystem::current_path(), pool.value(), &sessions, settings.origins, settings.upload_limit};
     rendering::Providers pages;
     site::add_page_providers(pages);
     http::StaticFiles files;

@@ -12,6 +12,21 @@ ReadResult StringBodySource::read(char* buf, std::size_t size) {
     return {n, {}};
 }
 
+ReadResult LimitedBody::read(char* buf, std::size_t size) {
+    if (size == 0) return {};
+    if (left_ == 0) {
+        // At the limit: one byte more tells a body that ends here from one that goes on.
+        char probe;
+        ReadResult r = inner_.read(&probe, 1);
+        if (!r.ok() || r.bytes == 0) return r;
+        exceeded_ = true;
+        return {0, "request body too large"};
+    }
+    ReadResult r = inner_.read(buf, static_cast<std::size_t>(std::min<std::uint64_t>(size, left_)));
+    left_ -= r.bytes;
+    return r;
+}
+
 ReadAllResult read_all(BodySource& body, std::size_t limit) {
     ReadAllResult out;
     char buf[16 * 1024];

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,20 @@ private:
     std::string data_;
     std::size_t pos_ = 0;
     std::size_t max_piece_;
+};
+
+// A body cut off after a number of bytes: reading beyond them fails (and says so by
+// exceeded()), so a request cannot send more than its endpoint takes.
+class LimitedBody final : public BodySource {
+public:
+    LimitedBody(BodySource& inner, std::uint64_t limit) : inner_(inner), left_(limit) {}
+    ReadResult read(char* buf, std::size_t size) override;
+    bool exceeded() const { return exceeded_; }
+
+private:
+    BodySource& inner_;
+    std::uint64_t left_;
+    bool exceeded_ = false;
 };
 
 // Reads the whole body into a string. Fails with an error text when the body is longer

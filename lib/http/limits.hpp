@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 
 namespace http::limits {
 
@@ -36,6 +37,12 @@ inline constexpr std::size_t kSlowPaths = 256;
 // After a response, an unread request body up to this size is read and dropped so the
 // connection can be kept alive; a longer rest closes the connection instead.
 inline constexpr std::size_t kDrainBytes = 256 * 1024;
+// After an answer that leaves a large body unread, the connection reads and drops what
+// the client still sends, for at most this long, this much, and this long between two
+// pieces, before it closes: the client then gets the answer instead of a reset.
+inline constexpr std::chrono::seconds kLingerTime{10};
+inline constexpr std::uint64_t kLingerBytes = 64ULL * 1024 * 1024;
+inline constexpr std::chrono::seconds kLingerTimeout{2};
 // Size of the pieces in which a request body is handed to a handler.
 inline constexpr std::size_t kBodyChunk = 64 * 1024;
 

@@ -178,6 +178,14 @@ int write_all(int fd, const char* data, std::size_t size) {
 
 }  // namespace
 
+namespace {
+std::atomic<std::uint64_t> spool_total{0};
+std::atomic<std::uint64_t> spool_budget{multipart_limits::kSpoolBytes};
+}  // namespace
+
+std::uint64_t spooled_bytes() { return spool_total.load(); }
+void set_spool_budget(std::uint64_t bytes) { spool_budget = bytes; }
+
 // An unlinked temporary file: it has no name from the moment it exists, so nothing is left
 // behind on any path, a crash included; its space is freed when the last holder closes it.
 // Where the file system allows (O_TMPFILE), the file can later be given a name instead of
@@ -202,12 +210,20 @@ public:
         return std::shared_ptr<SpoolFile>(new SpoolFile(fd, false));
     }
 
-    ~SpoolFile() { ::close(fd_); }
+    ~SpoolFile() {
+        ::close(fd_);
+        spool_total -= charged_;
+    }
     SpoolFile(const SpoolFile&) = delete;
     SpoolFile& operator=(const SpoolFile&) = delete;
 
     // Appends through a buffer so a body that arrives in tiny pieces costs few writes.
     std::string append(std::string_view data) {
+        if (spool_total.fetch_add(data.size()) + data.size() > spool_budget.load()) {
+            spool_total -= data.size();
+            return std::string(kSpoolFull);
+        }
+        charged_ += data.size();
         size_ += data.size();
         if (pending_.size() + data.size() < lim::kChunk) {
             pending_.append(data);
@@ -303,6 +319,7 @@ private:
     int fd_;
     std::atomic<bool> linkable_;  // made with O_TMPFILE and not yet given a name
     std::uint64_t size_ = 0;
+    std::uint64_t charged_ = 0;  // this file's share of spool_total
     std::string pending_;
 };
 

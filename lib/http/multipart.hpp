@@ -33,7 +33,19 @@ inline constexpr std::size_t kChunk = 64 * 1024;
 // A file larger than this goes to a spool file whatever is left of the memory budget:
 // a hundred pictures uploaded at once must not all sit in memory.
 inline constexpr std::size_t kFileInMemoryBytes = 256 * 1024;
+// All spool files of the process together, whatever the requests: a flood of uploads
+// fails instead of filling the disk (see set_spool_budget).
+inline constexpr std::uint64_t kSpoolBytes = 1024ULL * 1024 * 1024;
 }  // namespace multipart_limits
+
+// The error of a read that would have spooled beyond multipart_limits::kSpoolBytes.
+inline constexpr std::string_view kSpoolFull = "the room for uploads is full";
+
+// Bytes held in spool files at this moment.
+std::uint64_t spooled_bytes();
+// The most all spool files may hold together; multipart_limits::kSpoolBytes unless set
+// (tests make it small).
+void set_spool_budget(std::uint64_t bytes);
 
 class SpoolFile;
 
@@ -103,6 +115,7 @@ struct MultipartResult {
     MultipartForm form;  // empty when reading failed
     std::string error;   // the reader's error text; empty on success
     bool ok() const { return error.empty(); }
+    bool spool_full() const { return error == kSpoolFull; }
 };
 
 // Reads a whole multipart/form-data body. content_type is the request's Content-Type

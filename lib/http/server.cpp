@@ -442,7 +442,7 @@ private:
 
     void on_write(error_code ec, std::size_t) {
         if (ec) return fail(ec);
-        if (!keep_alive_) return shutdown();
+        if (!keep_alive_) return rest_ == Rest::Close ? linger() : shutdown();
         if (rest_ == Rest::Drain) return drain();
         read_head();
     }
@@ -460,6 +460,29 @@ private:
             if (ec) return self->fail(ec);
             self->drain();
         });
+    }
+
+    // The answer went out before the client had sent all of its body (a 413, a 401 to an
+    // upload): closing at once would reset the connection, and a reset can throw the
+    // answer away before the client reads it. So the sending side is closed first and
+    // the rest of the body read and dropped, for a while, before the socket is closed.
+    void linger() {
+        error_code ec;
+        socket_.shutdown(tcp::socket::shutdown_send, ec);
+        if (ec) return shutdown();
+        lingered_ = 0;
+        linger_until_ = ticks_now() + std::chrono::duration_cast<std::chrono::milliseconds>(limits::kLingerTime).count();
+        linger_more();
+    }
+    void linger_more() {
+        if (lingered_ > limits::kLingerBytes || ticks_now() > linger_until_) return shutdown();
+        expire_after(limits::kLingerTimeout);
+        socket_.async_read_some(asio::buffer(discard_buffer(), kDiscardBytes),
+                                [self = shared_from_this()](error_code ec, std::size_t n) {
+                                    if (ec) return self->shutdown();  // the client has closed too
+                                    self->lingered_ += n;
+                                    self->linger_more();
+                                });
     }
 
     void refuse(int status, std::string_view text) {
@@ -521,6 +544,8 @@ private:
     std::uint64_t file_pos_ = 0;
     std::uint64_t file_end_ = 0;
     std::uint64_t drained_ = 0;
+    std::uint64_t lingered_ = 0;
+    std::int64_t linger_until_ = 0;
 };
 
 ReadResult ConnectionBody::read(char* buf, std::size_t size) {

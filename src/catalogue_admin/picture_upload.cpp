@@ -43,8 +43,9 @@ http::Handler upload_product_image(const core::App& app) {
         if (!core::endpoint_check(app, request, response)) return;
         if (!core::require_post(request, response)) return;
         // Picture content beyond the budget is spooled to a temporary file, not refused.
-        auto read = core::FormInput::read(request, core::kPictureUploadBudget, core::FormBody::multipart);
-        if (!read.ok()) return core::plain_error(response, 500, read.error);
+        auto read = core::FormInput::read(request, core::kPictureUploadBudget, core::FormBody::multipart,
+                                          app.upload_limit);
+        if (!read.ok()) return core::answer_read_failure(response, read, app.upload_limit);
         const core::FormInput& form = read.input;
 
         const auto& images = form.files("image");

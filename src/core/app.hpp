@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -24,6 +25,8 @@ struct App {
     const SessionStore* sessions = nullptr;
     // The site's own origins (SITE_ORIGIN); empty: the origin of each request's Host.
     std::vector<std::string> origins;
+    // The most one request may upload (UPLOAD_MAX_MB), pictures and fields together.
+    std::uint64_t upload_limit = 64ULL * 1024 * 1024;
     // The server's clock; tests fix it.
     std::function<std::chrono::system_clock::time_point()> now = [] { return std::chrono::system_clock::now(); };
 

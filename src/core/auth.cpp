@@ -80,7 +80,9 @@ http::Handler login(const App& app) {
         back_office_headers(response);
         if (request.method != "POST") return http::redirect(request, response, 303, kLoginPage);
 
-        auto form = FormInput::read(request, kFieldsMultipartBudget);
+        // Two short fields: a longer body is refused unread, whatever it would spool.
+        auto form = FormInput::read(request, kFieldsMultipartBudget, FormBody::any, kLoginBodyBytes);
+        if (form.status == 413) return answer_read_failure(response, form, kLoginBodyBytes);
         std::string user = form.input.value("USER");
         std::string password = form.input.value("PASS");
         logging::out("Login attempt for user: {}", user);

@@ -1,8 +1,12 @@
 // Reading form fields from the body and the query string.
 #include "core/input.hpp"
 
-#include <algorithm>
+#include <fmt/format.h>
 
+#include <algorithm>
+#include <charconv>
+
+#include "core/reply.hpp"
 #include "http/url.hpp"
 
 namespace core {
@@ -29,34 +33,61 @@ const std::string* first(const std::vector<std::pair<std::string, std::string>>&
 
 }  // namespace
 
-FormInputResult FormInput::read(const http::Request& request, std::size_t multipart_budget, FormBody body) {
+FormInputResult FormInput::read(const http::Request& request, std::size_t multipart_budget, FormBody body,
+                                std::uint64_t max_body) {
     FormInputResult out;
     FormInput& input = out.input;
     input.query_ = http::parse_query(request.query);
 
-    http::StringBodySource no_body("");
-    http::BodySource& source = request.body ? *request.body : no_body;
     std::string_view content_type = request.header("Content-Type");
     std::string type = media_type(content_type);
+    const bool url_encoded = body == FormBody::any && type == "application/x-www-form-urlencoded";
+    const bool multipart = !url_encoded && (body == FormBody::multipart || http::is_multipart_form(content_type));
+    if (!url_encoded && !multipart) return out;
 
-    if (body == FormBody::any && type == "application/x-www-form-urlencoded") {
+    // A body announced longer than allowed is refused before a byte of it is read.
+    std::uint64_t announced = 0;
+    std::string_view length = request.header("Content-Length");
+    if (std::from_chars(length.data(), length.data() + length.size(), announced).ec == std::errc{} &&
+        announced > max_body) {
+        out.error = "request body too large";
+        out.status = 413;
+        return out;
+    }
+    http::StringBodySource no_body("");
+    http::LimitedBody source(request.body ? *request.body : no_body, max_body);
+
+    if (url_encoded) {
         http::ReadAllResult all = http::read_all(source, kUrlEncodedBodyBytes);
         if (!all.ok()) {
             out.error = all.error;
+            if (source.exceeded()) out.status = 413;
             return out;
         }
         input.url_encoded_ = http::parse_query(all.data);
         return out;
     }
-    if (body == FormBody::multipart || http::is_multipart_form(content_type)) {
-        http::MultipartResult form = http::read_multipart(source, content_type, multipart_budget);
-        if (!form.ok()) {
-            out.error = std::move(form.error);
-            return out;
-        }
-        input.multipart_ = std::move(form.form);
+    http::MultipartResult form = http::read_multipart(source, content_type, multipart_budget);
+    if (!form.ok()) {
+        out.status = source.exceeded() ? 413 : form.spool_full() ? 503 : 500;
+        out.error = std::move(form.error);
+        return out;
     }
+    input.multipart_ = std::move(form.form);
     return out;
+}
+
+void answer_read_failure(http::Response& response, const FormInputResult& read, std::uint64_t max_body) {
+    if (read.status == 413) {
+        const std::string most = max_body >= (1 << 20) ? fmt::format("{} MiB", max_body >> 20)
+                                                        : fmt::format("{} KiB", max_body >> 10);
+        return plain_error(response, 413, fmt::format("Request Entity Too Large: at most {} per request", most));
+    }
+    if (read.status == 503) {
+        response.headers.set("Retry-After", "60");
+        return plain_error(response, 503, "The room for uploads is full; please try again in a minute");
+    }
+    plain_error(response, read.status, read.error);
 }
 
 std::optional<std::string> FormInput::find(std::string_view name) const {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@
 
 #include "http/multipart.hpp"
 #include "http/request.hpp"
+#include "http/response.hpp"
 
 namespace core {
 
@@ -27,6 +29,12 @@ inline constexpr std::size_t kUrlEncodedBodyBytes = 10 * 1024 * 1024;
 inline constexpr std::size_t kFieldsMultipartBudget = 32 * 1024 * 1024;
 inline constexpr std::size_t kPictureUploadBudget = 10 * 1024 * 1024;   // single pictures
 inline constexpr std::size_t kContentUploadBudget = 32 * 1024 * 1024;   // promotions and news
+
+inline constexpr std::uint64_t kNoBodyLimit = UINT64_MAX;
+// The most a login form may hold: two short fields.
+inline constexpr std::uint64_t kLoginBodyBytes = 16 * 1024;
+// The upload limit of a request when the deployment sets none (UPLOAD_MAX_MB).
+inline constexpr std::uint64_t kDefaultUploadBytes = 64ULL * 1024 * 1024;
 
 // Which bodies a read accepts.
 enum class FormBody {
@@ -38,10 +46,11 @@ struct FormInputResult;
 
 class FormInput {
 public:
-    // Reads the query string and, as body says, the body. The result's input is usable
-    // even when reading the body failed: it then holds the query's fields.
+    // Reads the query string and, as body says, the body, at most max_body bytes of it
+    // (a body announced or found longer fails with status 413). The result's input is
+    // usable even when reading the body failed: it then holds the query's fields.
     static FormInputResult read(const http::Request& request, std::size_t multipart_budget,
-                                FormBody body = FormBody::any);
+                                FormBody body = FormBody::any, std::uint64_t max_body = kNoBodyLimit);
 
     // The field's first value in the order URL-encoded body, query string, multipart body;
     // the empty text when the field is found nowhere.
@@ -74,7 +83,13 @@ inline constexpr std::string_view kUncleanName = "Names must not hold control ch
 struct FormInputResult {
     FormInput input;
     std::string error;  // why the body could not be read: the reader's error text
+    // The answer's status for that: 500 for a body that cannot be read, 413 for one longer
+    // than allowed, 503 when the room for uploads is full.
+    int status = 500;
     bool ok() const { return error.empty(); }
 };
+
+// Answers a failed read: its status, with a text a person can act on for 413 and 503.
+void answer_read_failure(http::Response& response, const FormInputResult& read, std::uint64_t max_body);
 
 }  // namespace core

@@ -91,6 +91,15 @@ std::variant<Settings, std::string> load_settings(const Getenv& getenv) {
                origin;
     }
     s.origins = std::move(*origins);
+    const char* upload = getenv("UPLOAD_MAX_MB");
+    if (upload && *upload) {
+        char* end = nullptr;
+        const long mib = std::strtol(upload, &end, 10);
+        if (*end != '\0' || mib < 1 || mib > 4096) {
+            return std::string("UPLOAD_MAX_MB must be a number of MiB from 1 to 4096, not ") + upload;
+        }
+        s.upload_limit = static_cast<std::uint64_t>(mib) << 20;
+    }
     return s;
 }
 

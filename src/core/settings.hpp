@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <variant>
@@ -20,6 +21,8 @@ struct Settings {
     std::string listen_address = ":9901";
     // The site's own origins as browsers see it (SITE_ORIGIN); empty: each request's Host.
     std::vector<std::string> origins;
+    // The most one request may upload (UPLOAD_MAX_MB, 64 by default), in bytes.
+    std::uint64_t upload_limit = 64ULL * 1024 * 1024;
 };
 
 // Reads the settings through getenv (the process environment unless a test passes its

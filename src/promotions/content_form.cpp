@@ -15,10 +15,10 @@ std::optional<core::FormInput> read_content_form(const core::App& app, const htt
                                                  http::Response& response, LogReadFailure log_failure) {
     if (!core::endpoint_check(app, request, response)) return std::nullopt;
     if (!core::require_post(request, response)) return std::nullopt;
-    auto read = core::FormInput::read(request, core::kContentUploadBudget, core::FormBody::multipart);
+    auto read = core::FormInput::read(request, core::kContentUploadBudget, core::FormBody::multipart, app.upload_limit);
     if (!read.ok()) {
         if (log_failure == LogReadFailure::yes) logging::out("❌ Error parsing multipart form: {}", read.error);
-        core::plain_error(response, 500, read.error);
+        core::answer_read_failure(response, read, app.upload_limit);
         return std::nullopt;
     }
     if (!core::names_are_clean(read.input)) {

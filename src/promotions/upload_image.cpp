@@ -16,8 +16,9 @@ http::Handler promotion_upload_image(const core::App& app) {
     return [&app](http::Request& request, http::Response& response) {
         if (!core::endpoint_check(app, request, response)) return;
         if (!core::require_post(request, response)) return;
-        auto read = core::FormInput::read(request, core::kPictureUploadBudget, core::FormBody::multipart);
-        if (!read.ok()) return core::plain_error(response, 500, read.error);
+        auto read = core::FormInput::read(request, core::kPictureUploadBudget, core::FormBody::multipart,
+                                          app.upload_limit);
+        if (!read.ok()) return core::answer_read_failure(response, read, app.upload_limit);
         const std::string id = read.input.value("id");
         const auto& images = read.input.files("image");
         if (images.empty()) return core::plain_error(response, 400, "Image file is required");

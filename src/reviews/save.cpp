@@ -23,8 +23,8 @@ http::Handler review_save(const core::App& app) {
         if (!core::endpoint_check(app, request, response)) return;
         if (!core::require_post(request, response)) return;
         // A body that cannot be read must not turn into a review with empty texts.
-        auto read = core::FormInput::read(request, core::kFieldsMultipartBudget);
-        if (!read.ok()) return core::plain_error(response, 500, read.error);
+        auto read = core::FormInput::read(request, core::kFieldsMultipartBudget, core::FormBody::any, app.upload_limit);
+        if (!read.ok()) return core::answer_read_failure(response, read, app.upload_limit);
         const core::FormInput& form = read.input;
 
         const std::tm now = app.local_now();

@@ -21,8 +21,8 @@ http::Handler review_update(const core::App& app) {
     return [&app](http::Request& request, http::Response& response) {
         if (!core::endpoint_check(app, request, response)) return;
         if (!core::require_post(request, response)) return;
-        auto read = core::FormInput::read(request, core::kFieldsMultipartBudget);
-        if (!read.ok()) return core::plain_error(response, 500, read.error);
+        auto read = core::FormInput::read(request, core::kFieldsMultipartBudget, core::FormBody::any, app.upload_limit);
+        if (!read.ok()) return core::answer_read_failure(response, read, app.upload_limit);
         const core::FormInput& form = read.input;
 
         // The id goes to the database as sent: the database's conversion decides what

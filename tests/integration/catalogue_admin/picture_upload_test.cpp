@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "catalogue_site.hpp"
+#include "http/multipart.hpp"
 #include "log/log.hpp"
 #include "temp_dir.hpp"
 
@@ -219,6 +220,18 @@ TEST_F(PictureUpload, NamesWithControlCharactersAreRefusedAndNothingIsStored) {
     }
     EXPECT_EQ(site_files(), before);
     EXPECT_TRUE(models().empty());
+}
+
+TEST_F(PictureUpload, AnUploadBeyondTheLimitIsRefusedWith413AndLeavesNothing) {
+    site_.app().upload_limit = 1 << 20;  // UPLOAD_MAX_MB=1
+    const Strings before = site_files();
+    Reply r = post_multipart(kUpload, upload({}, "big.jpg", std::string(2 << 20, 'x')));
+    EXPECT_EQ(r.status, 413);
+    EXPECT_EQ(r.body, "Request Entity Too Large: at most 1 MiB per request\n");
+    EXPECT_EQ(site_files(), before);
+    EXPECT_TRUE(models().empty());
+    EXPECT_EQ(http::spooled_bytes(), 0u);
+    EXPECT_EQ(post_multipart(kUpload, upload({}, "small.jpg")).status, 200);
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 // table.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "core/auth.hpp"
 #include "core/reply.hpp"
+#include "http/multipart.hpp"
 #include "log/log.hpp"
 #include "site_fixture.hpp"
 
@@ -279,6 +282,35 @@ TEST_F(AuthTest, GuessingPasswordsIsSlowedDownEvenForTheRightOne) {
     EXPECT_EQ(login("8850003", "nonick-pw").header("Location"), "/backend_setting/index.html?error=db");
 
     site_.set_clock(TestSite::local_time(2026, 12, 15, 9, 0, 16));
+    EXPECT_EQ(login("somchai", "secret-pw").header("Location"), "/backend_setting/main.html");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AuthTest, ALoginBodyBeyondTwoShortFieldsIsRefusedUnreadAndNothingIsSpooled) {
+    // Announced: answered at once, without waiting for (or spooling) a byte of it.
+    RawConnection announced(site_.port());
+    announced.send("POST /login HTTP/1.1\r\nHost: x\r\nContent-Type: multipart/form-data; boundary=b\r\n"
+                   "Content-Length: 400000000\r\n\r\n--b\r\n");
+    Reply refused = announced.read_reply();
+    EXPECT_EQ(refused.status, 413);
+    EXPECT_EQ(refused.body, "Request Entity Too Large: at most 16 KiB per request\n");
+    EXPECT_EQ(http::spooled_bytes(), 0u);
+
+    // Not announced (chunked): read up to the limit, then refused.
+    RawConnection chunked(site_.port());
+    std::string part = "--b\r\nContent-Disposition: form-data; name=\"USER\"; filename=\"x\"\r\n\r\n" +
+                       std::string(40 * 1024, 'x');
+    chunked.send("POST /login HTTP/1.1\r\nHost: x\r\nContent-Type: multipart/form-data; boundary=b\r\n"
+                 "Transfer-Encoding: chunked\r\n\r\n" +
+                 fmt::format("{:x}\r\n{}\r\n", part.size(), part));
+    Reply cut = chunked.read_reply();
+    EXPECT_EQ(cut.status, 413);
+    EXPECT_EQ(http::spooled_bytes(), 0u);
+
+    // A login of ordinary size still works.
     EXPECT_EQ(login("somchai", "secret-pw").header("Location"), "/backend_setting/main.html");
 }
 

@@ -320,6 +320,25 @@ std::string file_content(const fs::path& p) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
+TEST(Multipart, SpoolFilesTogetherStayWithinTheProcesssBudget) {
+    http::set_spool_budget(700 * 1024);
+    const std::string big(300 * 1024, 'x');  // beyond the in-memory limit: spooled
+    const std::string body = form({file("PN_IMAGES", "a.png", big)});
+    {
+        auto first = parse(body);
+        auto second = parse(body);
+        ASSERT_TRUE(first.ok() && second.ok()) << first.error << second.error;
+        EXPECT_EQ(http::spooled_bytes(), 2 * big.size());
+        auto third = parse(body);  // while the first two are held: beyond the budget
+        EXPECT_FALSE(third.ok());
+        EXPECT_TRUE(third.spool_full()) << third.error;
+        EXPECT_EQ(http::spooled_bytes(), 2 * big.size()) << "a refused spool keeps no share";
+    }
+    EXPECT_EQ(http::spooled_bytes(), 0u);
+    EXPECT_TRUE(parse(body).ok()) << "the room is free again once the uploads are gone";
+    http::set_spool_budget(http::multipart_limits::kSpoolBytes);
+}
+
 TEST(Multipart, CopyToCreatesOrEmptiesTheTargetAndNamesTheFailingStage) {
     TempDir dir;
     const std::string big(5000, 'z');

@@ -19,12 +19,26 @@ inline constexpr std::chrono::seconds kHeadTimeout{120};
 inline constexpr std::chrono::seconds kBodyStallTimeout{120};
 // A response that the client does not take within this time closes the connection.
 inline constexpr std::chrono::seconds kWriteTimeout{120};
-// The three time limits together, so a test can shorten them.
+// A request body must also keep an average pace: after a grace period, at least this
+// many bytes a second since it began (a phone on a poor line sends many times more). A
+// client that sends a byte now and then, just inside the stall timeout, is shut out.
+inline constexpr std::chrono::seconds kBodyGrace{10};
+inline constexpr std::uint64_t kBodyMinBytesPerSecond = 1024;
+// The time limits together, so a test can shorten them.
 struct Timeouts {
     std::chrono::milliseconds head = kHeadTimeout;
     std::chrono::milliseconds body_stall = kBodyStallTimeout;
     std::chrono::milliseconds write = kWriteTimeout;
+    std::chrono::milliseconds body_grace = kBodyGrace;
 };
+
+// A body up to this size is read by the connection's own I/O thread before its handler
+// is given a worker thread, so a slow client holds no worker; larger bodies (uploads)
+// are read by the handler as they come.
+inline constexpr std::size_t kPrereadBytes = 64 * 1024;
+// Requests from one client address whose handlers are reading a larger body on workers
+// at the same time; one more is answered 503, so one address cannot take every worker.
+inline constexpr int kBodyReadersPerAddress = 8;
 
 // Handlers that may block (database, uploads) run on this many worker threads.
 inline constexpr unsigned kWorkerThreads = 32;

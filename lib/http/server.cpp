@@ -82,6 +82,9 @@ void append_prepared_fields(std::string& out, std::string_view prepared, const H
     }
 }
 
+// The answer to "Expect: 100-continue" when the body is wanted.
+constexpr std::string_view kGoAhead = "HTTP/1.1 100 Continue\r\n\r\n";
+
 // Dropped request bodies land here, one buffer per I/O thread; their bytes are never
 // looked at.
 constexpr std::size_t kDiscardBytes = 8192;
@@ -155,6 +158,22 @@ struct Server::Impl {
         if (slow_runs.size() < limits::kSlowPaths || slow_runs.contains(path)) ++slow_runs[path];
     }
 
+    // Requests per client address whose handlers read a large body on a worker.
+    std::mutex readers_mutex;
+    std::map<std::string, int, std::less<>> body_readers;
+
+    bool take_reader(const std::string& address) {
+        std::lock_guard lock(readers_mutex);
+        int& readers = body_readers[address];
+        if (readers >= limits::kBodyReadersPerAddress) return false;
+        ++readers;
+        return true;
+    }
+    void release_reader(const std::string& address) {
+        std::lock_guard lock(readers_mutex);
+        if (auto it = body_readers.find(address); it != body_readers.end() && --it->second <= 0) body_readers.erase(it);
+    }
+
     // Before the io_contexts: connections destroyed with them untrack themselves.
     std::mutex connections_mutex;
     std::list<std::weak_ptr<Connection>> connections;
@@ -198,7 +217,10 @@ public:
     Connection(Socket socket, Server::Impl& server) : socket_(std::move(socket)), server_(server) {
         error_code ec;
         auto ep = socket_.remote_endpoint(ec);
-        if (!ec) request_.remote = ep.address().to_string() + ":" + std::to_string(ep.port());
+        if (!ec) {
+            address_ = ep.address().to_string();
+            request_.remote = address_ + ":" + std::to_string(ep.port());
+        }
     }
     ~Connection() {
         if (file_fd_ >= 0) ::close(file_fd_);
@@ -233,6 +255,15 @@ private:
         deadline_.store(ticks_now() + d.count(), std::memory_order_relaxed);
     }
     void expire_never() { deadline_.store(kNoDeadline, std::memory_order_relaxed); }
+    // The next piece of the body must come within the stall timeout, and soon enough that
+    // the body keeps its minimum average pace (after the grace period).
+    void expire_for_body() {
+        const std::int64_t now = ticks_now();
+        if (body_began_ == 0) body_began_ = now;
+        const std::int64_t paced = body_began_ + server_.timeouts.body_grace.count() +
+                                   static_cast<std::int64_t>(body_bytes_ * 1000 / limits::kBodyMinBytesPerSecond);
+        deadline_.store(std::min(now + server_.timeouts.body_stall.count(), paced), std::memory_order_relaxed);
+    }
 
     // The request and response objects are reused for every request of the connection,
     // so their texts and fields keep their storage; the parser is small and new each time.
@@ -246,6 +277,11 @@ private:
         abort_ = false;
         body_started_ = false;
         drained_ = 0;
+        body_began_ = 0;
+        body_bytes_ = 0;
+        preread_filled_ = 0;
+        preread_pos_ = 0;
+        if (!preread_.empty()) std::string().swap(preread_);  // an idle connection holds no body room
         expire_after(server_.timeouts.head);
         bhttp::async_read_header(socket_, buffer_, *parser_,
                                  beast::bind_front_handler(&Connection::on_head, shared_from_this()));
@@ -282,16 +318,68 @@ private:
             run_handler();
             return write_response();
         }
-        const bool cpu_bound = server_.bodyless_workers && parser_->is_done();
+        if (!parser_->is_done() && body_fits_preread()) return preread();
+        dispatch();
+    }
+
+    bool body_fits_preread() const {
+        auto length = parser_->content_length();
+        return parser_->chunked() || (length && *length <= limits::kPrereadBytes);
+    }
+
+    // Reads a small body on this thread, then hands the request over: a client that sends
+    // it slowly holds a connection, never a worker. A chunked body that turns out larger
+    // is handed over with what came, and its handler reads the rest.
+    void preread() {
+        body_started_ = true;
+        if (preread_.size() < limits::kPrereadBytes) preread_.resize(limits::kPrereadBytes);
+        if (request_.version >= 11 && iequals(request_.header("Expect"), "100-continue")) {
+            expire_after(server_.timeouts.write);
+            return asio::async_write(socket_, asio::buffer(kGoAhead), [self = shared_from_this()](error_code ec, std::size_t) {
+                if (ec) return self->fail(ec);
+                self->preread_more();
+            });
+        }
+        preread_more();
+    }
+
+    void preread_more() {
+        if (parser_->is_done() || preread_filled_ == limits::kPrereadBytes) return dispatch();
+        const std::size_t room = limits::kPrereadBytes - preread_filled_;
+        parser_->body_data = preread_.data() + preread_filled_;
+        parser_->body_room = room;
+        expire_for_body();
+        bhttp::async_read_some(socket_, buffer_, *parser_, [self = shared_from_this(), room](error_code ec, std::size_t) {
+            const std::size_t got = room - self->parser_->body_room;
+            self->preread_filled_ += got;
+            self->body_bytes_ += got;
+            self->parser_->body_data = nullptr;
+            if (ec == bhttp::error::need_buffer) ec = {};
+            if (ec) return self->fail(ec);
+            self->preread_more();
+        });
+    }
+
+    void dispatch() {
+        expire_never();
+        const bool body_pending = !parser_->is_done();
+        // A request that came with a body writes (database, files): never on this thread.
+        const bool cpu_bound = server_.bodyless_workers && !body_pending && !body_started_;
         if (cpu_bound && server_.runs_inline(request_.path)) {
             auto started = thread_cpu_time();
             run_handler();
             server_.ran_inline(request_.path, thread_cpu_time() - started > limits::kSlowInline);
             return write_response();
         }
+        // A large body is read on the worker as it comes: no address gets every worker.
+        if (body_pending && !server_.take_reader(address_)) {
+            return refuse(503, "Too many uploads at once from this address; please wait for them to finish");
+        }
         asio::thread_pool& pool = cpu_bound ? *server_.bodyless_workers : server_.workers;
-        asio::post(pool, [self = shared_from_this(), guard = asio::make_work_guard(socket_.get_executor())]() mutable {
+        asio::post(pool, [self = shared_from_this(), body_pending,
+                          guard = asio::make_work_guard(socket_.get_executor())]() mutable {
             self->run_handler();
+            if (body_pending) self->server_.release_reader(self->address_);
             asio::post(self->socket_.get_executor(), [self] { self->write_response(); });
         });
     }
@@ -452,7 +540,7 @@ private:
         if (drained_ > limits::kDrainBytes) return shutdown();
         parser_->body_data = discard_buffer();
         parser_->body_room = kDiscardBytes;
-        expire_after(server_.timeouts.body_stall);
+        expire_for_body();
         bhttp::async_read_some(socket_, buffer_, *parser_, [self = shared_from_this()](error_code ec, std::size_t) {
             self->drained_ += kDiscardBytes - self->parser_->body_room;
             self->parser_->body_data = nullptr;
@@ -546,6 +634,16 @@ private:
     std::uint64_t drained_ = 0;
     std::uint64_t lingered_ = 0;
     std::int64_t linger_until_ = 0;
+    // The client's address without the port, for the limit of body readers per address.
+    std::string address_;
+    // When the request's body began to come, and how much of it has come.
+    std::int64_t body_began_ = 0;
+    std::uint64_t body_bytes_ = 0;
+    // A small body read before the handler runs (kPrereadBytes of room, kept between
+    // requests), and how much of it the handler has taken.
+    std::string preread_;
+    std::size_t preread_filled_ = 0;
+    std::size_t preread_pos_ = 0;
 };
 
 ReadResult ConnectionBody::read(char* buf, std::size_t size) {
@@ -565,15 +663,20 @@ ReadResult ConnectionBody::read(char* buf, std::size_t size) {
         }
     };
 
+    if (c.preread_pos_ < c.preread_filled_) {
+        const std::size_t n = std::min(size, c.preread_filled_ - c.preread_pos_);
+        std::memcpy(buf, c.preread_.data() + c.preread_pos_, n);
+        c.preread_pos_ += n;
+        return {n, {}};
+    }
     if (c.parser_->is_done()) return {};
     if (!c.body_started_) {
         c.body_started_ = true;
         // A client that asked to wait gets its go-ahead when the body is first wanted.
         if (c.request_.version >= 11 && iequals(c.request_.header("Expect"), "100-continue")) {
-            static const std::string go_ahead = "HTTP/1.1 100 Continue\r\n\r\n";
             error_code ec = on_io_thread([&c](auto complete) {
                 c.expire_after(c.server_.timeouts.write);
-                asio::async_write(c.socket_, asio::buffer(go_ahead),
+                asio::async_write(c.socket_, asio::buffer(kGoAhead),
                                   [complete](error_code e, std::size_t) mutable { complete(e); });
             });
             c.expire_never();
@@ -590,8 +693,8 @@ ReadResult ConnectionBody::read(char* buf, std::size_t size) {
         if (c.buffer_.capacity() < limits::kBodyReadBytes) c.buffer_.reserve(limits::kBodyReadBytes);
         c.parser_->body_data = buf;
         c.parser_->body_room = size;
-        // A client that stalls past the deadline is shut out by the sweeper.
-        c.expire_after(c.server_.timeouts.body_stall);
+        // A client that stalls or falls behind the minimum pace is shut out by the sweeper.
+        c.expire_for_body();
         error_code ec;
         bhttp::read_some(c.socket_, c.buffer_, *c.parser_, ec);
         c.expire_never();
@@ -601,6 +704,7 @@ ReadResult ConnectionBody::read(char* buf, std::size_t size) {
             c.reading_on_worker_ = false;
         }
         std::size_t got = size - c.parser_->body_room;
+        c.body_bytes_ += got;
         if (ec == bhttp::error::need_buffer) ec = {};
         if (ec) return {0, ec == bhttp::error::partial_message ? "unexpected EOF" : ec.message()};
         if (got > 0) return {got, {}};

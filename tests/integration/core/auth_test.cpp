@@ -4,6 +4,9 @@
 
 #include <fmt/format.h>
 
+#include <memory>
+#include <vector>
+
 #include "core/auth.hpp"
 #include "core/reply.hpp"
 #include "http/multipart.hpp"
@@ -305,13 +308,38 @@ TEST_F(AuthTest, ALoginBodyBeyondTwoShortFieldsIsRefusedUnreadAndNothingIsSpoole
                        std::string(40 * 1024, 'x');
     chunked.send("POST /login HTTP/1.1\r\nHost: x\r\nContent-Type: multipart/form-data; boundary=b\r\n"
                  "Transfer-Encoding: chunked\r\n\r\n" +
-                 fmt::format("{:x}\r\n{}\r\n", part.size(), part));
+                 fmt::format("{:x}\r\n{}\r\n0\r\n\r\n", part.size(), part));
     Reply cut = chunked.read_reply();
     EXPECT_EQ(cut.status, 413);
     EXPECT_EQ(http::spooled_bytes(), 0u);
 
     // A login of ordinary size still works.
     EXPECT_EQ(login("somchai", "secret-pw").header("Location"), "/backend_setting/main.html");
+}
+
+}  // namespace
+
+namespace {
+
+// The attack: many clients start a login and send its body a byte now and then. Each
+// used to hold one of the worker threads, and 32 stopped every login and every API call.
+TEST_F(AuthTest, LoginAndTheApiStayResponsiveUnderHundredsOfSlowBodies) {
+    std::vector<std::unique_ptr<RawConnection>> slow;
+    for (int i = 0; i < 200; ++i) {
+        auto c = std::make_unique<RawConnection>(site_.port());
+        // Small bodies (read before any worker is taken) and large ones (refused unread).
+        const char* length = i % 4 == 0 ? "100000" : "1000";
+        ASSERT_TRUE(c->send(std::string("POST /login HTTP/1.1\r\nHost: x\r\nContent-Type: "
+                                         "application/x-www-form-urlencoded\r\nContent-Length: ") +
+                            length + "\r\n\r\nU"));
+        slow.push_back(std::move(c));
+    }
+    for (int round = 0; round < 3; ++round) {
+        for (auto& c : slow) c->send("S");
+        const Reply signed_in = login("somchai", "secret-pw");
+        ASSERT_EQ(signed_in.header("Location"), "/backend_setting/main.html") << signed_in.error;
+        EXPECT_EQ(site_.client().post("/api/protected", "application/json", "{}", cookie_from(signed_in)).body, "done");
+    }
 }
 
 }  // namespace

@@ -209,21 +209,29 @@ TEST_F(ConnectionTest, ManyIdleConnectionsCostNoThreads) {
 
 namespace {
 
-// A handler reads the body on its own thread; a client that stops sending halfway is shut
-// out after the stall timeout, the handler sees a failed read, and the server goes on.
+// A small body is read before its handler runs: a client that stops sending halfway is
+// shut out after the stall timeout and no handler ever waited for it. A large body is
+// read by its handler, which sees a failed read when the client stalls. The server goes on.
 TEST(ConnectionTimeouts, EndsABodyReadWhenTheClientStallsAndServesOthers) {
+    std::atomic<int> runs{0};
     std::atomic<int> failed_reads{0};
     http::Router router;
     router.exact("/echo", [&](http::Request& req, http::Response& res) {
-        auto all = http::read_all(*req.body, 1024);
+        ++runs;
+        auto all = http::read_all(*req.body, 1 << 20);
         if (!all.ok()) ++failed_reads;
-        res.body = all.data;
+        res.body = all.data.substr(0, 16);
     });
     testing_support::ServerThread server(router, {std::chrono::milliseconds(500), std::chrono::milliseconds(500),
                                                    std::chrono::milliseconds(500)});
-    testing_support::RawConnection staller(server.port());
-    ASSERT_TRUE(staller.send("POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 10\r\n\r\nhello"));
-    EXPECT_TRUE(staller.closed_by_peer(5000));
+    testing_support::RawConnection small(server.port());
+    ASSERT_TRUE(small.send("POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 10\r\n\r\nhello"));
+    EXPECT_TRUE(small.closed_by_peer(5000));
+    EXPECT_EQ(runs.load(), 0);
+
+    testing_support::RawConnection large(server.port());
+    ASSERT_TRUE(large.send("POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 500000\r\n\r\n" + std::string(100000, 'x')));
+    EXPECT_TRUE(large.closed_by_peer(5000));
     for (int i = 0; i < 200 && failed_reads.load() == 0; ++i)  // the handler ends just after
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(failed_reads.load(), 1);
@@ -231,6 +239,67 @@ TEST(ConnectionTimeouts, EndsABodyReadWhenTheClientStallsAndServesOthers) {
     testing_support::RawConnection prompt(server.port());
     ASSERT_TRUE(prompt.send("POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n\r\nhello"));
     EXPECT_EQ(prompt.read_reply(5000).body, "hello");
+}
+
+// A body must keep a minimum average pace after its grace period: a client that sends a
+// byte now and then, each well inside the stall timeout, is shut out all the same.
+TEST(ConnectionTimeouts, EndsABodyThatFallsBehindTheMinimumPace) {
+    std::atomic<int> runs{0};
+    http::Router router;
+    router.exact("/echo", [&](http::Request& req, http::Response& res) {
+        ++runs;
+        res.body = http::read_all(*req.body, 1 << 20).data.substr(0, 8);
+    });
+    http::limits::Timeouts timeouts;
+    timeouts.body_grace = std::chrono::milliseconds(300);
+    testing_support::ServerThread server(router, timeouts);
+    for (const char* length : {"1000", "500000"}) {  // read before the handler, and by it
+        testing_support::RawConnection dripping(server.port());
+        ASSERT_TRUE(dripping.send(std::string("POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: ") + length +
+                                  "\r\n\r\nx"));
+        bool closed = false;
+        for (int i = 0; i < 40 && !closed; ++i) {
+            dripping.send("x");
+            closed = dripping.closed_by_peer(200);
+        }
+        EXPECT_TRUE(closed) << length << " bytes at 5 a second were taken";
+    }
+    testing_support::RawConnection prompt(server.port());
+    ASSERT_TRUE(prompt.send("POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n\r\nhello"));
+    EXPECT_EQ(prompt.read_reply(5000).body, "hello");
+}
+
+// One address gets at most kBodyReadersPerAddress workers reading large bodies at once;
+// the next one is answered 503 at once, and the workers stay free for everyone else.
+TEST(ConnectionLimits, OneAddressCannotTakeEveryWorkerWithLargeBodies) {
+    http::Router router;
+    router.exact("/upload", [](http::Request& req, http::Response& res) {
+        res.body = std::to_string(http::read_all(*req.body, 1 << 20).data.size());
+    });
+    router.exact("/ping", [](http::Request&, http::Response& res) { res.body = "pong"; });
+    testing_support::ServerThread server(router);
+    std::vector<std::unique_ptr<testing_support::RawConnection>> uploads;
+    const std::string head = "POST /upload HTTP/1.1\r\nHost: x\r\nContent-Length: 500000\r\n\r\n";
+    for (int i = 0; i < http::limits::kBodyReadersPerAddress; ++i) {
+        uploads.push_back(std::make_unique<testing_support::RawConnection>(server.port()));
+        ASSERT_TRUE(uploads.back()->send(head + "x"));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // each handler waits for its body
+    testing_support::RawConnection one_more(server.port());
+    ASSERT_TRUE(one_more.send(head + "x"));
+    Reply refused = one_more.read_reply(5000);
+    EXPECT_EQ(refused.status, 503);
+    EXPECT_EQ(refused.body, "Too many uploads at once from this address; please wait for them to finish\n");
+    EXPECT_EQ(testing_support::Client(server.port()).get("/ping").body, "pong");
+
+    // Once they are done the next one is taken.
+    for (auto& u : uploads) {
+        u->send(std::string(500000 - 1, 'y'));
+        EXPECT_EQ(u->read_reply(5000).body, "500000");
+    }
+    testing_support::RawConnection after(server.port());
+    ASSERT_TRUE(after.send(head + std::string(500000, 'z')));
+    EXPECT_EQ(after.read_reply(5000).body, "500000");
 }
 
 TEST(ConnectionTimeouts, DropsAClientThatSendsItsHeadTooSlowlyButWaitsForHandlers) {

@@ -36,7 +36,9 @@ http::Handler branches_api(const core::App& app) {
         auto rows = app.db->query(branches_sql::kBranchesOfProvince, {pr_code});
         if (!rows.ok()) {
             logging::out("Error fetching branches for prCode {}: {}", pr_code, rows.error().message);
-            return core::plain_error(response, 500, rows.error().message);
+            // The database's own words (hosts, files, tables) are for the log, not for
+            // anyone on the internet.
+            return core::plain_error(response, 500, "Database error");
         }
         std::vector<Branch> branches;
         for (const sql::Row& row : rows.value()) {

@@ -75,13 +75,13 @@ TEST_F(BranchesTest, RequiresTheCodeInTheQueryString) {
     EXPECT_EQ(log.lines().size(), 0u);
 }
 
-TEST_F(BranchesTest, ADatabaseFailureIs500WithTheErrorText) {
+TEST_F(BranchesTest, ADatabaseFailureIs500WithAPlainTextAndTheDetailInTheLog) {
     site_.db().run("DROP TABLE TARVODB.BRANCH");
     logging::Capture log;
     Reply r = site_.client().get("/api/branches?pr_code=40");
     EXPECT_EQ(r.status, 500);
-    EXPECT_NE(r.body.find("BRANCH"), std::string::npos) << r.body;
-    EXPECT_TRUE(log.contains("Error fetching branches for prCode 40: "));
+    EXPECT_EQ(r.body, "Database error\n");
+    EXPECT_TRUE(log.contains("Error fetching branches for prCode 40: no such table: TARVODB.BRANCH")) << log.joined();
 }
 
 TEST_F(BranchesTest, TheBranchesPageListsTheProvincesOfTheSetByName) {

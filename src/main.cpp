@@ -1,19 +1,48 @@
 // tarvo-site: the web server of the dealer's site. Start-up happens here in order:
 // settings, session store, database pool and its proof, routes, listener. What each path
 // does is in routes.cpp.
+#include <fcntl.h>
 #include <malloc.h>
+#include <pthread.h>
+#include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <future>
 #include <iostream>
+#include <thread>
 
 #include "core/app.hpp"
 #include "core/session.hpp"
 #include "core/settings.hpp"
+#include "http/metrics.hpp"
 #include "http/server.hpp"
 #include "log/log.hpp"
 #include "routes.hpp"
 #include "sql/pool.hpp"
+
+namespace {
+
+// systemd's socket activation: LISTEN_FDS sockets from descriptor 3 on, meant for the
+// process LISTEN_PID.
+constexpr int kFirstInheritedFd = 3;
+// After the stop's deadline, how long handlers still running may take before the process
+// ends without them.
+constexpr std::chrono::seconds kHandlerGrace{5};
+
+bool inherited_socket() {
+    const char* pid = std::getenv("LISTEN_PID");
+    const char* fds = std::getenv("LISTEN_FDS");
+    if (!pid || !fds || std::atol(pid) != static_cast<long>(::getpid()) || std::atoi(fds) < 1) return false;
+    ::unsetenv("LISTEN_PID");
+    ::unsetenv("LISTEN_FDS");
+    ::fcntl(kFirstInheritedFd, F_SETFD, FD_CLOEXEC);
+    return true;
+}
+
+}  // namespace
 
 int main() {
     // A write to a connection the client closed must fail, not end the process.
@@ -49,17 +78,59 @@ int main() {
     site::add_page_providers(pages);
     http::StaticFiles files;
     http::Router router;
-    site::add_routes(router, app, files, pages);
+    http::Metrics metrics;
+    site::add_routes(router, app, files, pages, {&metrics, settings.metrics_token});
+
+    // A stop signal is taken by one thread that waits for it, never by a worker in the
+    // middle of a request: blocked here, before any other thread exists.
+    sigset_t stop_signals;
+    sigemptyset(&stop_signals);
+    sigaddset(&stop_signals, SIGTERM);
+    sigaddset(&stop_signals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
     // The embedded database costs only CPU: a page waits on nothing else.
     http::Server server(router, {},
                         settings.database.driver == sql::kDriverSqlite ? http::BodylessRequests::CpuBound
                                                                        : http::BodylessRequests::SharedWorkers);
-    std::string error = server.listen(settings.listen_address);
+    server.observe(metrics);
+    std::string error = server.trust_proxies(settings.trusted_proxies);
+    if (!error.empty()) {
+        logging::out("TRUSTED_PROXIES: {}", error);
+        return 1;
+    }
+    // A socket handed over by the service manager (systemd socket activation) stays open
+    // across restarts, so connections wait in it while one process gives way to the next.
+    const bool inherited = inherited_socket();
+    error = inherited ? server.adopt(kFirstInheritedFd) : server.listen(settings.listen_address);
     std::string port = error.empty() ? std::to_string(server.port())
                                      : settings.listen_address.substr(settings.listen_address.rfind(':') + 1);
     std::cout << "✅ Server running at http://localhost:" << port << std::endl;
-    if (error.empty()) error = server.run();
-    logging::out("{}", error);
-    return 1;
+    if (!error.empty()) {
+        logging::out("{}", error);
+        return 1;
+    }
+
+    std::promise<void> ran;
+    std::thread stopper([&server, &stop_signals, finished = ran.get_future(), grace = settings.stop_timeout] {
+        int signal = 0;
+        if (sigwait(&stop_signals, &signal) != 0) return;
+        logging::out("Stopping ({}): finishing the requests in progress, at most {} s", strsignal(signal), grace.count());
+        server.stop_gracefully(grace);
+        // Connections are closed at the deadline, but a handler cannot be: one that still
+        // runs a little later (a query that never returns) does not hold the process.
+        if (finished.wait_for(grace + kHandlerGrace) != std::future_status::ready) {
+            logging::out("Stopped with requests still running after {} s", (grace + kHandlerGrace).count());
+            std::_Exit(0);
+        }
+    });
+    error = server.run();
+    if (!error.empty()) {
+        logging::out("{}", error);
+        std::_Exit(1);  // the stopper still waits for a signal
+    }
+    ran.set_value();
+    stopper.join();
+    logging::out("Stopped");
+    return 0;
 }

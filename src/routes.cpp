@@ -31,7 +31,7 @@ void add_page_providers(rendering::Providers& providers) {
 }
 
 void add_routes(http::Router& r, const core::App& app, const http::StaticFiles& files,
-                const rendering::Providers& providers) {
+                const rendering::Providers& providers, const operations::ProbeSettings& probes) {
     using http::Run;
     r.prefix("/assets/", files.folder(app.site / "assets", "/assets/"), Run::Inline);
     r.prefix("/images/", uploaded_files(files.folder(app.site / "images", "/images/")), Run::Inline);
@@ -56,6 +56,10 @@ void add_routes(http::Router& r, const core::App& app, const http::StaticFiles& 
     r.exact("/api/update_model_status", catalogue_admin::update_model_status(app));
     r.exact("/api/bulk_update_family_status", catalogue_admin::bulk_update_family_status(app));
     r.exact("/api/bulk_update_model_status", catalogue_admin::bulk_update_model_status(app));
+    // For load balancers and monitoring, beside the specified routes (docs/deploy.md).
+    r.exact("/healthz", operations::healthz(), Run::Inline);
+    r.exact("/readyz", operations::readyz(app));
+    r.exact("/metrics", operations::metrics(app, probes));
 }
 
 }  // namespace site

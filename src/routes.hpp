@@ -5,6 +5,7 @@
 #include "core/app.hpp"
 #include "http/router.hpp"
 #include "http/static_files.hpp"
+#include "operations/probes.hpp"
 #include "rendering/providers.hpp"
 
 namespace site {
@@ -14,6 +15,6 @@ void add_page_providers(rendering::Providers& providers);
 
 // Registers every route. The objects passed in must outlive the router.
 void add_routes(http::Router& router, const core::App& app, const http::StaticFiles& files,
-                const rendering::Providers& providers);
+                const rendering::Providers& providers, const operations::ProbeSettings& probes = {});
 
 }  // namespace site

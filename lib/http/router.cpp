@@ -58,8 +58,15 @@ Router::Decision Router::route(const Request& request) const {
     if (best) {
         d.handler = &best->handler;
         d.run = best->run;
+        d.route = static_cast<std::size_t>(best - routes_.data());
     }
     return d;
+}
+
+std::vector<std::string> Router::patterns() const {
+    std::vector<std::string> out;
+    for (const Route& r : routes_) out.push_back(r.pattern);
+    return out;
 }
 
 }  // namespace http

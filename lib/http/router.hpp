@@ -28,10 +28,15 @@ public:
         std::string location;      // target of the redirect
         const Handler* handler = nullptr;
         Run run = Run::OnWorker;
+        // Which route answered: its place in patterns(); kNoRoute for a redirect or none.
+        std::size_t route = kNoRoute;
     };
+    static constexpr std::size_t kNoRoute = static_cast<std::size_t>(-1);
     // What to do with a request whose path has been decoded. No handler and no
     // redirect means no route matched (only when "/" is not registered).
     Decision route(const Request& request) const;
+    // The patterns in the order they were registered.
+    std::vector<std::string> patterns() const;
 
 private:
     struct Route {

@@ -32,6 +32,7 @@
 
 #include "http/http_date.hpp"
 #include "http/limits.hpp"
+#include "http/metrics.hpp"
 #include "http/reply.hpp"
 #include "http/request_parser.hpp"
 #include "http/url.hpp"
@@ -179,6 +180,13 @@ struct Server::Impl {
     std::list<std::weak_ptr<Connection>> connections;
     std::string error;
     std::atomic<bool> stopping{false};
+    // A graceful stop: no new connections; connections end after their answer in progress,
+    // idle ones at once; everything is closed when the deadline passes.
+    std::atomic<bool> draining{false};
+    std::int64_t drain_deadline = 0;
+    Metrics* metrics = nullptr;
+    // Peers whose X-Forwarded-For names the client (a reverse proxy in front).
+    std::vector<asio::ip::address> trusted_proxies;
 
     // One io_context per thread, connections handed out in turn. Cheaper than one shared
     // io_context with a strand per connection, which took a third more instructions per
@@ -193,9 +201,11 @@ struct Server::Impl {
     asio::steady_timer sweeper{*contexts.front()};
 
     void do_accept();
-    void on_accept(error_code ec, Socket socket);
+    void on_accept(error_code ec, Socket socket, std::size_t context);
     void sweep();
     void close_all();
+    void drain(std::chrono::milliseconds grace);
+    void drained_check();
     std::list<std::weak_ptr<Connection>>::iterator track(const std::shared_ptr<Connection>& c);
     void untrack(std::list<std::weak_ptr<Connection>>::iterator it);
 };
@@ -214,13 +224,17 @@ private:
 
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
-    Connection(Socket socket, Server::Impl& server) : socket_(std::move(socket)), server_(server) {
+    Connection(Socket socket, Server::Impl& server, std::size_t shard)
+        : socket_(std::move(socket)), server_(server), shard_(shard) {
         error_code ec;
         auto ep = socket_.remote_endpoint(ec);
         if (!ec) {
-            address_ = ep.address().to_string();
-            request_.remote = address_ + ":" + std::to_string(ep.port());
+            peer_ = ep.address();
+            peer_address_ = peer_.to_string();
+            peer_remote_ = peer_address_ + ":" + std::to_string(ep.port());
         }
+        address_ = peer_address_;
+        request_.remote = peer_remote_;
     }
     ~Connection() {
         if (file_fd_ >= 0) ::close(file_fd_);
@@ -234,6 +248,14 @@ public:
 
     void close() {
         asio::post(socket_.get_executor(), [self = shared_from_this()] { self->shutdown(); });
+    }
+
+    // A graceful stop: a connection waiting for its next request closes now; one serving a
+    // request closes after its answer.
+    void close_if_idle() {
+        asio::post(socket_.get_executor(), [self = shared_from_this()] {
+            if (!self->serving_ && self->buffer_.size() == 0) self->shutdown();
+        });
     }
 
     bool expired(std::int64_t now) const { return deadline_.load(std::memory_order_relaxed) < now; }
@@ -268,6 +290,7 @@ private:
     // The request and response objects are reused for every request of the connection,
     // so their texts and fields keep their storage; the parser is small and new each time.
     void read_head() {
+        serving_ = false;
         request_.reset();
         response_.reset();
         parser_.emplace(request_);
@@ -288,6 +311,9 @@ private:
     }
 
     void on_head(error_code ec, std::size_t) {
+        serving_ = true;
+        started_ = std::chrono::steady_clock::now();
+        route_ = Router::kNoRoute;
         if (ec == bhttp::error::header_limit) return refuse(431, "Request Header Fields Too Large");
         if (ec && ec.category() == bhttp::make_error_code(bhttp::error::bad_method).category() &&
             ec != bhttp::error::end_of_stream && ec != bhttp::error::partial_message)
@@ -303,8 +329,10 @@ private:
             if (parser_->has_content_length) return refuse(400, "Bad Request");
         }
         if (!parse_target()) return refuse(400, "Bad Request");
+        name_client();
 
         Router::Decision d = server_.router.route(request_);
+        route_ = d.route;
         if (d.redirect_status) {
             redirect(request_, response_, d.redirect_status, d.location);
             return write_response();
@@ -382,6 +410,31 @@ private:
             if (body_pending) self->server_.release_reader(self->address_);
             asio::post(self->socket_.get_executor(), [self] { self->write_response(); });
         });
+    }
+
+    // The client's address: the peer's, or, when the peer is a trusted proxy, the last
+    // address in X-Forwarded-For that is not one of the trusted proxies.
+    void name_client() {
+        const auto& trusted = server_.trusted_proxies;
+        if (trusted.empty() || std::find(trusted.begin(), trusted.end(), peer_) == trusted.end()) return;
+        asio::ip::address client = peer_;
+        {
+            std::string_view forwarded = request_.header("X-Forwarded-For");
+            while (!forwarded.empty()) {
+                const std::size_t comma = forwarded.rfind(',');
+                std::string_view entry = comma == std::string_view::npos ? forwarded : forwarded.substr(comma + 1);
+                forwarded = comma == std::string_view::npos ? std::string_view() : forwarded.substr(0, comma);
+                while (!entry.empty() && entry.front() == ' ') entry.remove_prefix(1);
+                while (!entry.empty() && entry.back() == ' ') entry.remove_suffix(1);
+                error_code bad;
+                auto named = asio::ip::make_address(std::string(entry), bad);
+                if (bad) break;  // not an address: trust nothing further left
+                client = named;
+                if (std::find(trusted.begin(), trusted.end(), named) == trusted.end()) break;
+            }
+        }
+        address_ = client == peer_ ? peer_address_ : client.to_string();
+        request_.remote = client == peer_ ? peer_remote_ : address_ + ":0";
     }
 
     bool parse_target() {
@@ -530,9 +583,18 @@ private:
 
     void on_write(error_code ec, std::size_t) {
         if (ec) return fail(ec);
+        record();
+        if (server_.draining) keep_alive_ = false;
         if (!keep_alive_) return rest_ == Rest::Close ? linger() : shutdown();
         if (rest_ == Rest::Drain) return drain();
         read_head();
+    }
+
+    void record() {
+        if (server_.metrics) {
+            server_.metrics->record(shard_, route_, response_.status, std::chrono::steady_clock::now() - started_);
+        }
+        serving_ = false;
     }
 
     void drain() {
@@ -584,8 +646,10 @@ private:
         head_text_ += "Content-Length: " + std::to_string(response_.body.size()) + "\r\nConnection: close\r\n\r\n";
         head_text_ += response_.body;
         expire_after(server_.timeouts.write);
-        asio::async_write(socket_, asio::buffer(head_text_),
-                          [self = shared_from_this()](error_code, std::size_t) { self->shutdown(); });
+        asio::async_write(socket_, asio::buffer(head_text_), [self = shared_from_this()](error_code, std::size_t) {
+            self->record();
+            self->shutdown();
+        });
     }
 
     // Every failure of the I/O path ends here: the connection is closed. A client that
@@ -634,8 +698,18 @@ private:
     std::uint64_t drained_ = 0;
     std::uint64_t lingered_ = 0;
     std::int64_t linger_until_ = 0;
-    // The client's address without the port, for the limit of body readers per address.
+    // The peer of the socket, and the client's address without the port (the peer's, or
+    // the one a trusted proxy names), for logs and the limit of body readers per address.
+    asio::ip::address peer_;
+    std::string peer_address_;
+    std::string peer_remote_;  // "address:port"
     std::string address_;
+    // For the metrics: this connection's I/O thread, the request's route and start.
+    std::size_t shard_ = 0;
+    std::size_t route_ = Router::kNoRoute;
+    std::chrono::steady_clock::time_point started_;
+    // Between a request's head and its answer's end.
+    bool serving_ = false;
     // When the request's body began to come, and how much of it has come.
     std::int64_t body_began_ = 0;
     std::uint64_t body_bytes_ = 0;
@@ -712,12 +786,13 @@ ReadResult ConnectionBody::read(char* buf, std::size_t size) {
 }
 
 void Server::Impl::do_accept() {
-    asio::io_context& next = *contexts[next_context++ % contexts.size()];
-    acceptor.async_accept(next, [this](error_code ec, Socket socket) { on_accept(ec, std::move(socket)); });
+    const std::size_t index = next_context++ % contexts.size();
+    acceptor.async_accept(*contexts[index],
+                          [this, index](error_code ec, Socket socket) { on_accept(ec, std::move(socket), index); });
 }
 
-void Server::Impl::on_accept(error_code ec, Socket socket) {
-    if (stopping) return;
+void Server::Impl::on_accept(error_code ec, Socket socket, std::size_t context) {
+    if (stopping || draining) return;
     if (ec) {
         // Running out of descriptors or memory is passing: wait a moment and go on.
         if (ec == asio::error::no_descriptors || ec == asio::error::no_buffer_space ||
@@ -733,7 +808,7 @@ void Server::Impl::on_accept(error_code ec, Socket socket) {
     }
     error_code ignored;
     socket.set_option(tcp::no_delay(true), ignored);
-    std::make_shared<Connection>(std::move(socket), *this)->start();
+    std::make_shared<Connection>(std::move(socket), *this, context)->start();
     do_accept();
 }
 
@@ -743,8 +818,13 @@ std::list<std::weak_ptr<Connection>>::iterator Server::Impl::track(const std::sh
 }
 
 void Server::Impl::untrack(std::list<std::weak_ptr<Connection>>::iterator it) {
-    std::lock_guard lock(connections_mutex);
-    connections.erase(it);
+    bool last = false;
+    {
+        std::lock_guard lock(connections_mutex);
+        connections.erase(it);
+        last = connections.empty();
+    }
+    if (last && draining && !stopping) asio::post(*contexts.front(), [this] { drained_check(); });
 }
 
 void Server::Impl::sweep() {
@@ -760,8 +840,38 @@ void Server::Impl::sweep() {
         }
         for (auto& c : overdue) c->close();
         overdue.clear();
+        if (draining && now >= drain_deadline) return close_all();
+        if (draining) drained_check();
         sweep();
     });
+}
+
+void Server::Impl::drain(std::chrono::milliseconds grace) {
+    if (stopping || draining) return;
+    drain_deadline = Connection::ticks_now() + grace.count();
+    draining = true;
+    // The listening socket is closed here, but one inherited from a service manager stays
+    // open there: connections that arrive meanwhile wait for the next process.
+    error_code ignored;
+    acceptor.close(ignored);
+    std::vector<std::shared_ptr<Connection>> open;
+    {
+        std::lock_guard lock(connections_mutex);
+        for (auto& weak : connections)
+            if (auto c = weak.lock()) open.push_back(std::move(c));
+    }
+    for (auto& c : open) c->close_if_idle();
+    drained_check();
+}
+
+void Server::Impl::drained_check() {
+    if (stopping) return;
+    bool empty = false;
+    {
+        std::lock_guard lock(connections_mutex);
+        empty = connections.empty();
+    }
+    if (empty) close_all();
 }
 
 void Server::Impl::close_all() {
@@ -844,6 +954,39 @@ std::string Server::run() {
 
 void Server::stop() {
     asio::post(*impl_->contexts.front(), [impl = impl_.get()] { impl->close_all(); });
+}
+
+void Server::stop_gracefully(std::chrono::milliseconds grace) {
+    asio::post(*impl_->contexts.front(), [impl = impl_.get(), grace] { impl->drain(grace); });
+}
+
+std::string Server::adopt(int fd) {
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        return "the inherited socket " + std::to_string(fd) + " is no socket";
+    }
+    const tcp protocol = address.ss_family == AF_INET6 ? tcp::v6() : tcp::v4();
+    error_code ec;
+    impl_->acceptor.assign(protocol, fd, ec);
+    if (ec) return "the inherited socket " + std::to_string(fd) + ": " + ec.message();
+    return {};
+}
+
+void Server::observe(Metrics& metrics) {
+    metrics.configure(impl_->router.patterns(), impl_->contexts.size());
+    impl_->metrics = &metrics;
+}
+
+std::string Server::trust_proxies(const std::vector<std::string>& addresses) {
+    impl_->trusted_proxies.clear();
+    for (const std::string& text : addresses) {
+        error_code ec;
+        auto address = asio::ip::make_address(text, ec);
+        if (ec) return "not an address: " + text;
+        impl_->trusted_proxies.push_back(address);
+    }
+    return {};
 }
 
 }  // namespace http

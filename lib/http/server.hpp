@@ -3,11 +3,14 @@
 // on a worker pool unless they run inline.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "http/limits.hpp"
+#include "http/metrics.hpp"
 #include "http/router.hpp"
 
 namespace http {
@@ -39,10 +42,24 @@ public:
     std::string listen(std::string_view address);
     // The port actually bound.
     unsigned short port() const;
+    // Listens on a socket that is already bound and listening, inherited from a service
+    // manager (systemd's socket activation passes it as descriptor 3). Returns an error
+    // text, empty on success.
+    std::string adopt(int fd);
+    // Counts every answer into `metrics` (which must outlive the server); before run().
+    void observe(Metrics& metrics);
+    // Peers whose X-Forwarded-For names the client (the reverse proxy's addresses); the
+    // client's address then stands in request.remote. Before run(); an error text, or empty.
+    std::string trust_proxies(const std::vector<std::string>& addresses);
     // Serves until stop() is called or the listener fails. Returns the listener's error
-    // text, or empty after stop().
+    // text, or empty after a stop.
     std::string run();
+    // Closes everything at once.
     void stop();
+    // Stops accepting, lets every request in progress finish its answer (idle connections
+    // close at once), and closes what is left after `grace`; run() then returns. Safe to
+    // call from any thread, a signal-waiting one included.
+    void stop_gracefully(std::chrono::milliseconds grace);
 
     struct Impl;  // the io_context, acceptor, worker pool and open connections
 

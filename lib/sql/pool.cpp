@@ -57,7 +57,9 @@ Result<std::shared_ptr<Pool>> Pool::open(const Config& config) {
 }
 
 Pool::Lease::~Lease() {
-    if (pool_ && connection_) pool_->give_back(std::move(connection_));
+    if (!pool_) return;  // moved from
+    --pool_->in_use_;
+    if (connection_) pool_->give_back(std::move(connection_));
 }
 
 Result<Pool::Lease> Pool::lease() {
@@ -101,7 +103,7 @@ void Pool::give_back(std::unique_ptr<detail::Connection> connection) {
 
 Pool::Stats Pool::stats() const {
     std::lock_guard lock(mutex_);
-    return {idle_.size(), opened_};
+    return {idle_.size(), in_use_.load(), opened_};
 }
 
 Result<void> Pool::ping() {

@@ -30,6 +30,7 @@
 #include "sql/statement.hpp"
 #include "sql/value.hpp"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -94,6 +95,7 @@ class Pool : public std::enable_shared_from_this<Pool> {
 public:
     struct Stats {
         std::size_t idle = 0;       // connections waiting for reuse
+        std::size_t in_use = 0;     // connections lent out now
         std::uint64_t opened = 0;   // connections opened since the pool was made
     };
 
@@ -121,7 +123,9 @@ public:
     class Lease {
     public:
         Lease(std::shared_ptr<Pool> pool, std::unique_ptr<detail::Connection> connection)
-            : pool_(std::move(pool)), connection_(std::move(connection)) {}
+            : pool_(std::move(pool)), connection_(std::move(connection)) {
+            ++pool_->in_use_;
+        }
         Lease(Lease&&) noexcept = default;
         Lease& operator=(Lease&&) = delete;
         ~Lease();
@@ -155,6 +159,7 @@ private:
     mutable std::mutex mutex_;
     std::vector<Idle> idle_;
     std::uint64_t opened_ = 0;
+    std::atomic<std::size_t> in_use_{0};
 };
 
 }  // namespace sql

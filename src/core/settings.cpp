@@ -100,6 +100,30 @@ std::variant<Settings, std::string> load_settings(const Getenv& getenv) {
         }
         s.upload_limit = static_cast<std::uint64_t>(mib) << 20;
     }
+    const char* stop = getenv("STOP_TIMEOUT");
+    if (stop && *stop) {
+        char* end = nullptr;
+        const long seconds = std::strtol(stop, &end, 10);
+        if (*end != '\0' || seconds < 0 || seconds > 3600) {
+            return std::string("STOP_TIMEOUT must be a number of seconds from 0 to 3600, not ") + stop;
+        }
+        s.stop_timeout = std::chrono::seconds(seconds);
+    }
+    if (const char* proxies = getenv("TRUSTED_PROXIES"); proxies && *proxies) {
+        std::string_view rest = proxies;
+        while (!rest.empty()) {
+            const std::size_t comma = rest.find(',');
+            std::string_view part = rest.substr(0, comma);
+            rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+            while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
+            while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
+            if (!part.empty()) s.trusted_proxies.emplace_back(part);
+        }
+    }
+    if (const char* token = getenv("METRICS_TOKEN"); token && *token) {
+        s.metrics_token = token;
+        if (s.metrics_token.size() < 16) return std::string("METRICS_TOKEN must be at least 16 characters long");
+    }
     return s;
 }
 

@@ -1,6 +1,7 @@
 // The deployment settings, read from the environment once at start.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -23,6 +24,12 @@ struct Settings {
     std::vector<std::string> origins;
     // The most one request may upload (UPLOAD_MAX_MB, 64 by default), in bytes.
     std::uint64_t upload_limit = 64ULL * 1024 * 1024;
+    // How long a stop (SIGTERM) waits for the requests in progress (STOP_TIMEOUT).
+    std::chrono::seconds stop_timeout{30};
+    // Addresses of the reverse proxies whose X-Forwarded-For names the client (TRUSTED_PROXIES).
+    std::vector<std::string> trusted_proxies;
+    // Opens /metrics to clients other than loopback that send it as a bearer token (METRICS_TOKEN).
+    std::string metrics_token;
 };
 
 // Reads the settings through getenv (the process environment unless a test passes its

@@ -18,7 +18,7 @@
 namespace testing_support {
 
 ChildProcess::ChildProcess(const std::string& program, const std::map<std::string, std::string>& env,
-                           const std::filesystem::path& dir)
+                           const std::filesystem::path& dir, const std::vector<std::string>& args, int inherit_fd)
     : dir_(dir) {
     std::vector<std::string> entries;
     for (const auto& [k, v] : env) entries.push_back(k + "=" + v);
@@ -31,9 +31,13 @@ ChildProcess::ChildProcess(const std::string& program, const std::map<std::strin
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, (dir / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, (dir / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (inherit_fd >= 0) posix_spawn_file_actions_adddup2(&actions, inherit_fd, 3);
     std::string path = program;
-    char* argv[] = {path.data(), nullptr};
-    if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid_ = -1;
+    std::vector<std::string> words = args;
+    std::vector<char*> argv{path.data()};
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
 }
 
@@ -64,6 +68,10 @@ bool ChildProcess::wait_for_stdout(std::string_view text, std::chrono::milliseco
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
+}
+
+void ChildProcess::signal(int number) const {
+    if (pid_ > 0 && !exited_) ::kill(pid_, number);
 }
 
 std::string ChildProcess::out() const { return read_file(dir_ / "stdout"); }

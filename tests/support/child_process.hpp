@@ -14,14 +14,16 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace testing_support {
 
 class ChildProcess {
 public:
-    // PATH is passed on besides `env`; the files stdout and stderr go into `dir`.
+    // PATH is passed on besides `env`; the files stdout and stderr go into `dir`. `args`
+    // follow the program's name; `inherit_fd`, when not -1, becomes the child's descriptor 3.
     ChildProcess(const std::string& program, const std::map<std::string, std::string>& env,
-                 const std::filesystem::path& dir);
+                 const std::filesystem::path& dir, const std::vector<std::string>& args = {}, int inherit_fd = -1);
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
@@ -31,6 +33,9 @@ public:
     bool wait_for_stdout(std::string_view text, std::chrono::milliseconds limit = std::chrono::seconds(20)) const;
     std::string out() const;
     std::string err() const;
+    pid_t pid() const { return pid_; }
+    // Sends a signal (SIGTERM for a stop).
+    void signal(int number) const;
 
 private:
     std::filesystem::path dir_;

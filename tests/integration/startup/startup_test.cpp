@@ -2,9 +2,18 @@
 // lines, the exit status, and serving once started.
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
 #include <map>
+#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "child_process.hpp"
 #include "http_client.hpp"
@@ -92,6 +101,81 @@ TEST_F(StartupTest, ServesAfterTheTwoLinesAndFailsWhenThePortIsTaken) {
               "Successfully connected to SQL Server!\n✅ Server running at http://localhost:" + std::to_string(port) +
                   "\n");
     EXPECT_NE(second.err().find("already in use"), std::string::npos) << second.err();
+}
+
+// A restart as systemd does it with a socket unit: the listening socket stays open in
+// the service manager while the old process finishes its requests and the new one takes
+// over. Under a load running across the restart no request is lost.
+TEST_F(StartupTest, ARestartOnAnInheritedSocketLosesNoRequestUnderLoad) {
+    sql::testing::Databases db;
+    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 1024), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    const std::uint16_t port = ntohs(address.sin_port);
+
+    auto env = sqlite_env(db.folder().string(), 1);
+    env.erase("LISTEN_ADDR");
+    env["STOP_TIMEOUT"] = "20";
+    auto start = [&](const std::filesystem::path& dir) {
+        std::filesystem::create_directories(dir);
+        return std::make_unique<ChildProcess>("/bin/sh", env, dir,
+                                              std::vector<std::string>{"-c", "LISTEN_PID=$$ LISTEN_FDS=1 exec \"$0\"",
+                                                                       TARVO_SITE_BINARY},
+                                              listener);
+    };
+    auto first = start(dir_.path() / "first");
+    ASSERT_TRUE(first->wait_for_stdout("Server running")) << first->err();
+    EXPECT_EQ(first->out(), "Successfully connected to SQL Server!\n✅ Server running at http://localhost:" +
+                                std::to_string(port) + "\n");
+
+    std::atomic<bool> loading{true};
+    std::atomic<int> answered{0}, lost{0};
+    std::vector<std::thread> load;
+    for (int t = 0; t < 4; ++t) {
+        load.emplace_back([&] {
+            while (loading) {
+                Reply r = Client(port).get("/api/branches?pr_code=13");
+                (r.status == 200 && r.body == "null" ? answered : lost)++;
+            }
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    first->signal(SIGTERM);
+    EXPECT_EQ(first->wait_exit(std::chrono::seconds(30)), 0) << first->err();
+    const int before_second = answered.load();
+    auto second = start(dir_.path() / "second");
+    ASSERT_TRUE(second->wait_for_stdout("Server running")) << second->err();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    loading = false;
+    for (auto& t : load) t.join();
+
+    EXPECT_EQ(lost.load(), 0);
+    EXPECT_GT(before_second, 0);
+    EXPECT_GT(answered.load(), before_second) << "the second process answered nothing";
+    EXPECT_NE(first->err().find("Stopping (Terminated): finishing the requests in progress, at most 20 s"),
+              std::string::npos)
+        << first->err();
+    EXPECT_NE(first->err().find("Stopped"), std::string::npos);
+
+    // The probes of the process that runs now.
+    EXPECT_EQ(Client(port).get("/healthz").body, "ok\n");
+    EXPECT_EQ(Client(port).get("/readyz").body, "ready\n");
+    const Reply metrics = Client(port).get("/metrics");
+    EXPECT_EQ(metrics.status, 200);
+    for (const char* part : {"http_requests_total{route=\"/api/branches\",status=\"200\"} ", "tarvo_db_connections{",
+                             "tarvo_upload_spool_bytes 0", "tarvo_uptime_seconds "}) {
+        EXPECT_NE(metrics.body.find(part), std::string::npos) << part << " in\n" << metrics.body;
+    }
+    EXPECT_EQ(Client(port).get("/metrics", {{"X-Forwarded-For", "203.0.113.9"}}).status, 404)
+        << "a proxy's client got the metrics";
+    second->signal(SIGTERM);
+    EXPECT_EQ(second->wait_exit(std::chrono::seconds(30)), 0);
+    ::close(listener);
 }
 
 }  // namespace

@@ -250,11 +250,12 @@ public:
         asio::post(socket_.get_executor(), [self = shared_from_this()] { self->shutdown(); });
     }
 
-    // A graceful stop: a connection waiting for its next request closes now; one serving a
-    // request closes after its answer.
+    // A graceful stop: a kept-alive connection waiting for its next request closes now;
+    // one serving a request closes after its answer. A new connection is served its first
+    // request: its client has sent it, or is sending it, and would lose it.
     void close_if_idle() {
         asio::post(socket_.get_executor(), [self = shared_from_this()] {
-            if (!self->serving_ && self->buffer_.size() == 0) self->shutdown();
+            if (self->answered_ > 0 && !self->serving_ && self->buffer_.size() == 0) self->shutdown();
         });
     }
 
@@ -591,6 +592,7 @@ private:
     }
 
     void record() {
+        ++answered_;
         if (server_.metrics) {
             server_.metrics->record(shard_, route_, response_.status, std::chrono::steady_clock::now() - started_);
         }
@@ -710,6 +712,7 @@ private:
     std::chrono::steady_clock::time_point started_;
     // Between a request's head and its answer's end.
     bool serving_ = false;
+    std::uint64_t answered_ = 0;
     // When the request's body began to come, and how much of it has come.
     std::int64_t body_began_ = 0;
     std::uint64_t body_bytes_ = 0;
@@ -792,7 +795,12 @@ void Server::Impl::do_accept() {
 }
 
 void Server::Impl::on_accept(error_code ec, Socket socket, std::size_t context) {
-    if (stopping || draining) return;
+    if (stopping) return;
+    if (draining) {
+        // Accepted just before the listener closed: its client waits for an answer.
+        if (!ec) std::make_shared<Connection>(std::move(socket), *this, context)->start();
+        return;
+    }
     if (ec) {
         // Running out of descriptors or memory is passing: wait a moment and go on.
         if (ec == asio::error::no_descriptors || ec == asio::error::no_buffer_space ||

@@ -17,4 +17,9 @@ Result<void> create_sqlite_database(const std::filesystem::path& file, std::stri
 // `folder`, set up like the pool's (TARVODB and CONFIG attached, to_int and friends).
 Result<void> run_sqlite_script(const std::filesystem::path& folder, std::string_view script);
 
+// Copies a live SQLite database file into `target` (which must not exist yet) with
+// SQLite's online backup: a consistent copy while the server keeps reading and writing,
+// in steps so that writers wait only briefly. The copy is an ordinary database file.
+Result<void> backup_sqlite_database(const std::filesystem::path& source, const std::filesystem::path& target);
+
 }  // namespace sql

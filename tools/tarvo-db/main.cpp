@@ -3,6 +3,7 @@
 #include "core/settings.hpp"
 #include "demo.hpp"
 #include "site_schema.hpp"
+#include "sql/sqlite_files.hpp"
 
 #include <fmt/format.h>
 
@@ -22,12 +23,15 @@ int usage() {
     fmt::print(stderr,
                "usage: tarvo-db init DIR\n"
                "       tarvo-db demo DIR --site SITE [--scale N] [--force]\n"
+               "       tarvo-db backup DIR OUT\n"
                "       tarvo-db init --sqlserver\n"
                "       tarvo-db demo --sqlserver --site SITE [--scale N] [--force]\n"
                "\n"
                "init  creates DIR/TARVODB.db and DIR/CONFIG.db with empty tables\n"
                "demo  creates them filled with demo data and puts the demo pictures into SITE;\n"
                "      --scale N multiplies the catalogue, --force replaces databases DIR holds\n"
+               "backup  copies DIR/TARVODB.db and DIR/CONFIG.db into the new folder OUT while the\n"
+               "      server runs (SQLite's online backup)\n"
                "--sqlserver  works on the SQL Server of the settings DB_SERVER, DB_PORT, DB_USER,\n"
                "      DB_PASSWORD, DB_ENCRYPT, DB_CA_FILE, DB_LOGIN_TIMEOUT, DB_ODBC_DRIVER (as the\n"
                "      server reads them): init runs schema/sqlserver there (TARVODB, CONFIG and\n"
@@ -102,6 +106,30 @@ int demo_command(const std::vector<std::string_view>& args) {
     return tarvo_db::run_demo(options);
 }
 
+int backup_command(const std::vector<std::string_view>& args) {
+    if (args.size() != 2) return usage();
+    const std::filesystem::path dir(args[0]), out(args[1]);
+    std::error_code ec;
+    if (std::filesystem::exists(out, ec)) {
+        fmt::print(stderr, "tarvo-db backup: {} already exists; name a new folder\n", out.string());
+        return 1;
+    }
+    std::filesystem::create_directories(out, ec);
+    if (ec) {
+        fmt::print(stderr, "tarvo-db backup: cannot create {}: {}\n", out.string(), ec.message());
+        return 1;
+    }
+    for (const char* name : {site_schema::kTarvodbFile, site_schema::kConfigFile}) {
+        if (auto done = sql::backup_sqlite_database(dir / name, out / name); !done.ok()) {
+            fmt::print(stderr, "tarvo-db backup: {}\n", done.error().message);
+            return 1;
+        }
+    }
+    fmt::print("Backed up {}/{} and {}/{} into {}\n", dir.string(), site_schema::kTarvodbFile, dir.string(),
+               site_schema::kConfigFile, out.string());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -110,5 +138,6 @@ int main(int argc, char** argv) {
     std::vector<std::string_view> args(argv + 2, argv + argc);
     if (command == "init") return init_command(args);
     if (command == "demo") return demo_command(args);
+    if (command == "backup") return backup_command(args);
     return usage();
 }

@@ -6,8 +6,10 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -59,10 +61,40 @@ TEST(TarvoDb, InitRefusesToOverwrite) {
     EXPECT_EQ(std::filesystem::last_write_time(temp.path / "db" / "CONFIG.db"), before);
 }
 
+// A backup taken while a writer keeps writing is a consistent, usable database pair.
+TEST(TarvoDb, BackupCopiesBothDatabasesWhileTheyAreWritten) {
+    TempFolder temp;
+    ASSERT_EQ(tarvo_db("init db", temp.path), 0);
+    sql::Config config;
+    config.driver = "sqlite";
+    config.server = (temp.path / "db").string();
+    auto pool = sql::Pool::open(config).value();
+    const char* insert = "INSERT INTO CONFIG.NEWPXR_PN_TYPE (PNT_TYPE, PNT_TYPENAME) VALUES ('T', 'ข่าว')";
+    for (int i = 0; i < 50; ++i) ASSERT_TRUE(pool->exec(insert, insert).ok());
+    std::atomic<bool> writing{true};
+    std::thread writer([&] {
+        while (writing) (void)pool->exec(insert, insert);
+    });
+    const int status = tarvo_db("backup db copy", temp.path);
+    writing = false;
+    writer.join();
+    ASSERT_EQ(status, 0);
+
+    config.server = (temp.path / "copy").string();
+    auto copy = sql::Pool::open(config).value();
+    const char* count = "SELECT COUNT(*), (SELECT COUNT(*) FROM TARVODB.sqlite_schema) FROM CONFIG.NEWPXR_PN_TYPE";
+    auto rows = copy->query(count, count);
+    ASSERT_TRUE(rows.ok()) << rows.error().message;
+    EXPECT_GE(rows.value()[0].integer(0), 50);
+    EXPECT_GT(rows.value()[0].integer(1), 0);
+    EXPECT_EQ(tarvo_db("backup db copy", temp.path), 1) << "a backup must not overwrite another";
+    EXPECT_EQ(tarvo_db("backup missing other", temp.path), 1);
+}
+
 TEST(TarvoDb, RejectsBadCommandLines) {
     TempFolder temp;
     for (const char* args : {"", "init", "init a b", "frobnicate x", "demo db", "demo db --site", "demo db --site s --scale 0",
-                             "demo db --site s --scale x"}) {
+                             "demo db --site s --scale x", "backup", "backup db"}) {
         EXPECT_EQ(tarvo_db(args, temp.path), 64) << args;
     }
 }

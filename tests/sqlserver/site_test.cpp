@@ -40,24 +40,8 @@ std::filesystem::path source_dir() {
 const std::filesystem::path& site_template() {
     static TempDir dir;
     static const std::filesystem::path folder = [] {
-        const std::filesystem::path source = source_dir() / "site";
-        const std::filesystem::path target = dir.path() / "site";
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(source)) {
-            const std::filesystem::path relative = std::filesystem::relative(entry.path(), source);
-            const std::string first = relative.begin()->string();
-            if (first == "node_modules" || first == "images" || relative.string().starts_with("assets/vendor"))
-                continue;
-            if (entry.is_directory()) {
-                std::filesystem::create_directories(target / relative);
-            } else if (entry.is_regular_file()) {
-                std::filesystem::create_directories((target / relative).parent_path());
-                std::filesystem::copy_file(entry.path(), target / relative);
-            }
-        }
-        for (const char* folder : {"images/logo_brand", "images/promotions", "images/news"}) {
-            std::filesystem::create_directories(target / folder);
-        }
-        return target;
+        copy_site_folder(dir.path() / "site");
+        return dir.path() / "site";
     }();
     return folder;
 }

@@ -1,9 +1,29 @@
 #include "site_fixture.hpp"
 
+#include <cstdlib>
 #include <ctime>
 #include <stdexcept>
 
 namespace testing_support {
+
+void copy_site_folder(const std::filesystem::path& target) {
+    const char* root = std::getenv("TARVO_SOURCE_DIR");
+    const std::filesystem::path source = std::filesystem::path(root ? root : ".") / "site";
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(source)) {
+        const std::filesystem::path relative = std::filesystem::relative(entry.path(), source);
+        const std::string first = relative.begin()->string();
+        if (first == "node_modules" || first == "images" || relative.string().starts_with("assets/vendor")) continue;
+        if (entry.is_directory()) {
+            std::filesystem::create_directories(target / relative);
+        } else if (entry.is_regular_file()) {
+            std::filesystem::create_directories((target / relative).parent_path());
+            std::filesystem::copy_file(entry.path(), target / relative);
+        }
+    }
+    for (const char* folder : {"images/logo_brand", "images/promotions", "images/news"}) {
+        std::filesystem::create_directories(target / folder);
+    }
+}
 
 TestSite::TestSite(const std::filesystem::path& site_template)
     : sessions_("test-session-key-0123456789", [this] { return app_.now(); }) {

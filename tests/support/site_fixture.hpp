@@ -25,6 +25,10 @@
 
 namespace testing_support {
 
+// Copies the repository's site folder into `target` without its front-end packages and
+// pictures (images/ is made empty with its upload folders): what the pages need.
+void copy_site_folder(const std::filesystem::path& target);
+
 class TestSite {
 public:
     // site_template: a folder copied as the site folder (relative to the repository root).

@@ -184,6 +184,8 @@ struct Server::Impl {
     // idle ones at once; everything is closed when the deadline passes.
     std::atomic<bool> draining{false};
     std::int64_t drain_deadline = 0;
+    // An accept is out: the stop waits for its completion, which may bring a connection.
+    std::atomic<bool> accept_pending{false};
     Metrics* metrics = nullptr;
     // Peers whose X-Forwarded-For names the client (a reverse proxy in front).
     std::vector<asio::ip::address> trusted_proxies;
@@ -790,15 +792,18 @@ ReadResult ConnectionBody::read(char* buf, std::size_t size) {
 
 void Server::Impl::do_accept() {
     const std::size_t index = next_context++ % contexts.size();
+    accept_pending = true;
     acceptor.async_accept(*contexts[index],
                           [this, index](error_code ec, Socket socket) { on_accept(ec, std::move(socket), index); });
 }
 
 void Server::Impl::on_accept(error_code ec, Socket socket, std::size_t context) {
+    accept_pending = false;
     if (stopping) return;
     if (draining) {
         // Accepted just before the listener closed: its client waits for an answer.
         if (!ec) std::make_shared<Connection>(std::move(socket), *this, context)->start();
+        asio::post(*contexts.front(), [this] { drained_check(); });
         return;
     }
     if (ec) {
@@ -873,7 +878,7 @@ void Server::Impl::drain(std::chrono::milliseconds grace) {
 }
 
 void Server::Impl::drained_check() {
-    if (stopping) return;
+    if (stopping || accept_pending) return;
     bool empty = false;
     {
         std::lock_guard lock(connections_mutex);

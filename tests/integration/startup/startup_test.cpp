@@ -11,6 +11,7 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -135,12 +136,20 @@ TEST_F(StartupTest, ARestartOnAnInheritedSocketLosesNoRequestUnderLoad) {
 
     std::atomic<bool> loading{true};
     std::atomic<int> answered{0}, lost{0};
+    std::mutex failures_mutex;
+    std::string failures;
     std::vector<std::thread> load;
     for (int t = 0; t < 4; ++t) {
         load.emplace_back([&] {
             while (loading) {
                 Reply r = Client(port).get("/api/branches?pr_code=13");
-                (r.status == 200 && r.body == "null" ? answered : lost)++;
+                if (r.status == 200 && r.body == "null") {
+                    ++answered;
+                    continue;
+                }
+                ++lost;
+                std::lock_guard lock(failures_mutex);
+                failures += std::to_string(r.status) + " " + r.error + " " + r.body.substr(0, 100) + "\n";
             }
         });
     }
@@ -154,7 +163,7 @@ TEST_F(StartupTest, ARestartOnAnInheritedSocketLosesNoRequestUnderLoad) {
     loading = false;
     for (auto& t : load) t.join();
 
-    EXPECT_EQ(lost.load(), 0);
+    EXPECT_EQ(lost.load(), 0) << failures;
     EXPECT_GT(before_second, 0);
     EXPECT_GT(answered.load(), before_second) << "the second process answered nothing";
     EXPECT_NE(first->err().find("Stopping (Terminated): finishing the requests in progress, at most 20 s"),

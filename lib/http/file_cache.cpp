@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "http/compression.hpp"
 #include "http/file_stamp.hpp"
 #include "http/http_date.hpp"
 #include "http/limits.hpp"
@@ -68,6 +69,65 @@ void prepare_answer(CachedFile& e, std::string_view file_name, bool is_listing) 
     e.whole.length = e.size;
 }
 
+// The content of `file` + suffix when that file exists and is not older than `st`'s.
+std::shared_ptr<const std::string> precompressed(const std::string& file, std::string_view suffix,
+                                                 const struct stat& st) {
+    const std::string sibling = file + std::string(suffix);
+    struct stat sst{};
+    if (::stat(sibling.c_str(), &sst) != 0 || !S_ISREG(sst.st_mode) || sst.st_size <= 0) return nullptr;
+    if (sst.st_mtim.tv_sec < st.st_mtim.tv_sec ||
+        (sst.st_mtim.tv_sec == st.st_mtim.tv_sec && sst.st_mtim.tv_nsec < st.st_mtim.tv_nsec)) {
+        return nullptr;
+    }
+    int fd = ::open(sibling.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    auto content = std::make_shared<std::string>(static_cast<std::size_t>(sst.st_size), '\0');
+    std::size_t got = 0;
+    while (got < content->size()) {
+        ssize_t n = ::pread(fd, content->data() + got, content->size() - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    if (got != content->size()) return nullptr;
+    return content;
+}
+
+// Makes the compressed forms of a text file held in memory. Every answer for such a file
+// depends on Accept-Encoding, the plain one too.
+void encode(CachedFile& e, const std::string& file, const struct stat& st) {
+    if (!e.content || e.content->size() < limits::kCompressMinBytes || !compressible(e.content_type)) return;
+    const std::string vary = "Vary: Accept-Encoding\r\n";
+    e.validator_fields += vary;
+    e.file_fields += vary;
+    for (Coding coding : {Coding::br, Coding::gzip}) {
+        const std::string_view name = coding_name(coding);
+        auto content = precompressed(file, coding == Coding::br ? ".br" : ".gz", st);
+        if (!content) {
+            auto packed = compress(*e.content, coding,
+                                   coding == Coding::br ? limits::kStaticBrotliQuality : limits::kStaticGzipLevel);
+            if (!packed) continue;
+            content = std::make_shared<const std::string>(std::move(*packed));
+        }
+        auto encoded = std::make_shared<EncodedFile>();
+        encoded->etag = e.etag.substr(0, e.etag.size() - 1) + "-" + std::string(name) + "\"";
+        encoded->validator_fields = "Last-Modified: " + e.last_modified + "\r\nETag: " + encoded->etag + "\r\n" + vary;
+        encoded->file_fields = encoded->validator_fields + "Content-Type: " + e.content_type +
+                               "\r\nContent-Encoding: " + std::string(name) + "\r\n";
+        encoded->whole.content = content;
+        encoded->whole.length = content->size();
+        (coding == Coding::br ? e.br : e.gzip) = std::move(encoded);
+    }
+}
+
+std::uint64_t cost_of(const CachedFile& e) {
+    std::uint64_t cost = e.content ? e.content->size() : 0;
+    if (e.br) cost += e.br->whole.length;
+    if (e.gzip) cost += e.gzip->whole.length;
+    return cost;
+}
+
 std::string html_escape(std::string_view s) {
     std::string out;
     for (char c : s) {
@@ -115,6 +175,7 @@ std::shared_ptr<const CachedFile> FileCache::load(const std::string& file, const
         }
         entry->content = std::move(content);
         prepare_answer(*entry, file, false);
+        encode(*entry, file, st);
         // A file changed within the last moments may change again within the same tick
         // of the file system's clock, unseen by its time stamp: serve it, keep it not.
         if (recently_changed(st)) return entry;
@@ -170,10 +231,10 @@ std::shared_ptr<const CachedFile> FileCache::listing(const std::string& folder, 
 }
 
 void FileCache::insert(const std::string& key, std::shared_ptr<const CachedFile> entry) {
-    std::uint64_t cost = entry->content ? entry->content->size() : 0;
+    std::uint64_t cost = cost_of(*entry);
     std::unique_lock lock(mutex_);
     if (auto it = entries_.find(key); it != entries_.end()) {
-        bytes_ -= it->second->content ? it->second->content->size() : 0;
+        bytes_ -= cost_of(*it->second);
         it->second = std::move(entry);
     } else {
         entries_.emplace(key, std::move(entry));
@@ -183,7 +244,7 @@ void FileCache::insert(const std::string& key, std::shared_ptr<const CachedFile>
     while (bytes_ > limits::kFileCacheBytes && !order_.empty()) {
         auto it = entries_.find(order_.front());
         if (it != entries_.end()) {
-            bytes_ -= it->second->content ? it->second->content->size() : 0;
+            bytes_ -= cost_of(*it->second);
             entries_.erase(it);
         }
         order_.pop_front();

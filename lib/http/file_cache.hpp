@@ -19,6 +19,14 @@
 
 namespace http {
 
+// A compressed form of a cached file, with its own validators and fields.
+struct EncodedFile {
+    std::string etag;              // the file's ETag with the coding added
+    std::string validator_fields;  // the fields of a 304 or 412 answer
+    std::string file_fields;       // the fields of a 200 answer, Content-Encoding among them
+    FileBody whole;                // the compressed content
+};
+
 struct CachedFile {
     dev_t dev = 0;
     ino_t ino = 0;
@@ -36,6 +44,10 @@ struct CachedFile {
     std::string file_fields;
     // The whole file as a response body (content, or the path to stream from).
     FileBody whole;
+    // For text kept in memory: the same compressed, made once per version of the file (or
+    // read from a "file.br" / "file.gz" beside it that is not older); null otherwise.
+    std::shared_ptr<const EncodedFile> br;
+    std::shared_ptr<const EncodedFile> gzip;
 };
 
 class FileCache {

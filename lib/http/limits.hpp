@@ -65,6 +65,15 @@ inline constexpr std::size_t kBodyChunk = 64 * 1024;
 inline constexpr std::size_t kCachedFileBytes = 2 * 1024 * 1024;
 // Total size of the in-memory file cache.
 inline constexpr std::size_t kFileCacheBytes = 128 * 1024 * 1024;
+// Compression: text answers from this size on are compressed when the client accepts it.
+// Pages are compressed as they are made, with gzip at a fast level (a 500 KB catalogue
+// page: 28 KB in about 2 ms); static files once per version of the file, as well as it
+// pays (brotli preferred), or taken from a precompressed "file.br" / "file.gz" beside them.
+inline constexpr std::size_t kCompressMinBytes = 1024;
+inline constexpr int kPageGzipLevel = 4;
+inline constexpr int kPageBrotliQuality = 4;  // for a client that takes brotli only
+inline constexpr int kStaticBrotliQuality = 9;
+inline constexpr int kStaticGzipLevel = 9;
 // Piece size when streaming a large file.
 inline constexpr std::size_t kFileChunk = 256 * 1024;
 

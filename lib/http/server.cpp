@@ -30,6 +30,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include "http/compression.hpp"
 #include "http/http_date.hpp"
 #include "http/limits.hpp"
 #include "http/metrics.hpp"
@@ -466,6 +467,7 @@ private:
         request_.body = &body_source_;
         try {
             (*handler_)(request_, response_);
+            compress_body();
         } catch (const std::exception& e) {
             logging::out("http: panic serving {}: {}", request_.remote, e.what());
             abort_ = true;
@@ -473,6 +475,22 @@ private:
             logging::out("http: panic serving {}: unknown exception", request_.remote);
             abort_ = true;
         }
+    }
+
+    // A page or other text answer made by a handler goes compressed when the client takes
+    // it: gzip at a fast level, cheaper than brotli for what is made on every request.
+    void compress_body() {
+        if (response_.file || response_.body.size() < limits::kCompressMinBytes) return;
+        if (response_.status < 200 || bodyless_status(response_.status)) return;
+        if (!compressible(response_.headers.get("Content-Type")) || response_.headers.has("Content-Encoding")) return;
+        response_.headers.add("Vary", "Accept-Encoding");
+        const Coding coding = choose_coding(request_.header("Accept-Encoding"), false);
+        if (coding == Coding::identity) return;
+        auto packed = compress(response_.body, coding,
+                               coding == Coding::gzip ? limits::kPageGzipLevel : limits::kPageBrotliQuality);
+        if (!packed) return;
+        response_.body = std::move(*packed);
+        response_.headers.set("Content-Encoding", coding_name(coding));
     }
 
     // The rest of the request body, if the handler left some: small rests are read and

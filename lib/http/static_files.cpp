@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "http/compression.hpp"
 #include "http/file_cache.hpp"
 #include "http/http_date.hpp"
 #include "http/limits.hpp"
@@ -289,6 +290,24 @@ void StaticFiles::serve(const Request& request, Response& response, const std::f
             open_error(response, errno ? errno : EIO);
             return;
         }
+    }
+
+    // A compressed form when the client takes one; a range is always of the plain bytes.
+    const EncodedFile* encoded = nullptr;
+    if ((entry->br || entry->gzip) && request.header("Range").empty()) {
+        std::string_view accept = request.header("Accept-Encoding");
+        Coding coding = choose_coding(accept, true);
+        if (coding == Coding::br && !entry->br) coding = choose_coding(accept, false);
+        encoded = coding == Coding::br ? entry->br.get() : coding == Coding::gzip ? entry->gzip.get() : nullptr;
+    }
+    if (encoded) {
+        if (check_preconditions(request, response, encoded->etag, st.st_mtim.tv_sec)) {
+            response.head_fields = std::shared_ptr<const std::string>(entry, &encoded->validator_fields);
+            return;
+        }
+        response.head_fields = std::shared_ptr<const std::string>(entry, &encoded->file_fields);
+        response.file = std::shared_ptr<const FileBody>(entry, &encoded->whole);
+        return;
     }
 
     if (check_preconditions(request, response, entry->etag, st.st_mtim.tv_sec)) {

@@ -80,9 +80,9 @@ std::string_view element_name(Element e) {
     return "";
 }
 
-constexpr std::array<std::string_view, 20> kUrlAttributes{
+constexpr std::array<std::string_view, 19> kUrlAttributes{
     "href",    "src",      "action",  "formaction", "poster",  "cite",    "background", "codebase", "data",   "longdesc",
-    "usemap",  "manifest", "icon",    "profile",    "classid", "archive", "ping",       "srcset",   "lowsrc", "itemtype",
+    "usemap",  "manifest", "icon",    "profile",    "classid", "archive", "ping",       "lowsrc",   "itemtype",
 };
 
 AttrKind classify_attribute(std::string_view raw) {
@@ -97,6 +97,7 @@ AttrKind classify_attribute(std::string_view raw) {
         if (name.starts_with("on")) return AttrKind::Js;
         if (name == "srcdoc") return AttrKind::Srcdoc;
     }
+    if (name == "srcset" || name == "imagesrcset") return AttrKind::Srcset;
     for (std::string_view u : kUrlAttributes) {
         if (name == u) return AttrKind::Url;
     }
@@ -144,7 +145,8 @@ Context value_start(Context c, Delim delim) {
     v.attr = c.attr;
     v.delim = delim;
     switch (c.attr) {
-    case AttrKind::Url: v.state = State::Url; break;
+    case AttrKind::Url:
+    case AttrKind::Srcset: v.state = State::Url; break;
     case AttrKind::Js: v.state = State::Js; break;
     case AttrKind::Css: v.state = State::Css; break;
     case AttrKind::Srcdoc: v.state = State::Srcdoc; break;
@@ -421,7 +423,12 @@ private:
             end = s.find(close, i);
         }
         for (std::size_t k = i; k < std::min(end, s.size()); ++k) {
-            if (!is_space(s[k])) c_.url = UrlPart::Later;
+            // In a srcset, a comma ends a candidate: what follows is the next whole URL.
+            if (c_.attr == AttrKind::Srcset && c_.css_url == CssUrl::None && s[k] == ',') {
+                c_.url = UrlPart::Start;
+            } else if (!is_space(s[k])) {
+                c_.url = UrlPart::Later;
+            }
         }
         if (end == std::string_view::npos || end >= s.size()) return s.size();
         Context next;
@@ -625,7 +632,8 @@ EscaperChoice escaper_for(const Context& c) {
     case State::Attr: return {{Content::Plain, wrap}, {}};
     case State::BeforeValue:
         switch (c.attr) {
-        case AttrKind::Url: return {{Content::UrlStart, Wrap::Unquoted}, {}};
+        case AttrKind::Url:
+        case AttrKind::Srcset: return {{Content::UrlStart, Wrap::Unquoted}, {}};
         case AttrKind::Js: return {{Content::JsValue, Wrap::Unquoted}, {}};
         case AttrKind::Css: return {{Content::CssValue, Wrap::Unquoted}, {}};
         case AttrKind::Srcdoc: return none("in a srcdoc attribute (a page inside an attribute)");

@@ -41,7 +41,9 @@ enum class State : std::uint8_t {
 // The element whose content follows a start tag: it decides how the content is read.
 enum class Element : std::uint8_t { None, Script, Style, Title, Textarea, Xmp, Iframe, Noembed, Noframes };
 
-enum class AttrKind : std::uint8_t { None, Plain, Url, Js, Css, Srcdoc };
+// Srcset: a list of URLs, each with an optional width or density, separated by commas;
+// each URL of the list is checked and normalised as a whole one.
+enum class AttrKind : std::uint8_t { None, Plain, Url, Srcset, Js, Css, Srcdoc };
 
 // How an attribute value is delimited; None outside attribute values.
 enum class Delim : std::uint8_t { None, Double, Single, Unquoted };

@@ -86,6 +86,13 @@ const std::vector<Case> kCases{
      "<a href=\"/basejavascript%3Aalert%281%29\">"},
     {"branch_merge_makes_url_later", "<a href=\"{{if .T}}{{else}}/x?{{end}}{{.X}}\">", T("javascript:alert(1)"),
      "<a href=\"javascript%3Aalert%281%29\">"},
+    {"srcset_each_candidate_is_a_whole_url", "<img srcset=\"{{.X}} 480w, {{.X}} 960w\">", T("/images/a b.webp"),
+     "<img srcset=\"/images/a%20b.webp 480w, /images/a%20b.webp 960w\">"},
+    {"srcset_later_candidate_checked", "<img srcset=\"/a.webp 1x,{{.X}} 2x\">", T("javascript:alert(1)"),
+     "<img srcset=\"/a.webp 1x,#blocked 2x\">"},
+    {"srcset_piece_is_a_component", "<source srcset=\"/images/{{.X}} 480w\">", T("a/b c.webp, evil.webp"),
+     "<source srcset=\"/images/a%2Fb%20c.webp%2C%20evil.webp 480w\">"},
+    {"data_srcset_too", "<img data-srcset=\"{{.X}} 2x\">", T("javascript:alert(1)"), "<img data-srcset=\"#blocked 2x\">"},
     // JavaScript in <script>
     {"script_closing_tag", "<script>var s = {{.X}};</script>", T("</script><script>alert(1)</script>"),
      "<script>var s = \"\\u003c\\/script\\u003e\\u003cscript\\u003ealert(1)\\u003c\\/script\\u003e\";</script>"},

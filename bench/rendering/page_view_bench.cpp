@@ -70,7 +70,7 @@ struct QuietLog {
 
 void BM_ParseTemplateSet(benchmark::State& state) {
     auto files = rendering::template_files("index.html");
-    auto functions = rendering::page_functions();
+    auto functions = rendering::page_functions(bench_site());
     for (auto _ : state) {
         auto parsed = tmpl::Set::parse_files(bench_site(), files, functions);
         if (!parsed.ok()) state.SkipWithError(parsed.error.c_str());
@@ -82,7 +82,7 @@ BENCHMARK(BM_ParseTemplateSet)->Unit(benchmark::kMicrosecond);
 // A view of unchanged templates: the files are read and compared, not parsed.
 void BM_KeptTemplateSet(benchmark::State& state) {
     auto files = rendering::template_files("index.html");
-    rendering::TemplateSets sets(rendering::page_functions());
+    rendering::TemplateSets sets(rendering::page_functions(bench_site()));
     for (auto _ : state) {
         auto parsed = sets.get(bench_site(), files);
         if (!parsed.ok()) state.SkipWithError(parsed.error.c_str());
@@ -111,7 +111,7 @@ void BM_ExecuteParsedSet(benchmark::State& state) {
     Fixture& f = fixture();
     QuietLog quiet;
     auto parsed = tmpl::Set::parse_files(bench_site(), rendering::template_files("index.html"),
-                                         rendering::page_functions());
+                                         rendering::page_functions(bench_site()));
     if (!parsed.ok()) return state.SkipWithError(parsed.error.c_str());
     rendering::PageData data{
         {"NavbarBrands", tmpl::to_value(rendering::getNavbarBrands(*f.app.db).brands)},

@@ -14,6 +14,7 @@
 #include "core/input.hpp"
 #include "core/reply.hpp"
 #include "core/settings_upsert.hpp"
+#include "core/uploaded_pictures.hpp"
 #include "log/log.hpp"
 #include "text/text.hpp"
 
@@ -61,6 +62,7 @@ http::Handler upload_product_image(const core::App& app) {
             !std::ranges::all_of(std::initializer_list<std::string_view>{model.tech, model.brand, model.serie, fml, model_text},
                                  core::is_clean_name))
             return core::plain_error(response, 400, core::kUncleanName);
+        if (core::refuse_undecodable_pictures(form, response)) return;
 
         std::string name = product_picture_name({.brand = model.brand,
                                                  .serie = model.serie,
@@ -70,7 +72,7 @@ http::Handler upload_product_image(const core::App& app) {
                                                  .uploaded_name = image.file_name()});
         std::filesystem::path folder = app.site / kPictureFolder;
         ensure_folder(folder);
-        if (auto copied = image.copy_to(folder / name); !copied.ok()) {
+        if (auto copied = core::store_picture(image, folder / name); !copied.ok()) {
             bool not_created = copied.stage == http::FilePart::CopyStage::create;
             return core::plain_error(response, 500, not_created ? kCannotCreate : kCannotCopy);
         }

@@ -4,6 +4,7 @@
 #include "core/auth.hpp"
 #include "core/endpoint.hpp"
 #include "core/reply.hpp"
+#include "core/uploaded_pictures.hpp"
 #include "log/log.hpp"
 #include "text/text.hpp"
 
@@ -25,6 +26,7 @@ std::optional<core::FormInput> read_content_form(const core::App& app, const htt
         core::plain_error(response, 400, core::kUncleanName);
         return std::nullopt;
     }
+    if (core::refuse_undecodable_pictures(read.input, response)) return std::nullopt;
     return std::move(read.input);
 }
 

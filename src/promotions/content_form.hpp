@@ -23,7 +23,7 @@ enum class LogReadFailure { no, yes };
 
 // Checks the session and the method and reads the multipart form. Nothing when the
 // request has been answered already (401, 405, 500 with the reader's error text, or 400
-// for a picture whose name holds a control character).
+// for a picture whose name holds a control character, or for a file that is no picture).
 std::optional<core::FormInput> read_content_form(const core::App& app, const http::Request& request,
                                                  http::Response& response, LogReadFailure log_failure);
 

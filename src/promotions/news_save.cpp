@@ -2,6 +2,7 @@
 #include <array>
 
 #include "core/auth.hpp"
+#include "core/uploaded_pictures.hpp"
 #include "log/log.hpp"
 #include "promotions/content_form.hpp"
 #include "promotions/editing_sql.hpp"
@@ -33,7 +34,7 @@ http::Handler news_save(const core::App& app) {
         std::array<std::string, sql_text::kNewsPictureSlots> slots;
         for (std::size_t i = 0; i < pictures.size(); ++i) {
             std::string file_name = news_save_picture_name(unix_nanos(app.now()), i, pictures[i].file_name());
-            if (pictures[i].copy_to(folder / file_name).ok()) slots[i] = std::move(file_name);
+            if (core::store_picture(pictures[i], folder / file_name).ok()) slots[i] = std::move(file_name);
         }
 
         // Parameters in the column order of the insert; an empty slot is written as empty text.

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/auth.hpp"
+#include "core/uploaded_pictures.hpp"
 #include "log/log.hpp"
 #include "promotions/content_form.hpp"
 #include "promotions/editing_sql.hpp"
@@ -46,7 +47,7 @@ http::Handler news_update(const core::App& app) {
             const auto& files = form->files("PN_IMG_" + std::to_string(slot));
             if (files.empty()) continue;
             std::string file_name = news_update_picture_name(unix_nanos(app.now()), slot, files.front().file_name());
-            if (!files.front().copy_to(folder / file_name).ok()) continue;
+            if (!core::store_picture(files.front(), folder / file_name).ok()) continue;
             replaced |= 1u << (slot - 1);
             params.emplace_back(std::move(file_name));
         }

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/auth.hpp"
+#include "core/uploaded_pictures.hpp"
 #include "log/log.hpp"
 #include "promotions/content_form.hpp"
 #include "promotions/editing_sql.hpp"
@@ -38,7 +39,7 @@ http::Handler promotion_save(const core::App& app) {
         for (std::size_t i = 0; i < pictures.size(); ++i) {
             const std::string file_name = promotion_save_picture_name(unix_nanos(app.now()), i, pictures[i].file_name());
             const std::string shown_path = (std::filesystem::path(kPromotionPictureFolder) / file_name).string();
-            auto copied = pictures[i].copy_to(folder / file_name);
+            auto copied = core::store_picture(pictures[i], folder / file_name);
             if (copied.stage == http::FilePart::CopyStage::create) {
                 logging::out("Error creating file {}: {}", shown_path, copied.error);
                 continue;

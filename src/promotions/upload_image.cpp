@@ -4,6 +4,7 @@
 #include "core/endpoint.hpp"
 #include "core/input.hpp"
 #include "core/reply.hpp"
+#include "core/uploaded_pictures.hpp"
 #include "log/log.hpp"
 #include "promotions/entries_sql.hpp"
 #include "promotions/picture_folders.hpp"
@@ -23,11 +24,12 @@ http::Handler promotion_upload_image(const core::App& app) {
         const auto& images = read.input.files("image");
         if (images.empty()) return core::plain_error(response, 400, "Image file is required");
         if (!core::names_are_clean(read.input, {"id"})) return core::plain_error(response, 400, core::kUncleanName);
+        if (core::refuse_undecodable_pictures(read.input, response)) return;
 
         const std::filesystem::path folder = prepare_picture_folder(app, kPromotionPictureFolder);
         const std::string file_name =
             promotion_upload_picture_name(id, unix_seconds(app.now()), images.front().file_name());
-        auto copied = images.front().copy_to(folder / file_name);
+        auto copied = core::store_picture(images.front(), folder / file_name);
         if (!copied.ok()) {
             if (copied.stage == http::FilePart::CopyStage::create) {
                 logging::out("❌ Error creating file: {}", copied.error);

@@ -12,6 +12,7 @@
 #include "rendering/format_number.hpp"
 #include "rendering/navbar.hpp"
 #include "rendering/page_path.hpp"
+#include "rendering/picture_function.hpp"
 #include "rendering/template_sets.hpp"
 #include "rendering/thai_date.hpp"
 
@@ -86,7 +87,7 @@ std::vector<std::string> template_files(std::string_view page_file) {
     return files;
 }
 
-tmpl::FuncMap page_functions() {
+tmpl::FuncMap page_functions(const std::filesystem::path& site) {
     tmpl::FuncMap functions;
     functions["add"] = tmpl::func([](std::int64_t a, std::int64_t b) -> tmpl::FuncResult {
         std::int64_t sum = 0;
@@ -94,11 +95,12 @@ tmpl::FuncMap page_functions() {
         return tmpl::Value::integer(sum);
     });
     functions["formatNumber"] = tmpl::func([](double value) { return formatNumber(value); });
+    functions["picture"] = picture_function(site);
     return functions;
 }
 
 http::Handler page_handler(const core::App& app, const http::StaticFiles& files, const Providers& providers) {
-    auto template_sets = std::make_shared<TemplateSets>(page_functions());
+    auto template_sets = std::make_shared<TemplateSets>(page_functions(app.site));
     return [&app, &files, &providers, template_sets](http::Request& request, http::Response& response) {
         if (request.path.starts_with("/backend_setting/")) core::back_office_headers(response);
         if (is_gated(request.path) && !core::page_gate(app, request, response)) return;

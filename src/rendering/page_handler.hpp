@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,8 +43,9 @@ inline constexpr std::array<std::string_view, 9> kSharedTemplates{
 // The page file followed by the shared templates: the files of one page's template set.
 std::vector<std::string> template_files(std::string_view page_file);
 
-// The functions every template may call: "add" (two integers) and "formatNumber".
-tmpl::FuncMap page_functions();
+// The functions every template may call: "add" (two integers), "formatNumber" and
+// "picture" (pictures below `site`).
+tmpl::FuncMap page_functions(const std::filesystem::path& site);
 
 // The handler of route "/". app, files and providers must outlive it (they live as long as
 // the route table). Every view runs the provider and the navbar queries and reads the ten

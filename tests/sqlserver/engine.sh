@@ -5,6 +5,7 @@
 #                                 CA_FILE=… OTHER_CA_FILE=… (an authority that signed nothing)
 #   engine.sh restart DIR         the server goes down and comes back (same port, same data)
 #   engine.sh terminate DIR       the server ends every client connection
+#   engine.sh lock-waits DIR      prints how many client sessions wait for a lock
 #   engine.sh stop DIR            stops it and removes DIR
 # TARVO_BABELFISH names the engine's folder (default: ../shared/babelfish from the repository).
 set -euo pipefail
@@ -46,6 +47,9 @@ start)
   echo "$settings CA_FILE='$tls/ca.pem' OTHER_CA_FILE='$tls/other.pem'"
   ;;
 restart) pg restart ;;
+lock-waits)
+  psql_admin "SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock'"
+  ;;
 terminate)
   psql_admin "SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity
               WHERE backend_type = 'client backend' AND pid <> pg_backend_pid()" >/dev/null

@@ -505,7 +505,8 @@ TEST_F(SiteFaults, ADeadlockInsideABulkUpdateKeepsNothingAndSaysSo) {
         headers.push_back({"Content-Type", "application/json"});
         return site_->client().request("POST", "/api/bulk_update_family_status", headers, bulk.dump());
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    // The bulk has written the first family once it waits for the second one's lock.
+    for (int i = 0; i < 300 && engine().lock_waits() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     auto blocked = tx.value().exec(update(first, "Y"));
     const Reply answer = reply.get();
     EXPECT_EQ(answer.status, 200);

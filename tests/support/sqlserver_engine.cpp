@@ -159,12 +159,14 @@ void SqlServerEngine::clear_tables() const {
     run(batch);
 }
 
-void SqlServerEngine::script(std::string_view command) const {
-    output_of(fmt::format("{} {} {}", quoted(script_), command, quoted(dir_)));
+std::string SqlServerEngine::script(std::string_view command) const {
+    return output_of(fmt::format("{} {} {}", quoted(script_), command, quoted(dir_)));
 }
 
 void SqlServerEngine::terminate_sessions() const { script("terminate"); }
 
 void SqlServerEngine::restart() const { script("restart"); }
+
+int SqlServerEngine::lock_waits() const { return std::stoi(script("lock-waits")); }
 
 }  // namespace testing_support

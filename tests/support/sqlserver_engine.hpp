@@ -46,6 +46,8 @@ public:
     // Empties every table of schema/sqlserver; identities start again at 1.
     void clear_tables() const;
     void terminate_sessions() const;
+    // How many client sessions wait for a lock now.
+    int lock_waits() const;
     void restart() const;
 
     ~SqlServerEngine();
@@ -54,7 +56,7 @@ public:
 
 private:
     SqlServerEngine();
-    void script(std::string_view command) const;
+    std::string script(std::string_view command) const;
 
     bool available_ = false;
     std::string why_not_;

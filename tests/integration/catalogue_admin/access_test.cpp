@@ -7,6 +7,7 @@
 #include "catalogue_site.hpp"
 #include "core/session.hpp"
 #include "log/log.hpp"
+#include "test_picture.hpp"
 
 namespace catalogue_admin_testing {
 namespace {
@@ -20,7 +21,7 @@ struct Endpoint {
 std::vector<Endpoint> endpoints() {
     MultipartBuilder picture;
     picture.field("brand", "HON").field("serie", "002").field("fml", "F01").field("tech", "NF110");
-    picture.file("image", "car.jpg", "picture bytes");
+    picture.file("image", "car.jpg", testing_support::test_png("picture bytes"));
     const std::string form = "application/x-www-form-urlencoded";
     const std::string json = "application/json";
     return {

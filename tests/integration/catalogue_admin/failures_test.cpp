@@ -6,6 +6,7 @@
 
 #include "catalogue_site.hpp"
 #include "log/log.hpp"
+#include "test_picture.hpp"
 
 namespace catalogue_admin_testing {
 namespace {
@@ -18,7 +19,7 @@ TEST_F(Failures, AnUnreachableDatabaseIsAnsweredInEachEndpointsForm) {
     unreachable_database();
     MultipartBuilder picture;
     picture.field("brand", "HON").field("serie", "002").field("fml", "F01").field("tech", "NF110");
-    picture.file("image", "car.jpg", "picture bytes");
+    picture.file("image", "car.jpg", testing_support::test_png("picture bytes"));
     struct Case {
         const char* path;
         std::string content_type;

@@ -11,7 +11,9 @@
 #include "catalogue_site.hpp"
 #include "http/multipart.hpp"
 #include "log/log.hpp"
+#include "pictures/variants.hpp"
 #include "temp_dir.hpp"
+#include "test_picture.hpp"
 
 namespace catalogue_admin_testing {
 namespace {
@@ -21,7 +23,7 @@ using Strings = std::vector<std::string>;
 using testing_support::read_file;
 
 constexpr std::string_view kUpload = "/api/upload_product_image";
-constexpr std::string_view kPicture = "\x89PNG\r\n\x1a\n picture bytes";
+const std::string kPicture = testing_support::test_png("picture bytes");
 
 struct Values {
     std::string brand = "HON", serie = "002", fml = "F01", tech = "NF110";
@@ -38,11 +40,12 @@ MultipartBuilder upload(const Values& v, std::string_view file_name, std::string
 
 class PictureUpload : public CatalogueSite {
 protected:
-    // Every file below the site folder, relative to it.
+    // The files below the site folder, without the WebP variants made beside pictures.
     Strings site_files() const {
         Strings out;
         for (const auto& entry : fs::recursive_directory_iterator(site_.site())) {
-            if (!entry.is_directory()) out.push_back(fs::relative(entry.path(), site_.site()).string());
+            const std::string name = fs::relative(entry.path(), site_.site()).string();
+            if (!entry.is_directory() && !pictures::is_variant_name(name)) out.push_back(name);
         }
         std::sort(out.begin(), out.end());
         return out;
@@ -64,6 +67,27 @@ TEST_F(PictureUpload, StoresThePictureUnderItsModelsNameAndRecordsIt) {
     mode_t mask = ::umask(0);
     ::umask(mask);
     EXPECT_EQ(fs::status(images()).permissions(), fs::perms(0755 & ~mask));
+}
+
+TEST_F(PictureUpload, MakesWebpVariantsBesideThePicture) {
+    ASSERT_EQ(post_multipart(kUpload, upload({}, "car.png", testing_support::test_png("car", 1200, 800))).status, 200);
+    for (int width : {480, 960, 1200}) {
+        const std::string variant = read_file(images() / pictures::variant_name("pd_HON_002_F01_NF110_Wave_110i.png", width));
+        EXPECT_EQ(pictures::derive(variant).width, width);
+    }
+}
+
+TEST_F(PictureUpload, WhatDoesNotDecodeAsAPictureIs400AndWritesNothing) {
+    const std::string png = testing_support::test_png("cut", 64, 64);
+    for (const std::string& content : {std::string("MZ\x90\0 not a picture"), png.substr(0, png.size() / 2)}) {
+        logging::Capture log;
+        const Reply r = post_multipart(kUpload, upload({}, "รูป รถ.png", content));
+        EXPECT_EQ(r.status, 400);
+        EXPECT_EQ(r.body, "ไฟล์ \"รูป รถ.png\" ไม่ใช่รูปภาพที่เปิดได้ หรือไฟล์เสียหาย (รับไฟล์ JPEG, PNG, WebP, GIF และ AVIF)\n");
+        EXPECT_EQ(r.header("Content-Type"), "text/plain; charset=utf-8");
+        EXPECT_TRUE(site_files().empty());
+        EXPECT_TRUE(models().empty());
+    }
 }
 
 TEST_F(PictureUpload, TheStoredNameNeverLeavesTheImagesFolder) {
@@ -94,20 +118,19 @@ TEST_F(PictureUpload, TheStoredNameNeverLeavesTheImagesFolder) {
 
 TEST_F(PictureUpload, AnotherExtensionMakesAnotherFileAndTheSameNameIsOverwritten) {
     given("INSERT INTO CONFIG.NEWPXR_PRODUCTDATAUPDATE VALUES ('NF110', 'HON', '002', 'S', 'C', 'old.jpg')");
-    ASSERT_EQ(post_multipart(kUpload, upload({}, "first.jpg", "first picture, longer")).status, 200);
-    ASSERT_EQ(post_multipart(kUpload, upload({}, "second.PNG", "second")).status, 200);
-    ASSERT_EQ(post_multipart(kUpload, upload({}, "third.PNG", "third")).status, 200);
+    ASSERT_EQ(post_multipart(kUpload, upload({}, "first.jpg", testing_support::test_png("first picture, longer"))).status, 200);
+    ASSERT_EQ(post_multipart(kUpload, upload({}, "second.PNG", testing_support::test_png("second"))).status, 200);
+    ASSERT_EQ(post_multipart(kUpload, upload({}, "third.PNG", testing_support::test_png("third"))).status, 200);
     EXPECT_EQ(site_files(),
               (Strings{"images/pd_HON_002_F01_NF110_Wave_110i.PNG", "images/pd_HON_002_F01_NF110_Wave_110i.jpg"}));
-    EXPECT_EQ(read_file(images() / "pd_HON_002_F01_NF110_Wave_110i.jpg"), "first picture, longer");
-    EXPECT_EQ(read_file(images() / "pd_HON_002_F01_NF110_Wave_110i.PNG"), "third");  // emptied, then written
+    EXPECT_EQ(read_file(images() / "pd_HON_002_F01_NF110_Wave_110i.jpg"), testing_support::test_png("first picture, longer"));
+    EXPECT_EQ(read_file(images() / "pd_HON_002_F01_NF110_Wave_110i.PNG"), testing_support::test_png("third"));  // emptied, then written
     // Only the picture changes: a hidden model stays hidden.
     EXPECT_EQ(models(), Strings{"NF110|HON|002|S|C|pd_HON_002_F01_NF110_Wave_110i.PNG"});
 }
 
 TEST_F(PictureUpload, APictureBeyondTheMemoryBudgetStreamsToDisk) {
-    std::string big(10 * 1024 * 1024 + 4096, '\0');
-    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 131) % 251);
+    const std::string big = testing_support::test_png(std::string(10 * 1024 * 1024 + 4096, 'b'));
     Reply r = post_multipart(kUpload, upload({}, "big.jpg", big));
     EXPECT_EQ(r.status, 200) << r.body;
     EXPECT_TRUE(read_file(images() / "pd_HON_002_F01_NF110_Wave_110i.jpg") == big);

@@ -22,6 +22,7 @@
 #include "site_fixture.hpp"
 #include "sql/pool.hpp"
 #include "temp_dir.hpp"
+#include "test_picture.hpp"
 
 namespace {
 
@@ -132,13 +133,13 @@ TEST_F(MultiInstance, BothInstancesServeAsOneSite) {
         const Reply r = Client(port).post("/api/upload_product_image", form.content_type(), form.body(), cookie);
         return nlohmann::json::parse(r.body, nullptr, false).value("filename", std::string());
     };
-    const std::string name = upload(ports_[0], "first picture");
+    const std::string name = upload(ports_[0], test_png("first picture"));
     ASSERT_FALSE(name.empty());
-    EXPECT_EQ(Client(ports_[1]).get("/images/" + name).body, "first picture");
-    EXPECT_EQ(upload(ports_[1], "second picture, longer"), name);
-    EXPECT_EQ(Client(ports_[0]).get("/images/" + name).body, "second picture, longer");
-    EXPECT_EQ(upload(ports_[1], "third one, as long!!!!"), name);  // same size as the second
-    EXPECT_EQ(Client(ports_[0]).get("/images/" + name).body, "third one, as long!!!!");
+    EXPECT_EQ(Client(ports_[1]).get("/images/" + name).body, test_png("first picture"));
+    EXPECT_EQ(upload(ports_[1], test_png("second picture, longer")), name);
+    EXPECT_EQ(Client(ports_[0]).get("/images/" + name).body, test_png("second picture, longer"));
+    EXPECT_EQ(upload(ports_[1], test_png("third one, as long!!!!")), name);  // same size as the second
+    EXPECT_EQ(Client(ports_[0]).get("/images/" + name).body, test_png("third one, as long!!!!"));
 }
 
 TEST_F(MultiInstance, BulkWritesThroughBothAtOnceStayAllOrNothing) {

@@ -6,8 +6,10 @@
 
 #include "log/log.hpp"
 #include "promotions_site.hpp"
+#include "test_picture.hpp"
 
 using namespace promotions_testing;
+using testing_support::test_png;
 
 namespace {
 
@@ -84,7 +86,7 @@ TEST(PromotionSave, ThreePicturesMakeThreeEntriesThatDifferOnlyInTheirPicture) {
     EndpointSite s;
     logging::Capture log;
     MultipartBuilder form = promotion_form();
-    form.file("PN_IMAGES", "a.png", "AAA").file("PN_IMAGES", "b.jpg", "BBB").file("PN_IMAGES", "c.gif", "CCC");
+    form.file("PN_IMAGES", "a.png", test_png("AAA")).file("PN_IMAGES", "b.jpg", test_png("BBB")).file("PN_IMAGES", "c.gif", test_png("CCC"));
     Reply r = s.post_form("/api/promotion/save", form);
 
     EXPECT_EQ(r.status, 200);
@@ -97,9 +99,9 @@ TEST(PromotionSave, ThreePicturesMakeThreeEntriesThatDifferOnlyInTheirPicture) {
                   {"ลดราคากลางปี", t + "_1_b.jpg", "2024-05-30", "10:30:00", "P", "O", "somchai"},
                   {"ลดราคากลางปี", t + "_2_c.gif", "2024-05-30", "10:30:00", "P", "O", "somchai"},
               }));
-    EXPECT_EQ(s.file_content("images/promotions/" + t + "_0_a.png"), "AAA");
-    EXPECT_EQ(s.file_content("images/promotions/" + t + "_1_b.jpg"), "BBB");
-    EXPECT_EQ(s.file_content("images/promotions/" + t + "_2_c.gif"), "CCC");
+    EXPECT_EQ(s.file_content("images/promotions/" + t + "_0_a.png"), test_png("AAA"));
+    EXPECT_EQ(s.file_content("images/promotions/" + t + "_1_b.jpg"), test_png("BBB"));
+    EXPECT_EQ(s.file_content("images/promotions/" + t + "_2_c.gif"), test_png("CCC"));
     EXPECT_TRUE(log.contains("Received 3 files for PN_IMAGES"));
 }
 
@@ -130,7 +132,7 @@ TEST(PromotionSave, APictureThatFailsCostsOnlyItsOwnEntry) {
         c.fault(s);
         logging::Capture log;
         MultipartBuilder form = promotion_form();
-        form.file("PN_IMAGES", "a.png", "AAA").file("PN_IMAGES", "b.jpg", "BBB").file("PN_IMAGES", "c.gif", "CCC");
+        form.file("PN_IMAGES", "a.png", test_png("AAA")).file("PN_IMAGES", "b.jpg", test_png("BBB")).file("PN_IMAGES", "c.gif", test_png("CCC"));
         Reply r = s.post_form("/api/promotion/save", form);
 
         EXPECT_EQ(r.body, outcome_body(true, "บันทึกข้อมูลเสร็จแล้ว 2 รายการ"));
@@ -147,7 +149,7 @@ TEST(PromotionSave, NothingWrittenAtAllIsAFailure) {
         "CREATE TRIGGER CONFIG.refuse_all BEFORE INSERT ON NEWPXR_PROMOTION_NEWS "
         "BEGIN SELECT RAISE(ABORT, 'no rows today'); END");
     MultipartBuilder form = promotion_form();
-    form.file("PN_IMAGES", "a.png", "AAA");
+    form.file("PN_IMAGES", "a.png", test_png("AAA"));
     EXPECT_EQ(s.post_form("/api/promotion/save", form).body, outcome_body(false, kNothingSaved));
 }
 
@@ -174,7 +176,7 @@ TEST(PromotionSave, PicturesComeFromPnImagesAndOnlyWithoutThemFromTheBracketFiel
         EndpointSite s;
         logging::Capture log;
         MultipartBuilder form = promotion_form();
-        for (const auto& [field, name] : c.files) form.file(field, name, "data");
+        for (const auto& [field, name] : c.files) form.file(field, name, test_png("data"));
         Reply r = s.post_form("/api/promotion/save", form);
         EXPECT_EQ(r.status, 200);
         EXPECT_EQ(r.body, c.body);
@@ -187,7 +189,7 @@ TEST(PromotionSave, PicturesComeFromPnImagesAndOnlyWithoutThemFromTheBracketFiel
 TEST(NewsSave, StoresEveryFieldInItsColumnAndThePicturesInTheirSlots) {
     EndpointSite s;
     MultipartBuilder form = news_form();
-    form.file("PN_IMAGES", "front.png", "F").file("PN_IMAGES", "side.jpg", "S");
+    form.file("PN_IMAGES", "front.png", test_png("F")).file("PN_IMAGES", "side.jpg", test_png("S"));
     Reply r = s.post_form("/api/news/save", form);
 
     EXPECT_EQ(r.status, 200);
@@ -199,7 +201,7 @@ TEST(NewsSave, StoresEveryFieldInItsColumnAndThePicturesInTheirSlots) {
               (Table{{"ข่าวเปิดตัวรุ่นใหม่", "สรุปข่าว", "news_" + t + "_0_front.png", "2024-06-01", "09:15:00",
                       "ย่อหน้า 1", "PN", "T1", "news_" + t + "_1_side.jpg", "", "", "ย่อหน้า 2", "ย่อหน้า 3",
                       "ย่อหน้า 4", "O", "somchai", "<NULL>", "<NULL>", "<NULL>"}}));
-    EXPECT_EQ(s.file_content("images/news/news_" + t + "_1_side.jpg"), "S");
+    EXPECT_EQ(s.file_content("images/news/news_" + t + "_1_side.jpg"), test_png("S"));
 }
 
 TEST(NewsSave, WithoutPicturesTheSlotsHoldEmptyText) {
@@ -212,7 +214,7 @@ TEST(NewsSave, WithoutPicturesTheSlotsHoldEmptyText) {
 TEST(NewsSave, FivePicturesAreRefusedBeforeAnythingIsWritten) {
     EndpointSite s;
     MultipartBuilder form = news_form();
-    for (int i = 0; i < 5; ++i) form.file("PN_IMAGES", "p" + std::to_string(i) + ".png", "x");
+    for (int i = 0; i < 5; ++i) form.file("PN_IMAGES", "p" + std::to_string(i) + ".png", test_png("x"));
     Reply r = s.post_form("/api/news/save", form);
     EXPECT_EQ(r.status, 200);
     EXPECT_EQ(r.body, outcome_body(false, kTooManyPictures));
@@ -227,7 +229,7 @@ TEST(NewsSave, AFailedInsertKeepsThePicturesAndLogsTheError) {
         "BEGIN SELECT RAISE(ABORT, 'news refused'); END");
     logging::Capture log;
     MultipartBuilder form = news_form();
-    form.file("PN_IMAGES", "front.png", "F");
+    form.file("PN_IMAGES", "front.png", test_png("F"));
     EXPECT_EQ(s.post_form("/api/news/save", form).body, outcome_body(false, kSaveFailed));
     EXPECT_TRUE(log.contains("❌ Error saving news: news refused")) << log.joined();
     EXPECT_EQ(s.files_in("images/news"), (std::set<std::string>{"news_" + kNanosText + "_0_front.png"}));
@@ -257,17 +259,17 @@ TEST(NewsPictures, LongNamesAreShortenedTheSameOnDiskAndInTheColumn) {
         if (c.update) {
             add_entry_5(s);
             MultipartBuilder form = update_form("5");
-            form.file("PN_IMG_1", c.sent, "bytes");
+            form.file("PN_IMG_1", c.sent, test_png("bytes"));
             r = s.post_form("/api/news/update", form);
         } else {
             MultipartBuilder form = news_form();
-            form.file("PN_IMAGES", c.sent, "bytes");
+            form.file("PN_IMAGES", c.sent, test_png("bytes"));
             r = s.post_form("/api/news/save", form);
         }
         EXPECT_EQ(r.status, 200);
         EXPECT_EQ(s.cell("SELECT PN_IMG_1 FROM CONFIG.NEWPXR_PROMOTION_NEWS"), c.stored);
         EXPECT_EQ(s.files_in("images/news"), (std::set<std::string>{c.stored}));
-        EXPECT_EQ(s.file_content("images/news/" + c.stored), "bytes");
+        EXPECT_EQ(s.file_content("images/news/" + c.stored), test_png("bytes"));
     }
     EXPECT_EQ(cases[0].stored.size(), 100u);
 }
@@ -287,14 +289,14 @@ TEST(NewsPictures, UploadedNamesLoseTheirFoldersOnEveryEndpoint) {
         SCOPED_TRACE(c.path);
         EndpointSite s;
         MultipartBuilder form = std::string(c.path) == "/api/news/save" ? news_form() : promotion_form();
-        form.file(c.field, "../../x.png", "1").file(c.field, "C:\\a\\b.png", "2");
+        form.file(c.field, "../../x.png", test_png("1")).file(c.field, "C:\\a\\b.png", test_png("2"));
         EXPECT_EQ(s.post_form(c.path, form).status, 200);
         EXPECT_EQ(s.files_in("."), c.stored);
     }
     EndpointSite s;
     add_entry_5(s);
     MultipartBuilder form = update_form("5");
-    form.file("PN_IMG_2", "../../x.png", "1").file("PN_IMG_3", "C:\\a\\b.png", "2");
+    form.file("PN_IMG_2", "../../x.png", test_png("1")).file("PN_IMG_3", "C:\\a\\b.png", test_png("2"));
     EXPECT_EQ(s.post_form("/api/news/update", form).body, outcome_body(true, kNewsUpdated));
     EXPECT_EQ(s.files_in("."), (std::set<std::string>{"images/news/news_upd_" + t + "_2_x.png",
                                                         "images/news/news_upd_" + t + "_3_b.png"}));
@@ -317,10 +319,38 @@ TEST(NewsPictures, NamesWithControlCharactersAreRefusedOnEveryEndpoint) {
         const std::string path = c.path;
         MultipartBuilder form = path == "/api/news/save" ? news_form() : path == "/api/news/update" ? update_form("5")
                                                                                                      : promotion_form();
-        form.file(c.field, std::string("x.html\0.png", 11), "1");
+        form.file(c.field, std::string("x.html\0.png", 11), test_png("1"));
         Reply r = s.post_form(c.path, form);
         EXPECT_EQ(r.status, 400);
         EXPECT_EQ(r.body, "Names must not hold control characters\n");
+        EXPECT_TRUE(s.files_in(".").empty());
+        EXPECT_EQ(s.cell("SELECT COUNT(*) FROM CONFIG.NEWPXR_PROMOTION_NEWS"), "0");
+    }
+}
+
+TEST(NewsPictures, OneFileThatIsNoPictureRefusesTheWholeFormOnEveryEndpoint) {
+    struct Case {
+        const char* path;
+        const char* good_field;
+        const char* bad_field;
+    } cases[] = {
+        {"/api/promotion/save", "PN_IMAGES", "PN_IMAGES"},
+        {"/api/news/save", "PN_IMAGES", "PN_IMAGES"},
+        {"/api/news/update", "PN_IMG_1", "PN_IMG_3"},
+        {"/api/promotion/upload-image", "image", "image"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EndpointSite s;
+        const std::string path = c.path;
+        MultipartBuilder form = path == "/api/news/save"      ? news_form()
+                                : path == "/api/news/update"  ? update_form("5")
+                                : path == "/api/promotion/save" ? promotion_form()
+                                                                : MultipartBuilder().field("id", "5");
+        form.file(c.good_field, "good.png", test_png("good")).file(c.bad_field, "notes.png", "just some text");
+        Reply r = s.post_form(c.path, form);
+        EXPECT_EQ(r.status, 400);
+        EXPECT_EQ(r.body, "ไฟล์ \"notes.png\" ไม่ใช่รูปภาพที่เปิดได้ หรือไฟล์เสียหาย (รับไฟล์ JPEG, PNG, WebP, GIF และ AVIF)\n");
         EXPECT_TRUE(s.files_in(".").empty());
         EXPECT_EQ(s.cell("SELECT COUNT(*) FROM CONFIG.NEWPXR_PROMOTION_NEWS"), "0");
     }
@@ -336,7 +366,7 @@ TEST(NewsTitles, APromotionKeepsItsWholeTitleWhileNewsKeep255Bytes) {
         {"/api/promotion/save",
          [&] {
              MultipartBuilder f = promotion_form(title);
-             f.file("PN_IMAGES", "a.png", "A");
+             f.file("PN_IMAGES", "a.png", test_png("A"));
              return f;
          },
          300},
@@ -360,7 +390,7 @@ TEST(NewsUpdate, ReplacesOnlyTheSlotsThatBroughtAPicture) {
     add_entry_5(s);
     s.site.db().run("INSERT INTO CONFIG.NEWPXR_PROMOTION_NEWS (PN_ID, PN_NAME) VALUES (6, 'bystander')");
     MultipartBuilder form = update_form("5");
-    form.file("PN_IMG_4", "four.webp", "4").file("PN_IMG_2", "two.png", "2");
+    form.file("PN_IMG_4", "four.webp", test_png("4")).file("PN_IMG_2", "two.png", test_png("2"));
     Reply r = s.post_form("/api/news/update", form);
 
     EXPECT_EQ(r.status, 200);
@@ -375,7 +405,7 @@ TEST(NewsUpdate, ReplacesOnlyTheSlotsThatBroughtAPicture) {
                      {"bystander", "<NULL>", "<NULL>", "<NULL>", "<NULL>", "<NULL>", "<NULL>", "<NULL>", "<NULL>",
                       "<NULL>", "<NULL>", "<NULL>", "<NULL>", "<NULL>", "<NULL>", "<NULL>", "<NULL>", "<NULL>",
                       "<NULL>"}}));
-    EXPECT_EQ(s.file_content("images/news/news_upd_" + t + "_4_four.webp"), "4");
+    EXPECT_EQ(s.file_content("images/news/news_upd_" + t + "_4_four.webp"), test_png("4"));
 }
 
 TEST(NewsPictures, APictureThatCannotBeStoredLeavesItsSlotAlone) {
@@ -385,7 +415,7 @@ TEST(NewsPictures, APictureThatCannotBeStoredLeavesItsSlotAlone) {
         EndpointSite s;
         std::filesystem::create_directories(s.site.site() / "images/news" / ("news_" + t + "_0_a.png") / "in-the-way");
         MultipartBuilder form = news_form();
-        form.file("PN_IMAGES", "a.png", "A").file("PN_IMAGES", "b.png", "B");
+        form.file("PN_IMAGES", "a.png", test_png("A")).file("PN_IMAGES", "b.png", test_png("B"));
         EXPECT_EQ(s.post_form("/api/news/save", form).body, outcome_body(true, kNewsSaved));
         EXPECT_EQ(s.rows(kPictureRows), (Table{{"", "news_" + t + "_1_b.png", "", ""}}));
     }
@@ -395,7 +425,7 @@ TEST(NewsPictures, APictureThatCannotBeStoredLeavesItsSlotAlone) {
         add_entry_5(s);
         std::filesystem::create_directories(s.site.site() / "images/news" / ("news_upd_" + t + "_2_b.png") / "in-the-way");
         MultipartBuilder form = update_form("5");
-        form.file("PN_IMG_2", "b.png", "B").file("PN_IMG_4", "d.png", "D");
+        form.file("PN_IMG_2", "b.png", test_png("B")).file("PN_IMG_4", "d.png", test_png("D"));
         EXPECT_EQ(s.post_form("/api/news/update", form).body, outcome_body(true, kNewsUpdated));
         EXPECT_EQ(s.rows(kPictureRows), (Table{{"one.png", "two.png", "three.png", "news_upd_" + t + "_4_d.png"}}));
     }
@@ -419,7 +449,7 @@ TEST(NewsUpdate, AFailedStatementLeavesTheRowAndLogsTheId) {
     const Table before = s.rows("SELECT * FROM CONFIG.NEWPXR_PROMOTION_NEWS");
     logging::Capture log;
     MultipartBuilder form = update_form("5");
-    form.file("PN_IMG_1", "new.png", "N");
+    form.file("PN_IMG_1", "new.png", test_png("N"));
     EXPECT_EQ(s.post_form("/api/news/update", form).body, outcome_body(false, kSaveFailed));
     EXPECT_TRUE(log.contains("❌ Error updating news 5: update refused")) << log.joined();
     EXPECT_EQ(s.rows("SELECT * FROM CONFIG.NEWPXR_PROMOTION_NEWS"), before);
@@ -431,7 +461,7 @@ TEST(EditingFrame, SessionMethodAndBodyAreCheckedFirst) {
     add_entry_5(s);
     const Table before = s.rows("SELECT * FROM CONFIG.NEWPXR_PROMOTION_NEWS");
     MultipartBuilder form = news_form();
-    form.file("PN_IMAGES", "a.png", "A");
+    form.file("PN_IMAGES", "a.png", test_png("A"));
     for (const char* path : {"/api/promotion/save", "/api/news/save", "/api/news/update"}) {
         SCOPED_TRACE(path);
         logging::Capture log;

@@ -4,8 +4,10 @@
 
 #include "log/log.hpp"
 #include "promotions_site.hpp"
+#include "test_picture.hpp"
 
 using namespace promotions_testing;
+using testing_support::test_png;
 
 namespace {
 
@@ -21,7 +23,7 @@ void add_entries(EndpointSite& s) {
 
 MultipartBuilder picture(const std::string& id, const std::string& name = "car.png") {
     MultipartBuilder form;
-    form.field("id", id).file("image", name, "PNGDATA");
+    form.field("id", id).file("image", name, test_png("PNGDATA"));
     return form;
 }
 
@@ -37,7 +39,7 @@ TEST(UploadImage, StoresThePictureAndPointsTheEntryAtIt) {
     EXPECT_EQ(r.body, "{\"filename\":\"" + name + "\",\"status\":\"success\"}\n");
     EXPECT_EQ(s.rows("SELECT PN_ID, PN_IMG_1 FROM CONFIG.NEWPXR_PROMOTION_NEWS WHERE PN_ID IN (9, 15) ORDER BY PN_ID"),
               (Table{{"9", "old9.png"}, {"15", name}}));
-    EXPECT_EQ(s.file_content("images/promotions/" + name), "PNGDATA");
+    EXPECT_EQ(s.file_content("images/promotions/" + name), test_png("PNGDATA"));
     EXPECT_TRUE(log.contains("✅ Updated image for promotion 15: " + name)) << log.joined();
 }
 
@@ -93,14 +95,14 @@ TEST(UploadImage, RefusalsComeAsPlainTextBeforeAnythingIsWritten) {
         {"no image", s.post_form("/api/promotion/upload-image", MultipartBuilder().field("id", "15")), 400,
          "Image file is required\n"},
         {"a picture under another field",
-         s.post_form("/api/promotion/upload-image", MultipartBuilder().field("id", "15").file("PN_IMAGES", "a.png", "x")),
+         s.post_form("/api/promotion/upload-image", MultipartBuilder().field("id", "15").file("PN_IMAGES", "a.png", test_png("x"))),
          400, "Image file is required\n"},
         {"a NUL in the id that names the file",
          s.post_form("/api/promotion/upload-image",
-                     MultipartBuilder().field("id", std::string("15\0.html", 8)).file("image", "a.png", "x")),
+                     MultipartBuilder().field("id", std::string("15\0.html", 8)).file("image", "a.png", test_png("x"))),
          400, "Names must not hold control characters\n"},
         {"a line break in the picture's name",
-         s.post_form("/api/promotion/upload-image", MultipartBuilder().field("id", "15").file("image", "a\n.png", "x")),
+         s.post_form("/api/promotion/upload-image", MultipartBuilder().field("id", "15").file("image", "a\n.png", test_png("x"))),
          400, "Names must not hold control characters\n"},
     };
     for (const auto& c : cases) {

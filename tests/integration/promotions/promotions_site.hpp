@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "pictures/variants.hpp"
 #include "promotions/routes.hpp"
 #include "site_fixture.hpp"
 
@@ -76,7 +77,10 @@ public:
         std::filesystem::path root = site.site() / folder;
         if (!std::filesystem::exists(root)) return names;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-            if (entry.is_regular_file()) names.insert(std::filesystem::relative(entry.path(), root).string());
+            // WebP variants made beside the pictures are not counted.
+            if (entry.is_regular_file() && !pictures::is_variant_name(entry.path().filename().string())) {
+                names.insert(std::filesystem::relative(entry.path(), root).string());
+            }
         }
         return names;
     }

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <limits>
 
+#include "pictures/variants.hpp"
 #include "rendering/page_handler.hpp"
+#include "temp_dir.hpp"
+#include "test_picture.hpp"
 #include "templates/set.hpp"
 
 namespace {
@@ -12,8 +16,8 @@ struct Rendered {
     std::string error;
 };
 
-Rendered render(const std::string& text, const tmpl::Value& data = {}) {
-    auto parsed = tmpl::Set::parse({{"page.html", text}}, rendering::page_functions());
+Rendered render(const std::string& text, const tmpl::Value& data = {}, const std::filesystem::path& site = ".") {
+    auto parsed = tmpl::Set::parse({{"page.html", text}}, rendering::page_functions(site));
     if (!parsed.ok()) return {"", parsed.error};
     Rendered r;
     r.error = parsed.set->execute(r.page, data).error;
@@ -43,6 +47,21 @@ TEST(PageFunctions, FormatNumberWritesMoneyFromDecimalsAndIntegers) {
     EXPECT_EQ(render("{{formatNumber .}}", tmpl::to_value(1234567.891)).page, "1,234,567.89");
     EXPECT_EQ(render("{{. | formatNumber}}", tmpl::to_value(999.999)).page, "1000.00");
     EXPECT_NE(render("{{formatNumber \"12\"}}").error.find("error calling formatNumber"), std::string::npos);
+}
+
+TEST(PageFunctions, PictureGivesTheSizeAndTheVariantsForThePage) {
+    testing_support::TempDir site;
+    const auto file = site.write("images/news/a #1.png", testing_support::test_png("a", 1000, 500));
+    ASSERT_EQ(pictures::write_variants(file, pictures::derive(testing_support::read_file(file))), "");
+    const std::string page =
+        R"({{$p := picture (print "images/news/" .)}}<img src="/images/news/{{.}}" width="{{$p.Width}}" height="{{$p.Height}}")"
+        R"( srcset="{{range $p.Variants}}/images/news/{{.Name}} {{.Width}}w, {{end}}">)";
+    EXPECT_EQ(render(page, tmpl::to_value(std::string("a #1.png")), site.path()).page,
+              R"(<img src="/images/news/a%20%231.png" width="1000" height="500" srcset="/images/news/a%20%231.png.480w.webp 480w, )"
+              R"(/images/news/a%20%231.png.960w.webp 960w, /images/news/a%20%231.png.1000w.webp 1000w, ">)");
+    // A picture that is missing: no size and no variants, so the page shows it as before.
+    EXPECT_EQ(render(page, tmpl::to_value(std::string("gone.png")), site.path()).page,
+              R"(<img src="/images/news/gone.png" width="0" height="0" srcset="">)");
 }
 
 TEST(PageFunctions, TemplateFilesArePageFileThenTheNineSharedOnes) {

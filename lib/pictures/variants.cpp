@@ -1,0 +1,172 @@
+#include "pictures/variants.hpp"
+
+#include <vips/vips.h>
+
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <memory>
+#include <semaphore>
+#include <system_error>
+
+#include "pictures/vips_session.hpp"
+
+namespace pictures {
+
+namespace {
+
+// A picture larger than this is refused before it is decoded: the work and memory grow
+// with it and no page shows it larger than a screen.
+constexpr long long kMaxPixels = 100'000'000;
+constexpr int kWebpQuality = 75;
+// Decoding a large picture takes memory; a burst of uploads waits here instead.
+std::counting_semaphore<2> derive_slots{2};
+
+struct ImageUnref {
+    void operator()(VipsImage* image) const { g_object_unref(image); }
+};
+using Image = std::unique_ptr<VipsImage, ImageUnref>;
+
+struct GFree {
+    void operator()(void* p) const { g_free(p); }
+};
+
+// The picture `width` pixels wide (or narrower when it is already), upright, in sRGB.
+Image thumbnail(std::string_view content, int width, std::string& error) {
+    VipsImage* out = nullptr;
+    if (vips_thumbnail_buffer(const_cast<char*>(content.data()), content.size(), &out, width, "height",
+                              VIPS_MAX_COORD, "size", VIPS_SIZE_DOWN, "option_string", "fail_on=error", nullptr) != 0) {
+        error = detail::take_vips_error("the picture cannot be decoded");
+        return nullptr;
+    }
+    return Image(out);
+}
+
+std::string encode_webp(VipsImage* image, std::string& error) {
+    void* buffer = nullptr;
+    std::size_t length = 0;
+    if (vips_webpsave_buffer(image, &buffer, &length, "Q", kWebpQuality, "strip", TRUE, nullptr) != 0) {
+        error = detail::take_vips_error("the picture cannot be encoded as WebP");
+        return {};
+    }
+    std::unique_ptr<void, GFree> owned(buffer);
+    return std::string(static_cast<const char*>(buffer), length);
+}
+
+// Ends libvips' per-thread state of a request thread when derive() returns.
+struct ThreadDone {
+    ~ThreadDone() { vips_thread_shutdown(); }
+};
+
+// With `check_only`, only the narrowest variant is made (which decodes the whole picture)
+// and dropped.
+Derived derive_now(std::string_view content, bool check_only) {
+    Derived d;
+    if (!detail::vips_ready()) return d.error = "the picture library cannot start", d;
+    const char* loader = vips_foreign_find_load_buffer(content.data(), content.size());
+    if (!loader || !detail::is_accepted_loader(loader)) {
+        detail::take_vips_error("");
+        return d.error = "not a JPEG, PNG, WebP, GIF or AVIF picture", d;
+    }
+    Image header(vips_image_new_from_buffer(content.data(), content.size(), "", nullptr));
+    if (!header) return d.error = detail::take_vips_error("the picture cannot be read"), d;
+    const bool swap = vips_image_get_orientation_swap(header.get());
+    d.width = swap ? header->Ysize : header->Xsize;
+    d.height = swap ? header->Xsize : header->Ysize;
+    if (static_cast<long long>(d.width) * d.height > kMaxPixels) {
+        return d.error = fmt::format("the picture is too large ({}×{} pixels)", d.width, d.height), d;
+    }
+    for (int width : variant_widths(d.width)) {
+        Image small = thumbnail(content, width, d.error);
+        if (!small) return d;
+        if (check_only) {
+            // The thumbnail is made lazily: computing its pixels decodes the picture.
+            double average = 0;
+            if (vips_avg(small.get(), &average, nullptr) != 0) d.error = detail::take_vips_error("the picture cannot be decoded");
+            return d;
+        }
+        std::string webp = encode_webp(small.get(), d.error);
+        if (!d.ok()) return d;
+        d.variants.push_back({width, std::move(webp)});
+    }
+    return d;
+}
+
+}  // namespace
+
+std::vector<int> variant_widths(int width) {
+    std::vector<int> widths;
+    for (int w : kVariantWidths) {
+        if (w < width) widths.push_back(w);
+    }
+    if (width > 0 && width <= kVariantWidths.back()) widths.push_back(width);
+    return widths;
+}
+
+std::string variant_name(std::string_view file_name, int width) { return fmt::format("{}.{}w.webp", file_name, width); }
+
+namespace {
+
+Derived derive_in_slot(std::string_view content, bool check_only) {
+    derive_slots.acquire();
+    Derived d;
+    {
+        ThreadDone done;
+        d = derive_now(content, check_only);
+    }
+    derive_slots.release();
+    return d;
+}
+
+}  // namespace
+
+bool is_variant_name(std::string_view name) {
+    constexpr std::string_view kEnd = "w.webp";
+    if (!name.ends_with(kEnd)) return false;
+    name.remove_suffix(kEnd.size());
+    std::size_t digits = 0;
+    while (digits < name.size() && name[name.size() - 1 - digits] >= '0' && name[name.size() - 1 - digits] <= '9') ++digits;
+    return digits > 0 && digits < name.size() && name[name.size() - 1 - digits] == '.';
+}
+
+Derived derive(std::string_view content) { return derive_in_slot(content, false); }
+
+std::string problem(std::string_view content) { return derive_in_slot(content, true).error; }
+
+std::string write_variants(const std::filesystem::path& original, const Derived& derived) {
+    static std::atomic<unsigned> counter{0};
+    const std::string name = original.filename().string();
+    const std::filesystem::path folder = original.parent_path();
+    for (const Variant& v : derived.variants) {
+        const std::filesystem::path target = folder / variant_name(name, v.width);
+        const std::filesystem::path temporary =
+            folder / fmt::format(".{}.{}-{}.tmp", variant_name(name, v.width), ::getpid(), counter++);
+        {
+            std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+            out.write(v.webp.data(), static_cast<std::streamsize>(v.webp.size()));
+            out.close();
+            if (!out) {
+                std::error_code ignored;
+                std::filesystem::remove(temporary, ignored);
+                return fmt::format("cannot write {}", temporary.string());
+            }
+        }
+        std::error_code ec;
+        std::filesystem::rename(temporary, target, ec);
+        if (ec) {
+            std::filesystem::remove(temporary, ec);
+            return fmt::format("cannot rename to {}: {}", target.string(), ec.message());
+        }
+    }
+    for (int width : kVariantWidths) {
+        bool made = false;
+        for (const Variant& v : derived.variants) made = made || v.width == width;
+        std::error_code ignored;
+        if (!made) std::filesystem::remove(folder / variant_name(name, width), ignored);
+    }
+    return {};
+}
+
+}  // namespace pictures

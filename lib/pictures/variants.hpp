@@ -1,0 +1,56 @@
+// The variants of a picture that pages offer instead of the stored original: WebP at a few
+// widths, beside the original as "NAME.480w.webp". The original stays as uploaded.
+//
+//   pictures::Derived d = pictures::derive(bytes);       // decodes the whole picture
+//   if (!d.ok()) return refuse(d.error);                   // not a picture we take
+//   store(original); pictures::write_variants(original, d);
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pictures {
+
+// Widths the variants are made at, narrowest first; a picture narrower than one of them
+// gets a variant at its own width instead of the wider ones.
+inline constexpr std::array<int, 3> kVariantWidths{480, 960, 1440};
+
+// The widths a picture `width` pixels wide gets variants at.
+std::vector<int> variant_widths(int width);
+
+// "a b.png" at 480 -> "a b.png.480w.webp".
+std::string variant_name(std::string_view file_name, int width);
+
+// True for a name variant_name() makes: it ends in ".<digits>w.webp".
+bool is_variant_name(std::string_view file_name);
+
+struct Variant {
+    int width = 0;
+    std::string webp;
+};
+
+struct Derived {
+    int width = 0, height = 0;  // of the original, upright as shown
+    std::vector<Variant> variants;
+    std::string error;  // why the content is not taken as a picture; empty when it is
+    bool ok() const { return error.empty(); }
+};
+
+// Decodes the content as JPEG, PNG, WebP, GIF or HEIF/AVIF (other formats are refused:
+// their decoders are not meant for content from outside) and makes its variants. A
+// truncated or damaged picture is refused. At most two run at once; more wait.
+Derived derive(std::string_view content);
+
+// Why derive() would refuse the content; empty when it would take it. Cheaper than
+// derive(): it makes only the narrowest variant.
+std::string problem(std::string_view content);
+
+// Writes the variants beside `original`, each through a temporary file renamed into
+// place, and removes variants of other widths left by an earlier picture of that name.
+// Returns the failure's text, empty on success.
+std::string write_variants(const std::filesystem::path& original, const Derived& derived);
+
+}  // namespace pictures

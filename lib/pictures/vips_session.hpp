@@ -1,0 +1,20 @@
+// libvips for this process: started once, with its operation cache off, one worker
+// thread per operation and the decoders that are not meant for outside content blocked.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace pictures::detail {
+
+// Starts libvips on first use; false when it cannot start.
+bool vips_ready();
+
+// libvips' error text since the last call, cleared; `fallback` when there is none.
+std::string take_vips_error(std::string_view fallback);
+
+// Decoders whose pictures are taken: JPEG, PNG, WebP, GIF, HEIF/AVIF. `loader` is the
+// loader class libvips finds for the content ("VipsForeignLoadPngBuffer", ...).
+bool is_accepted_loader(std::string_view loader);
+
+}  // namespace pictures::detail

@@ -1,0 +1,17 @@
+// The template function "picture": what a page needs to show a stored picture well.
+//
+//   {{$p := picture (print "images/news/" .PN_IMG_1)}}
+//   {{$p.Width}} {{$p.Height}}   0 when the file is missing or is no picture
+//   {{range $p.Variants}}/images/news/{{.Name}} {{.Width}}w, {{end}}   its WebP variants
+#pragma once
+
+#include <filesystem>
+
+#include "templates/function.hpp"
+
+namespace rendering {
+
+// Pictures are looked up below `site`; the function keeps what it learns about them.
+tmpl::Function picture_function(const std::filesystem::path& site);
+
+}  // namespace rendering

@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "pictures/variants.hpp"
+#include "temp_dir.hpp"
+#include "test_picture.hpp"
+
+namespace {
+
+using testing_support::read_file;
+using testing_support::TempDir;
+using testing_support::test_png;
+namespace fs = std::filesystem;
+
+TEST(Variants, WidthsFollowThePicture) {
+    EXPECT_EQ(pictures::variant_widths(3000), (std::vector<int>{480, 960, 1440}));
+    EXPECT_EQ(pictures::variant_widths(1440), (std::vector<int>{480, 960, 1440}));
+    EXPECT_EQ(pictures::variant_widths(1000), (std::vector<int>{480, 960, 1000}));
+    EXPECT_EQ(pictures::variant_widths(300), (std::vector<int>{300}));
+    EXPECT_EQ(pictures::variant_widths(0), (std::vector<int>{}));
+    EXPECT_EQ(pictures::variant_name("a b.png", 480), "a b.png.480w.webp");
+    for (const char* name : {"a b.png.480w.webp", "x.1w.webp"}) EXPECT_TRUE(pictures::is_variant_name(name)) << name;
+    for (const char* name : {"a.webp", "a.png.w.webp", "480w.webp", "a.png.480x.webp", "a.png.480w.webp.png"}) {
+        EXPECT_FALSE(pictures::is_variant_name(name)) << name;
+    }
+}
+
+TEST(Variants, ARealPictureGetsWebpVariantsOfEachWidth) {
+    const pictures::Derived d = pictures::derive(test_png("wide", 1600, 900));
+    ASSERT_TRUE(d.ok()) << d.error;
+    EXPECT_EQ(d.width, 1600);
+    EXPECT_EQ(d.height, 900);
+    ASSERT_EQ(d.variants.size(), 3u);
+    for (std::size_t i = 0; i < d.variants.size(); ++i) {
+        const pictures::Variant& v = d.variants[i];
+        EXPECT_EQ(v.webp.substr(0, 4), "RIFF");
+        EXPECT_EQ(v.webp.substr(8, 4), "WEBP");
+        // The variant decodes again, at its width and the picture's proportions.
+        const pictures::Derived again = pictures::derive(v.webp);
+        ASSERT_TRUE(again.ok()) << again.error;
+        EXPECT_EQ(again.width, v.width);
+        EXPECT_EQ(again.height, v.width * 900 / 1600);
+    }
+    EXPECT_EQ(pictures::problem(test_png("fine")), "");
+}
+
+TEST(Variants, ContentThatIsNoPictureWeTakeIsRefused) {
+    const std::string png = test_png("cut", 64, 64);
+    struct Case {
+        const char* what;
+        std::string content;
+    };
+    const Case cases[] = {
+        {"text", "hello, not a picture"},
+        {"empty", ""},
+        {"a PNG cut in the middle", png.substr(0, png.size() / 2)},
+        {"a PNG header and nothing else", png.substr(0, 33)},
+        {"PPM: a decoder not meant for outside content", "P3\n1 1\n255\n0 0 0\n"},
+        {"SVG", R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><rect width="10" height="10"/></svg>)"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_NE(pictures::problem(c.content), "") << c.what;
+        const pictures::Derived d = pictures::derive(c.content);
+        EXPECT_FALSE(d.ok()) << c.what;
+        EXPECT_TRUE(d.variants.empty()) << c.what;
+    }
+}
+
+TEST(Variants, WritingReplacesTheVariantsOfAnEarlierPicture) {
+    TempDir dir;
+    const fs::path original = dir.path() / "promo 1.png";
+    ASSERT_EQ(pictures::write_variants(original, pictures::derive(test_png("big", 1500, 100))), "");
+    for (const char* name : {"promo 1.png.480w.webp", "promo 1.png.960w.webp", "promo 1.png.1440w.webp"}) {
+        EXPECT_TRUE(fs::exists(dir.path() / name)) << name;
+    }
+    // A narrower picture under the same name: its own variants, none of the wider ones.
+    const pictures::Derived narrow = pictures::derive(test_png("narrow", 600, 100));
+    ASSERT_EQ(pictures::write_variants(original, narrow), "");
+    EXPECT_EQ(read_file(dir.path() / "promo 1.png.480w.webp"), narrow.variants[0].webp);
+    EXPECT_TRUE(fs::exists(dir.path() / "promo 1.png.600w.webp"));
+    EXPECT_FALSE(fs::exists(dir.path() / "promo 1.png.960w.webp"));
+    EXPECT_FALSE(fs::exists(dir.path() / "promo 1.png.1440w.webp"));
+    // No temporary file is left behind.
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.path())) ++files;
+    EXPECT_EQ(files, 2u);
+
+    EXPECT_NE(pictures::write_variants(dir.path() / "missing folder" / "a.png", narrow), "");
+}
+
+}  // namespace

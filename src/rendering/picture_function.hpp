@@ -2,7 +2,7 @@
 //
 //   {{$p := picture (print "images/news/" .PN_IMG_1)}}
 //   {{$p.Width}} {{$p.Height}}   0 when the file is missing or is no picture
-//   {{range $p.Variants}}/images/news/{{.Name}} {{.Width}}w, {{end}}   its WebP variants
+//   {{range $i, $v := $p.Variants}}{{if $i}}, {{end}}/images/news/{{$v.Name}} {{$v.Width}}w{{end}}
 #pragma once
 
 #include <filesystem>

@@ -55,10 +55,10 @@ TEST(PageFunctions, PictureGivesTheSizeAndTheVariantsForThePage) {
     ASSERT_EQ(pictures::write_variants(file, pictures::derive(testing_support::read_file(file))), "");
     const std::string page =
         R"({{$p := picture (print "images/news/" .)}}<img src="/images/news/{{.}}" width="{{$p.Width}}" height="{{$p.Height}}")"
-        R"( srcset="{{range $p.Variants}}/images/news/{{.Name}} {{.Width}}w, {{end}}">)";
+        R"( srcset="{{range $i, $v := $p.Variants}}{{if $i}}, {{end}}/images/news/{{$v.Name}} {{$v.Width}}w{{end}}">)";
     EXPECT_EQ(render(page, tmpl::to_value(std::string("a #1.png")), site.path()).page,
               R"(<img src="/images/news/a%20%231.png" width="1000" height="500" srcset="/images/news/a%20%231.png.480w.webp 480w, )"
-              R"(/images/news/a%20%231.png.960w.webp 960w, /images/news/a%20%231.png.1000w.webp 1000w, ">)");
+              R"(/images/news/a%20%231.png.960w.webp 960w, /images/news/a%20%231.png.1000w.webp 1000w">)");
     // A picture that is missing: no size and no variants, so the page shows it as before.
     EXPECT_EQ(render(page, tmpl::to_value(std::string("gone.png")), site.path()).page,
               R"(<img src="/images/news/gone.png" width="0" height="0" srcset="">)");

@@ -3,6 +3,7 @@
 #include "writer.hpp"
 
 #include "pictures/png.hpp"
+#include "pictures/variants.hpp"
 #include "pictures/webp.hpp"
 #include "sql/pool.hpp"
 #include "sqlserver_columns.hpp"
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 namespace demo {
@@ -116,6 +118,8 @@ sql::Result<PictureReport> write_pictures(const std::filesystem::path& site, con
     }
 
     std::vector<std::string> encoded(to_draw.size());
+    // The WebP variants the pages offer, made as an upload would make them.
+    std::vector<pictures::Derived> variants(to_draw.size());
     std::atomic<std::size_t> next{0};
     std::mutex failure_mutex;
     std::string failure;
@@ -123,6 +127,8 @@ sql::Result<PictureReport> write_pictures(const std::filesystem::path& site, con
         for (std::size_t k; (k = next++) < to_draw.size();) {
             try {
                 encoded[k] = encode(demo_pictures::draw(to_draw[k]->design), to_draw[k]->relative);
+                variants[k] = pictures::derive(encoded[k]);
+                if (!variants[k].ok()) throw std::runtime_error(variants[k].error);
             } catch (const std::exception& e) {
                 std::lock_guard lock(failure_mutex);
                 failure = fmt::format("cannot draw {}: {}", to_draw[k]->relative.string(), e.what());
@@ -147,6 +153,9 @@ sql::Result<PictureReport> write_pictures(const std::filesystem::path& site, con
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         out.close();
         if (!out) return sql::Error{fmt::format("cannot write {}", file.string()), ""};
+        if (std::string failed = pictures::write_variants(file, variants[slot_of_order[i]]); !failed.empty()) {
+            return sql::Error{failed, ""};
+        }
         ++report.written;
     }
     return report;

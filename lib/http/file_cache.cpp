@@ -13,6 +13,7 @@
 
 #include "http/compression.hpp"
 #include "http/file_stamp.hpp"
+#include "http/fingerprint.hpp"
 #include "http/http_date.hpp"
 #include "http/limits.hpp"
 #include "http/static_files.hpp"
@@ -46,6 +47,10 @@ std::string_view sniff_type(std::string_view head) {
     return "text/plain; charset=utf-8";
 }
 
+std::string_view cache_control(Lifetime lifetime) {
+    return lifetime == kImmutable ? "Cache-Control: public, max-age=31536000, immutable\r\n" : "Cache-Control: no-cache\r\n";
+}
+
 // Fills in what every answer for this entry sends, once, so a request formats nothing.
 void prepare_answer(CachedFile& e, std::string_view file_name, bool is_listing) {
     if (is_listing) {
@@ -55,14 +60,18 @@ void prepare_answer(CachedFile& e, std::string_view file_name, bool is_listing) 
         if (type.empty()) type = e.content ? sniff_type(*e.content) : "application/octet-stream";
         e.content_type = type;
     }
-    e.validator_fields = "Last-Modified: " + e.last_modified + "\r\n";
+    std::string validators = "Last-Modified: " + e.last_modified + "\r\n";
     if (!is_listing) {
-        e.validator_fields += "ETag: " + e.etag + "\r\n";
-        e.validator_fields += "Accept-Ranges: bytes\r\n";
+        validators += "ETag: " + e.etag + "\r\n";
+        validators += "Accept-Ranges: bytes\r\n";
+        if (e.content) e.fingerprint = fingerprint(*e.content);
     } else {
         e.etag.clear();
     }
-    e.file_fields = e.validator_fields + "Content-Type: " + e.content_type + "\r\n";
+    for (Lifetime lifetime : {kRevalidate, kImmutable}) {
+        e.validator_fields[lifetime] = validators + std::string(cache_control(lifetime));
+        e.file_fields[lifetime] = e.validator_fields[lifetime] + "Content-Type: " + e.content_type + "\r\n";
+    }
     e.whole.content = e.content;
     if (!e.content) e.whole.path = std::string(file_name);
     e.whole.offset = 0;
@@ -99,8 +108,10 @@ std::shared_ptr<const std::string> precompressed(const std::string& file, std::s
 void encode(CachedFile& e, const std::string& file, const struct stat& st) {
     if (!e.content || e.content->size() < limits::kCompressMinBytes || !compressible(e.content_type)) return;
     const std::string vary = "Vary: Accept-Encoding\r\n";
-    e.validator_fields += vary;
-    e.file_fields += vary;
+    for (Lifetime lifetime : {kRevalidate, kImmutable}) {
+        e.validator_fields[lifetime] += vary;
+        e.file_fields[lifetime] += vary;
+    }
     for (Coding coding : {Coding::br, Coding::gzip}) {
         const std::string_view name = coding_name(coding);
         auto content = precompressed(file, coding == Coding::br ? ".br" : ".gz", st);
@@ -112,9 +123,12 @@ void encode(CachedFile& e, const std::string& file, const struct stat& st) {
         }
         auto encoded = std::make_shared<EncodedFile>();
         encoded->etag = e.etag.substr(0, e.etag.size() - 1) + "-" + std::string(name) + "\"";
-        encoded->validator_fields = "Last-Modified: " + e.last_modified + "\r\nETag: " + encoded->etag + "\r\n" + vary;
-        encoded->file_fields = encoded->validator_fields + "Content-Type: " + e.content_type +
-                               "\r\nContent-Encoding: " + std::string(name) + "\r\n";
+        for (Lifetime lifetime : {kRevalidate, kImmutable}) {
+            encoded->validator_fields[lifetime] = "Last-Modified: " + e.last_modified + "\r\nETag: " + encoded->etag +
+                                                  "\r\n" + std::string(cache_control(lifetime)) + vary;
+            encoded->file_fields[lifetime] = encoded->validator_fields[lifetime] + "Content-Type: " + e.content_type +
+                                             "\r\nContent-Encoding: " + std::string(name) + "\r\n";
+        }
         encoded->whole.content = content;
         encoded->whole.length = content->size();
         (coding == Coding::br ? e.br : e.gzip) = std::move(encoded);

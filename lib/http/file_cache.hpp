@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -19,11 +20,19 @@
 
 namespace http {
 
+// How long a client may keep an answer without asking again. Every answer carries one of
+// these in its prepared fields; a Cache-Control the handler sets itself replaces it.
+enum Lifetime : std::size_t {
+    kRevalidate = 0,  // "no-cache": kept, but checked with its validators before each use
+    kImmutable = 1,   // a year: the address held the file's fingerprint
+};
+using PreparedFields = std::array<std::string, 2>;  // by Lifetime
+
 // A compressed form of a cached file, with its own validators and fields.
 struct EncodedFile {
     std::string etag;              // the file's ETag with the coding added
-    std::string validator_fields;  // the fields of a 304 or 412 answer
-    std::string file_fields;       // the fields of a 200 answer, Content-Encoding among them
+    PreparedFields validator_fields;  // the fields of a 304 or 412 answer
+    PreparedFields file_fields;       // the fields of a 200 answer, Content-Encoding among them
     FileBody whole;                // the compressed content
 };
 
@@ -35,13 +44,14 @@ struct CachedFile {
     // The whole content for small files and folder listings; null for files streamed from disk.
     std::shared_ptr<const std::string> content;
     std::string etag;           // empty for folder listings, which have none
+    std::string fingerprint;    // of content held in memory; empty otherwise
     std::string last_modified;
     std::string content_type;
-    // "Last-Modified" and, for files, "ETag" and "Accept-Ranges", in wire form: the fields
-    // of a 304 or 412 answer.
-    std::string validator_fields;
+    // "Last-Modified", "Cache-Control" and, for files, "ETag" and "Accept-Ranges", in wire
+    // form: the fields of a 304 or 412 answer.
+    PreparedFields validator_fields;
     // validator_fields followed by "Content-Type": the fields of a 200 or 206 answer.
-    std::string file_fields;
+    PreparedFields file_fields;
     // The whole file as a response body (content, or the path to stream from).
     FileBody whole;
     // For text kept in memory: the same compressed, made once per version of the file (or

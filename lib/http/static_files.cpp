@@ -10,6 +10,7 @@
 
 #include "http/compression.hpp"
 #include "http/file_cache.hpp"
+#include "http/fingerprint.hpp"
 #include "http/http_date.hpp"
 #include "http/limits.hpp"
 #include "http/reply.hpp"
@@ -292,6 +293,9 @@ void StaticFiles::serve(const Request& request, Response& response, const std::f
         }
     }
 
+    // An address naming the content's fingerprint never changes its answer.
+    const Lifetime lifetime = names_fingerprint(request.query, entry->fingerprint) ? kImmutable : kRevalidate;
+
     // A compressed form when the client takes one; a range is always of the plain bytes.
     const EncodedFile* encoded = nullptr;
     if ((entry->br || entry->gzip) && request.header("Range").empty()) {
@@ -302,16 +306,16 @@ void StaticFiles::serve(const Request& request, Response& response, const std::f
     }
     if (encoded) {
         if (check_preconditions(request, response, encoded->etag, st.st_mtim.tv_sec)) {
-            response.head_fields = std::shared_ptr<const std::string>(entry, &encoded->validator_fields);
+            response.head_fields = std::shared_ptr<const std::string>(entry, &encoded->validator_fields[lifetime]);
             return;
         }
-        response.head_fields = std::shared_ptr<const std::string>(entry, &encoded->file_fields);
+        response.head_fields = std::shared_ptr<const std::string>(entry, &encoded->file_fields[lifetime]);
         response.file = std::shared_ptr<const FileBody>(entry, &encoded->whole);
         return;
     }
 
     if (check_preconditions(request, response, entry->etag, st.st_mtim.tv_sec)) {
-        response.head_fields = std::shared_ptr<const std::string>(entry, &entry->validator_fields);
+        response.head_fields = std::shared_ptr<const std::string>(entry, &entry->validator_fields[lifetime]);
         return;
     }
 
@@ -349,14 +353,14 @@ void StaticFiles::serve(const Request& request, Response& response, const std::f
                 auto part = std::make_shared<FileBody>(entry->whole);
                 part->offset = range.start;
                 part->length = range.length;
-                response.head_fields = std::shared_ptr<const std::string>(entry, &entry->file_fields);
+                response.head_fields = std::shared_ptr<const std::string>(entry, &entry->file_fields[lifetime]);
                 response.file = std::move(part);
                 return;
             }
         }
     }
     // The cache entry's own fields and body, shared: a hit allocates nothing.
-    response.head_fields = std::shared_ptr<const std::string>(entry, &entry->file_fields);
+    response.head_fields = std::shared_ptr<const std::string>(entry, &entry->file_fields[lifetime]);
     response.file = std::shared_ptr<const FileBody>(entry, &entry->whole);
 }
 

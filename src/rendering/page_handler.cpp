@@ -9,6 +9,7 @@
 #include "core/reply.hpp"
 #include "core/session.hpp"
 #include "log/log.hpp"
+#include "rendering/asset_function.hpp"
 #include "rendering/format_number.hpp"
 #include "rendering/navbar.hpp"
 #include "rendering/page_path.hpp"
@@ -96,6 +97,7 @@ tmpl::FuncMap page_functions(const std::filesystem::path& site) {
     });
     functions["formatNumber"] = tmpl::func([](double value) { return formatNumber(value); });
     functions["picture"] = picture_function(site);
+    functions["asset"] = asset_function(site);
     return functions;
 }
 

@@ -43,8 +43,8 @@ inline constexpr std::array<std::string_view, 9> kSharedTemplates{
 // The page file followed by the shared templates: the files of one page's template set.
 std::vector<std::string> template_files(std::string_view page_file);
 
-// The functions every template may call: "add" (two integers), "formatNumber" and
-// "picture" (pictures below `site`).
+// The functions every template may call: "add" (two integers), "formatNumber",
+// "picture" (pictures below `site`) and "asset" (fingerprinted addresses of its files).
 tmpl::FuncMap page_functions(const std::filesystem::path& site);
 
 // The handler of route "/". app, files and providers must outlive it (they live as long as

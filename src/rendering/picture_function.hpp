@@ -1,7 +1,8 @@
 // The template function "picture": what a page needs to show a stored picture well.
 //
 //   {{$p := picture (print "images/news/" .PN_IMG_1)}}
-//   {{$p.Width}} {{$p.Height}}   0 when the file is missing or is no picture
+//   {{$p.Width}} {{$p.Height}}   0 when the file is missing or is no picture (the page's
+//                                 box then decides the size, as for any picture)
 //   {{range $i, $v := $p.Variants}}{{if $i}}, {{end}}/images/news/{{$v.Name}} {{$v.Width}}w{{end}}
 #pragma once
 

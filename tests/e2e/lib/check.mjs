@@ -9,6 +9,12 @@ import { int, list, text } from './page-data.mjs';
 const any = { k: 'any' };
 const bool = { k: 'bool' };
 const nil = { k: 'nil' };
+// What the server's "picture" function gives: the size and the WebP variants of a picture.
+const PICTURE = {
+  k: 'map',
+  name: 'picture',
+  fields: { Width: int, Height: int, Variants: list({ k: 'map', name: 'variant', fields: { Name: text, Width: int } }) },
+};
 
 function describe(t) {
   if (!t) return 'nothing';
@@ -86,6 +92,12 @@ function checkTypes(set, rootType, errors) {
       case 'add':
         if (args.length !== 2 || !args.every((t) => t.k === 'int' || t.k === 'any')) err(file, line, `add needs two integers, got ${args.map(describe).join(', ')}`);
         return int;
+      case 'picture':
+        if (args.length !== 1 || !['text', 'any'].includes(args[0].k)) err(file, line, `picture needs one path, got ${args.map(describe).join(', ')}`);
+        return PICTURE;
+      case 'asset':
+        if (args.length !== 1 || !['text', 'any'].includes(args[0].k)) err(file, line, `asset needs one address, got ${args.map(describe).join(', ')}`);
+        return text;
       case 'formatNumber':
         // The server's formatNumber takes a decimal (prices); a count is no price.
         if (args.length !== 1 || !['float', 'any'].includes(args[0].k)) err(file, line, `formatNumber needs one decimal number, got ${args.map(describe).join(', ')}`);

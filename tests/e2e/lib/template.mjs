@@ -362,6 +362,9 @@ const FUNCS = {
   printf: (f, ...a) => { let i = 0; return f.replace(/%(\.\d+)?[sdvf%]/g, (m, p) => (m === '%%' ? '%' : p ? Number(a[i++]).toFixed(Number(p.slice(1))) : String(a[i++]))); },
   add: (a, b) => a + b,
   formatNumber,
+  // Previews have no picture files: pictures show as stored, without size or variants.
+  picture: () => ({ Width: 0, Height: 0, Variants: [] }),
+  asset: (address) => address,
 };
 export const FUNCTION_NAMES = new Set(Object.keys(FUNCS));
 

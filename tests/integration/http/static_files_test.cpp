@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "http/fingerprint.hpp"
 #include "http/http_date.hpp"
 #include "http/static_files.hpp"
 #include "http_client.hpp"
@@ -110,17 +111,52 @@ TEST_F(StaticFilesTest, FieldsAHandlerSetsAfterServingReplaceTheFilesOwn) {
     router.prefix("/typed/", [this](http::Request& req, http::Response& res) {
         files_.serve(req, res, root_, req.path.substr(6));
         res.headers.set("Content-Type", "text/x-special");
-        res.headers.set("Cache-Control", "no-cache");
+        res.headers.set("Cache-Control", "no-store");
     }, http::Run::Inline);
     ServerThread server(router);
     for (int i = 0; i < 2; ++i) {  // a miss, then a hit of the file cache
         Reply r = Client(server.port()).get("/typed/app.js");
         ASSERT_EQ(r.status, 200) << r.error;
         EXPECT_EQ(r.headers_named("Content-Type"), std::vector<std::string>{"text/x-special"});
-        EXPECT_EQ(r.header("Cache-Control"), "no-cache");
+        EXPECT_EQ(r.headers_named("Cache-Control"), std::vector<std::string>{"no-store"});
         EXPECT_FALSE(r.header("ETag").empty());
         EXPECT_EQ(r.body, "console.log(1)");
     }
+}
+
+TEST_F(StaticFilesTest, AnAddressWithTheContentsFingerprintIsCachedForAYear) {
+    const std::string css(4000, 'a');  // large enough to be sent compressed as well
+    dir_.write("assets/big.css", css);
+    const std::string print = http::fingerprint(css);
+    const std::string year = "public, max-age=31536000, immutable";
+    struct Case {
+        std::string target;
+        const char* coding;
+        std::string cache_control;
+    } cases[] = {
+        {"/assets/big.css", "", "no-cache"},
+        {"/assets/big.css?v=" + print, "", year},
+        {"/assets/big.css?x=1&v=" + print, "br", year},
+        {"/assets/big.css?v=" + print, "gzip", year},
+        {"/assets/big.css?v=" + print.substr(1), "", "no-cache"},
+        {"/assets/big.css?v=" + print + "0", "gzip", "no-cache"},
+        {"/assets/big.css?w=" + print, "br", "no-cache"},
+        {"/assets/app.js?v=" + print, "", "no-cache"},  // another file's fingerprint
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target + " " + c.coding);
+        Reply r = client().get(c.target, {{"Accept-Encoding", c.coding}});
+        ASSERT_EQ(r.status, 200) << r.error;
+        EXPECT_EQ(r.header("Content-Encoding"), c.coding);
+        EXPECT_EQ(r.headers_named("Cache-Control"), std::vector<std::string>{c.cache_control});
+        // A revalidation answers with the same lifetime.
+        Reply again = client().get(c.target, {{"Accept-Encoding", c.coding}, {"If-None-Match", r.header("ETag")}});
+        EXPECT_EQ(again.status, 304);
+        EXPECT_EQ(again.headers_named("Cache-Control"), std::vector<std::string>{c.cache_control});
+    }
+    // The file changes: the old fingerprint no longer earns the year.
+    dir_.write("assets/big.css", css + "b");
+    EXPECT_EQ(client().get("/assets/big.css?v=" + print).header("Cache-Control"), "no-cache");
 }
 
 TEST_F(StaticFilesTest, ServesSingleByteRanges) {

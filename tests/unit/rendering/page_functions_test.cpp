@@ -64,6 +64,17 @@ TEST(PageFunctions, PictureGivesTheSizeAndTheVariantsForThePage) {
               R"(<img src="/images/news/gone.png" width="0" height="0" srcset="">)");
 }
 
+TEST(PageFunctions, AssetAddsTheFilesFingerprintToItsAddress) {
+    testing_support::TempDir site;
+    site.write("assets/css/site.css", "abc");
+    const std::string page = R"(<link href="{{asset "/assets/css/site.css"}}"><script src="{{asset .}}"></script>)";
+    // A missing file, or an address that leaves the site, keeps its address as it is.
+    EXPECT_EQ(render(page, tmpl::to_value(std::string("/assets/missing.js")), site.path()).page,
+              R"(<link href="/assets/css/site.css?v=ba7816bf8f01cfea"><script src="/assets/missing.js"></script>)");
+    EXPECT_EQ(render(page, tmpl::to_value(std::string("/../x.js")), site.path()).page,
+              R"(<link href="/assets/css/site.css?v=ba7816bf8f01cfea"><script src="/../x.js"></script>)");
+}
+
 TEST(PageFunctions, TemplateFilesArePageFileThenTheNineSharedOnes) {
     auto files = rendering::template_files("backend_setting/main_news.html");
     ASSERT_EQ(files.size(), 10u);

@@ -60,14 +60,7 @@ Shown PictureIndex::look(const std::filesystem::path& file, Entry& entry) {
         entry.shown = {};
         read_size(file, entry.shown);
     }
-    entry.shown.variants.clear();
-    const std::string name = file.filename().string();
-    for (int width : variant_widths(entry.shown.width)) {
-        const auto variant = file.parent_path() / variant_name(name, width);
-        const auto made = std::filesystem::last_write_time(variant, ec);
-        // A variant older than the picture belongs to one it replaced.
-        if (!ec && made >= modified) entry.shown.variants.push_back(width);
-    }
+    entry.shown.variants = current_variants(file, entry.shown.width);
     return entry.shown;
 }
 

@@ -60,21 +60,27 @@ struct ThreadDone {
     ~ThreadDone() { vips_thread_shutdown(); }
 };
 
+// The picture's size upright, from its header; the error text when it is no picture we take.
+std::string read_size(std::string_view content, int& width, int& height) {
+    const char* loader = vips_foreign_find_load_buffer(content.data(), content.size());
+    if (!loader || !detail::is_accepted_loader(loader)) {
+        detail::take_vips_error("");
+        return "not a JPEG, PNG, WebP, GIF or AVIF picture";
+    }
+    Image header(vips_image_new_from_buffer(content.data(), content.size(), "", nullptr));
+    if (!header) return detail::take_vips_error("the picture cannot be read");
+    const bool swap = vips_image_get_orientation_swap(header.get());
+    width = swap ? header->Ysize : header->Xsize;
+    height = swap ? header->Xsize : header->Ysize;
+    return {};
+}
+
 // With `check_only`, only the narrowest variant is made (which decodes the whole picture)
 // and dropped.
 Derived derive_now(std::string_view content, bool check_only) {
     Derived d;
     if (!detail::vips_ready()) return d.error = "the picture library cannot start", d;
-    const char* loader = vips_foreign_find_load_buffer(content.data(), content.size());
-    if (!loader || !detail::is_accepted_loader(loader)) {
-        detail::take_vips_error("");
-        return d.error = "not a JPEG, PNG, WebP, GIF or AVIF picture", d;
-    }
-    Image header(vips_image_new_from_buffer(content.data(), content.size(), "", nullptr));
-    if (!header) return d.error = detail::take_vips_error("the picture cannot be read"), d;
-    const bool swap = vips_image_get_orientation_swap(header.get());
-    d.width = swap ? header->Ysize : header->Xsize;
-    d.height = swap ? header->Xsize : header->Ysize;
+    if (d.error = read_size(content, d.width, d.height); !d.ok()) return d;
     if (static_cast<long long>(d.width) * d.height > kMaxPixels) {
         return d.error = fmt::format("the picture is too large ({}×{} pixels)", d.width, d.height), d;
     }
@@ -134,6 +140,51 @@ bool is_variant_name(std::string_view name) {
 Derived derive(std::string_view content) { return derive_in_slot(content, false); }
 
 std::string problem(std::string_view content) { return derive_in_slot(content, true).error; }
+
+std::vector<int> current_variants(const std::filesystem::path& original, int width) {
+    std::vector<int> widths;
+    std::error_code ec;
+    const auto modified = std::filesystem::last_write_time(original, ec);
+    if (ec) return widths;
+    const std::string name = original.filename().string();
+    for (int w : variant_widths(width)) {
+        const auto made = std::filesystem::last_write_time(original.parent_path() / variant_name(name, w), ec);
+        if (!ec && made >= modified) widths.push_back(w);
+    }
+    return widths;
+}
+
+FolderReport make_missing_variants(const std::filesystem::path& folder) {
+    FolderReport report;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        const std::filesystem::path file = it->path();
+        const std::string name = file.filename().string();
+        if (!it->is_regular_file() || name.starts_with('.') || is_variant_name(name)) continue;
+        std::ifstream in(file, std::ios::binary);
+        const std::string content((std::istreambuf_iterator<char>(in)), {});
+        // The header tells the size, and so which variants there should be.
+        int width = 0, height = 0;
+        if (!detail::vips_ready() || !read_size(content, width, height).empty()) {
+            ++report.not_pictures;
+            continue;
+        }
+        if (current_variants(file, width) == variant_widths(width)) {
+            ++report.current;
+            continue;
+        }
+        Derived derived = derive(content);
+        std::string failed = derived.ok() ? write_variants(file, derived) : derived.error;
+        if (failed.empty()) {
+            ++report.made;
+        } else {
+            report.failures.push_back(fmt::format("{}: {}", file.string(), failed));
+        }
+    }
+    if (ec) report.failures.push_back(fmt::format("{}: {}", folder.string(), ec.message()));
+    return report;
+}
 
 std::string write_variants(const std::filesystem::path& original, const Derived& derived) {
     static std::atomic<unsigned> counter{0};

@@ -53,4 +53,20 @@ std::string problem(std::string_view content);
 // Returns the failure's text, empty on success.
 std::string write_variants(const std::filesystem::path& original, const Derived& derived);
 
+// The widths of the variants beside `original` (a picture `width` pixels wide) that are
+// not older than it: a variant older than the picture belongs to one it replaced.
+std::vector<int> current_variants(const std::filesystem::path& original, int width);
+
+// What make_missing_variants() did.
+struct FolderReport {
+    int made = 0;        // pictures whose variants were made now
+    int current = 0;     // pictures whose variants were all there
+    int not_pictures = 0;
+    std::vector<std::string> failures;  // "file: why"
+};
+
+// Makes the variants that pictures in `folder` and its subfolders lack (pictures stored
+// before variants were made, or copied in by hand).
+FolderReport make_missing_variants(const std::filesystem::path& folder);
+
 }  // namespace pictures

@@ -1,7 +1,9 @@
 // tarvo-db: creates the embedded database (init) or a demo deployment of it (demo); with
 // --sqlserver, the same for the SQL Server that the DB_* settings of the environment name.
+// Also copies the embedded databases (backup) and makes missing picture variants (variants).
 #include "core/settings.hpp"
 #include "demo.hpp"
+#include "pictures/variants.hpp"
 #include "site_schema.hpp"
 #include "sql/sqlite_files.hpp"
 
@@ -24,6 +26,7 @@ int usage() {
                "usage: tarvo-db init DIR\n"
                "       tarvo-db demo DIR --site SITE [--scale N] [--force]\n"
                "       tarvo-db backup DIR OUT\n"
+               "       tarvo-db variants SITE\n"
                "       tarvo-db init --sqlserver\n"
                "       tarvo-db demo --sqlserver --site SITE [--scale N] [--force]\n"
                "\n"
@@ -32,6 +35,8 @@ int usage() {
                "      --scale N multiplies the catalogue, --force replaces databases DIR holds\n"
                "backup  copies DIR/TARVODB.db and DIR/CONFIG.db into the new folder OUT while the\n"
                "      server runs (SQLite's online backup)\n"
+               "variants  makes the WebP variants that pictures below SITE/images lack (pictures\n"
+               "      stored by an earlier version, or copied in by hand); pages offer them at once\n"
                "--sqlserver  works on the SQL Server of the settings DB_SERVER, DB_PORT, DB_USER,\n"
                "      DB_PASSWORD, DB_ENCRYPT, DB_CA_FILE, DB_LOGIN_TIMEOUT, DB_ODBC_DRIVER (as the\n"
                "      server reads them): init runs schema/sqlserver there (TARVODB, CONFIG and\n"
@@ -130,6 +135,21 @@ int backup_command(const std::vector<std::string_view>& args) {
     return 0;
 }
 
+int variants_command(const std::vector<std::string_view>& args) {
+    if (args.size() != 1) return usage();
+    const std::filesystem::path images = std::filesystem::path(args[0]) / "images";
+    std::error_code ec;
+    if (!std::filesystem::is_directory(images, ec)) {
+        fmt::print(stderr, "tarvo-db variants: {} is not a folder\n", images.string());
+        return 1;
+    }
+    const pictures::FolderReport report = pictures::make_missing_variants(images);
+    for (const std::string& failure : report.failures) fmt::print(stderr, "tarvo-db variants: {}\n", failure);
+    fmt::print("Variants made for {} pictures; {} already had theirs; {} files are no pictures\n", report.made,
+               report.current, report.not_pictures);
+    return report.failures.empty() ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -139,5 +159,6 @@ int main(int argc, char** argv) {
     if (command == "init") return init_command(args);
     if (command == "demo") return demo_command(args);
     if (command == "backup") return backup_command(args);
+    if (command == "variants") return variants_command(args);
     return usage();
 }

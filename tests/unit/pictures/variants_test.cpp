@@ -90,3 +90,37 @@ TEST(Variants, WritingReplacesTheVariantsOfAnEarlierPicture) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Variants, AFolderGetsTheVariantsItsPicturesLack) {
+    TempDir dir;
+    const fs::path old_picture = dir.write("images/old.png", test_png("old", 700, 100));
+    dir.write("images/news/in a folder.png", test_png("news", 500, 100));
+    dir.write("images/notes.txt", "not a picture");
+    const fs::path done = dir.write("images/done.png", test_png("done", 300, 100));
+    ASSERT_EQ(pictures::write_variants(done, pictures::derive(read_file(done))), "");
+
+    pictures::FolderReport report = pictures::make_missing_variants(dir.path() / "images");
+    EXPECT_EQ(report.made, 2);
+    EXPECT_EQ(report.current, 1);
+    EXPECT_EQ(report.not_pictures, 1);
+    EXPECT_TRUE(report.failures.empty());
+    EXPECT_EQ(pictures::current_variants(old_picture, 700), (std::vector<int>{480, 700}));
+    EXPECT_TRUE(fs::exists(dir.path() / "images/news/in a folder.png.500w.webp"));
+
+    // A second run has nothing to do; a replaced picture gets new variants.
+    report = pictures::make_missing_variants(dir.path() / "images");
+    EXPECT_EQ(report.made, 0);
+    EXPECT_EQ(report.current, 3);
+    for (int width : {480, 700}) {  // made an hour before the picture was replaced
+        fs::last_write_time(dir.path() / pictures::variant_name("images/old.png", width),
+                            fs::file_time_type::clock::now() - std::chrono::hours(1));
+    }
+    dir.write("images/old.png", test_png("new", 1000, 100));
+    report = pictures::make_missing_variants(dir.path() / "images");
+    EXPECT_EQ(report.made, 1);
+    EXPECT_EQ(pictures::current_variants(old_picture, 1000), (std::vector<int>{480, 960, 1000}));
+}
+
+}  // namespace

@@ -141,7 +141,14 @@ test('an uploaded picture appears on the model card of the public page', async (
   const picture = visitor.locator(`[data-card][data-name="${card.name}"] img.model-card__img`).first();
   await picture.scrollIntoViewIfNeeded();
   await visitor.waitForFunction((img) => img.complete && img.naturalWidth > 0, await picture.elementHandle());
-  assert.equal(await picture.evaluate((img) => img.naturalWidth), 360);
+  // The card shows a WebP variant of the stored picture, which is 360 pixels wide.
+  assert.equal(decodeURIComponent(new URL(await picture.evaluate((img) => img.currentSrc)).pathname), `/images/${expected}.360w.webp`);
+  assert.equal(await picture.evaluate(async (img) => {
+    const stored = new Image();
+    stored.src = img.src;
+    await stored.decode();
+    return stored.naturalWidth;
+  }), 360);
   assert.deepEqual(staff.problems, []);
   assert.deepEqual(visitor.problems, []);
 });

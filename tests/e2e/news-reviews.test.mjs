@@ -30,11 +30,19 @@ async function newsRow(name) {
 async function homeNews() {
   await visit(visitor, '/');
   await loadPictures(visitor.locator('#news .news-card img'));
-  return visitor.locator('#news .news-card').evaluateAll((cards) => cards.map((c) => ({
-    title: c.querySelector('.news-card__title').textContent.trim(),
-    img: new URL(c.querySelector('img').src).pathname,
-    width: c.querySelector('img').naturalWidth,
-    meta: c.querySelector('.news-card__meta').textContent.replace(/\s+/g, ' ').trim(),
+  return visitor.locator('#news .news-card').evaluateAll((cards) => Promise.all(cards.map(async (c) => {
+    const img = c.querySelector('img');
+    // The stored picture's own width (the card shows a WebP variant of it, sized to the screen).
+    const stored = new Image();
+    stored.src = img.src;
+    await stored.decode();
+    return {
+      title: c.querySelector('.news-card__title').textContent.trim(),
+      img: new URL(img.src).pathname,
+      width: stored.naturalWidth,
+      shown: new URL(img.currentSrc).pathname,
+      meta: c.querySelector('.news-card__meta').textContent.replace(/\s+/g, ' ').trim(),
+    };
   })));
 }
 
@@ -71,6 +79,7 @@ test('a news item with two pictures is written and shows first on the home page'
   assert.equal(home[0].title, NEWS);
   assert.equal(home[0].img, `/images/news/${encodeURIComponent(await row.getAttribute('data-img-1')).replace(/%2E/g, '.')}`);
   assert.equal(home[0].width, 640);
+  assert.ok(home[0].shown.startsWith(`${home[0].img}.`) && home[0].shown.endsWith('w.webp'), `a WebP variant of it is shown: ${home[0].shown}`);
   assert.match(home[0].meta, new RegExp(`^${type.name} \\d{1,2} \\S+ 25\\d\\d เวลา \\d\\d:\\d\\d น\\.$`));
 });
 
@@ -103,6 +112,7 @@ test('changing the news item keeps the untouched picture and records the editor'
   const home = await homeNews();
   assert.equal(home[0].title, NEWS_EDITED);
   assert.equal(home[0].width, 640);
+  assert.ok(home[0].shown.startsWith(`${home[0].img}.`) && home[0].shown.endsWith('w.webp'), `a WebP variant of it is shown: ${home[0].shown}`);
   assert.ok(!home.some((n) => n.title === NEWS));
 });
 

@@ -19,9 +19,16 @@ const NAME = `โปรทดสอบ ผ่อน 0% ${Date.now()}`;
 async function homePromotions() {
   await visit(visitor, '/');
   await loadPictures(visitor.locator('#promotions .promo-card img'));
-  return visitor.locator('#promotions .promo-card img').evaluateAll((imgs, name) => imgs
-    .map((img, i) => ({ i, name: img.alt, src: new URL(img.src).pathname, width: img.naturalWidth }))
-    .filter((p) => p.name === name), NAME);
+  // The width is the stored picture's own; the card shows a WebP variant of it.
+  return visitor.locator('#promotions .promo-card img').evaluateAll((imgs, name) => Promise.all(imgs
+    .map((img, i) => ({ img, i }))
+    .filter(({ img }) => img.alt === name)
+    .map(async ({ img, i }) => {
+      const stored = new Image();
+      stored.src = img.src;
+      await stored.decode();
+      return { i, name: img.alt, src: new URL(img.src).pathname, width: stored.naturalWidth, shown: new URL(img.currentSrc).pathname };
+    })), NAME);
 }
 
 function rows() {
@@ -80,6 +87,7 @@ test('replacing a picture shows the new one on the list and the home page', asyn
   const card = home.find((p) => p.src === `/images/promotions/${replaced.body.filename}`);
   assert.ok(card && card.i <= 1, JSON.stringify(home));
   assert.equal(card.width, 300);
+  assert.ok(card.shown.startsWith(`${card.src}.`) && card.shown.endsWith('w.webp'), `a WebP variant of it is shown: ${card.shown}`);
 });
 
 test('closing a promotion takes it off the home page, reopening brings it back first', async () => {

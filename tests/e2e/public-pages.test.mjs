@@ -1,8 +1,9 @@
-// A visitor on the public site: every page loads without an error, and the branch
-// locator lists the branches of a province with telephone and map links.
+// A visitor on the public site: every page loads without an error, with the trimmed
+// vendor styles (menus that open, icons that show), and the branch locator lists the
+// branches of a province with telephone and map links.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openPage, visit } from './browser.mjs';
+import { launch, openPage, visit, PHONE } from './browser.mjs';
 
 const PUBLIC_PAGES = [
   ['/', 'ออกรถคันใหม่ได้ง่ายกว่าที่คิด'],
@@ -12,6 +13,14 @@ const PUBLIC_PAGES = [
   ['/product_ev', 'รถจักรยานยนต์ไฟฟ้าใหม่'],
   ['/product_used_ev', 'รถจักรยานยนต์ไฟฟ้ามือสอง'],
 ];
+
+// The public pages' style sheets: Bootstrap, its icons and the web font trimmed into one
+// vendor sheet (scripts/install-frontend), then the site's own.
+const STYLE_SHEETS = ['/assets/vendor/public/public.css', '/assets/css/site.css'];
+
+// Icons drawn with nothing: their rule was left out of the trimmed sheet.
+const blankIcons = (page) => page.locator('.bi').evaluateAll((icons) => icons
+  .filter((i) => !/^"\\?.+"$/.test(getComputedStyle(i, '::before').content)).map((i) => i.className));
 
 let browser;
 // Links of the public pages, gathered while they are checked, followed afterwards.
@@ -30,6 +39,9 @@ test('every public page loads cleanly, with its heading, menus and content', asy
       assert.ok(await page.locator('.brand-menu').first().locator('.brand-menu__item').count() > 0, 'fuel brand menu');
       assert.ok(await page.locator('.brand-menu').nth(1).locator('.brand-menu__item').count() > 0, 'EV brand menu');
       assert.match(await page.locator('.footer-bottom').innerText(), /ข้อมูล ณ วันที่ \d{1,2} \S+ 25\d\d/);
+      const sheets = await page.locator('link[rel="stylesheet"]').evaluateAll((ls) => ls.map((l) => new URL(l.href).pathname));
+      assert.deepEqual(sheets, STYLE_SHEETS);
+      assert.deepEqual(await blankIcons(page), [], 'icons without a glyph');
       const broken = await page.evaluate(() => [...document.images]
         .filter((img) => img.complete && img.currentSrc && img.naturalWidth === 0).map((img) => img.currentSrc));
       assert.deepEqual(broken, [], 'pictures that did not load');
@@ -49,6 +61,58 @@ test('every public page loads cleanly, with its heading, menus and content', asy
     });
   }
   await page.context().close();
+});
+
+test('the trimmed vendor sheet: every file it names answers, as do the preloaded fonts, which it names too', async () => {
+  const page = await openPage(browser);
+  await visit(page, '/');
+  const request = page.context().request;
+  const sheet = await request.get(await page.locator('link[rel="stylesheet"]').first().getAttribute('href'));
+  assert.equal(sheet.status(), 200);
+  const named = [...new Set([...(await sheet.text()).matchAll(/url\(\s*(["']?)(.*?)\1\s*\)/g)]
+    .map((m) => m[2]).filter((address) => !address.startsWith('data:')))];
+  // Sarabun 400 to 700 in Thai and in Latin, and the icon font.
+  assert.equal(named.length, 9, named.join(' '));
+  for (const address of named) {
+    const response = await request.get(address);
+    assert.equal(response.status(), 200, address);
+    // The address's fingerprint is the file's: the server lets browsers keep it.
+    assert.match(response.headers()['cache-control'], /immutable/, address);
+  }
+  const preloads = await page.locator('link[rel="preload"][as="font"]').evaluateAll((ls) => ls.map((l) => l.getAttribute('href')));
+  assert.ok(preloads.length > 0, 'no font preloaded');
+  for (const address of preloads) {
+    assert.equal((await request.get(address)).status(), 200, address);
+    // Any other address would have the browser fetch the font a second time.
+    assert.ok(named.includes(address), `${address} is preloaded but the sheet names ${named.join(' ')}`);
+  }
+  await page.context().close();
+});
+
+test('on a phone the menu opens from its button and a brand menu inside it; on a desktop it is always open', async () => {
+  const phone = await openPage(browser, PHONE);
+  await visit(phone, '/');
+  assert.equal(await phone.locator('#mainNav').isVisible(), false);
+  await phone.click('.navbar-toggler');
+  await phone.locator('#mainNav.show').waitFor();
+  await phone.locator('#mainNav .dropdown-toggle').first().click();
+  const brands = phone.locator('#mainNav .dropdown-menu').first();
+  await brands.waitFor({ state: 'visible' });
+  assert.ok(await brands.locator('.brand-menu__item').first().isVisible());
+  await phone.context().close();
+
+  const desktop = await openPage(browser);
+  await visit(desktop, '/');
+  assert.equal(await desktop.locator('.navbar-toggler').isVisible(), false);
+  assert.ok(await desktop.locator('#mainNav .nav-link').first().isVisible());
+  await desktop.locator('#mainNav .dropdown-toggle').first().click();
+  const menu = desktop.locator('#mainNav .dropdown-menu').first();
+  await menu.waitFor({ state: 'visible' });
+  // An open menu lies over the page from the navbar down; the navbar keeps its height.
+  const bar = await desktop.locator('.navbar').boundingBox();
+  const open = await menu.boundingBox();
+  assert.ok(bar.height < 100 && open.y > bar.y + bar.height / 2 && open.height > 100, JSON.stringify({ bar, open }));
+  await desktop.context().close();
 });
 
 test('every link of the public pages leads somewhere', async () => {
@@ -106,6 +170,8 @@ test('the branch locator lists the branches of a province, and says so when a pr
   }
   assert.ok(listed > provinces.length);
   assert.deepEqual([telephones, maps], [listed, listed], 'a telephone and a map link on every branch');
+  // The locator's own icons (status, branch, telephone, map) are in the trimmed sheet too.
+  assert.deepEqual(await blankIcons(page), [], 'icons without a glyph');
 
   // A province the page does not offer (ศรีสะเกษ has no branch): the server answers null.
   await page.evaluate(() => document.getElementById('province').add(new Option('ศรีสะเกษ', '33')));

@@ -63,6 +63,12 @@ Fixture& fixture() {
     return f;
 }
 
+// The file server whose fingerprints the "asset" function gives.
+const http::StaticFiles& bench_files() {
+    static http::StaticFiles files;
+    return files;
+}
+
 // The log goes to standard error; a capture keeps it out of the measurement's output.
 struct QuietLog {
     logging::Capture capture;
@@ -70,7 +76,7 @@ struct QuietLog {
 
 void BM_ParseTemplateSet(benchmark::State& state) {
     auto files = rendering::template_files("index.html");
-    auto functions = rendering::page_functions(bench_site());
+    auto functions = rendering::page_functions(bench_files(), bench_site());
     for (auto _ : state) {
         auto parsed = tmpl::Set::parse_files(bench_site(), files, functions);
         if (!parsed.ok()) state.SkipWithError(parsed.error.c_str());
@@ -82,7 +88,7 @@ BENCHMARK(BM_ParseTemplateSet)->Unit(benchmark::kMicrosecond);
 // A view of unchanged templates: the files are read and compared, not parsed.
 void BM_KeptTemplateSet(benchmark::State& state) {
     auto files = rendering::template_files("index.html");
-    rendering::TemplateSets sets(rendering::page_functions(bench_site()));
+    rendering::TemplateSets sets(rendering::page_functions(bench_files(), bench_site()));
     for (auto _ : state) {
         auto parsed = sets.get(bench_site(), files);
         if (!parsed.ok()) state.SkipWithError(parsed.error.c_str());
@@ -111,7 +117,7 @@ void BM_ExecuteParsedSet(benchmark::State& state) {
     Fixture& f = fixture();
     QuietLog quiet;
     auto parsed = tmpl::Set::parse_files(bench_site(), rendering::template_files("index.html"),
-                                         rendering::page_functions(bench_site()));
+                                         rendering::page_functions(bench_files(), bench_site()));
     if (!parsed.ok()) return state.SkipWithError(parsed.error.c_str());
     rendering::PageData data{
         {"NavbarBrands", tmpl::to_value(rendering::getNavbarBrands(*f.app.db).brands)},

@@ -279,18 +279,10 @@ void StaticFiles::serve(const Request& request, Response& response, const std::f
         }
     }
 
-    auto entry = cache_->lookup(file.view(), st);
+    auto entry = cached(root, file.view(), st, is_dir);
     if (!entry) {
-        if (!inside_root(root, file.c_str())) {
-            plain_error(response, 404, "404 page not found");
-            return;
-        }
-        std::string key(file.view());
-        entry = is_dir ? cache_->listing(key, st) : cache_->load(key, st);
-        if (!entry) {
-            open_error(response, errno ? errno : EIO);
-            return;
-        }
+        open_error(response, errno ? errno : EIO);
+        return;
     }
 
     // An address naming the content's fingerprint never changes its answer.
@@ -362,6 +354,28 @@ void StaticFiles::serve(const Request& request, Response& response, const std::f
     // The cache entry's own fields and body, shared: a hit allocates nothing.
     response.head_fields = std::shared_ptr<const std::string>(entry, &entry->file_fields[lifetime]);
     response.file = std::shared_ptr<const FileBody>(entry, &entry->whole);
+}
+
+std::shared_ptr<const CachedFile> StaticFiles::cached(const std::filesystem::path& root, std::string_view file,
+                                                     const struct stat& st, bool is_dir) const {
+    if (auto entry = cache_->lookup(file, st)) return entry;
+    const std::string key(file);
+    if (!inside_root(root, key.c_str())) {
+        errno = ENOENT;
+        return nullptr;
+    }
+    errno = 0;
+    return is_dir ? cache_->listing(key, st) : cache_->load(key, st);
+}
+
+std::string StaticFiles::fingerprint(const std::filesystem::path& root, std::string_view upath) const {
+    if (upath.empty() || upath.front() != '/' || !is_clean_path(upath)) return {};
+    FileName file;
+    file.append(root.native()).separate().append(upath.substr(1));
+    struct stat st{};
+    if (file.too_long() || ::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    auto entry = cached(root, file.view(), st, false);
+    return entry ? entry->fingerprint : std::string();
 }
 
 Handler StaticFiles::folder(std::filesystem::path root, std::string prefix) const {

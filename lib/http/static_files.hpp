@@ -4,6 +4,8 @@
 // Small files are kept in memory and revalidated on every request.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -14,6 +16,7 @@
 namespace http {
 
 class FileCache;
+struct CachedFile;
 
 class StaticFiles {
 public:
@@ -30,7 +33,17 @@ public:
     // serves the rest below root.
     Handler folder(std::filesystem::path root, std::string prefix) const;
 
+    // The fingerprint of the file upath names below root, the one whose "?v=" earns its
+    // answer a year of caching; empty when there is no such file or it is too large to be
+    // kept in memory (its answers are always revalidated).
+    std::string fingerprint(const std::filesystem::path& root, std::string_view upath) const;
+
 private:
+    // The cache's entry for `file` (stat'ed as `st`), made when missing or changed. Null with
+    // errno set when it cannot be read or its real place lies outside root.
+    std::shared_ptr<const CachedFile> cached(const std::filesystem::path& root, std::string_view file,
+                                             const struct stat& st, bool is_dir) const;
+
     std::unique_ptr<FileCache> cache_;
 };
 

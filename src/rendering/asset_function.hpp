@@ -7,12 +7,13 @@
 
 #include <filesystem>
 
+#include "http/static_files.hpp"
 #include "templates/function.hpp"
 
 namespace rendering {
 
-// Addresses are files below `site`; fingerprints are kept and checked against the file at
-// most once a second.
-tmpl::Function asset_function(const std::filesystem::path& site);
+// Addresses are files below `site`, fingerprinted by the file server that serves them, so
+// a page always names the fingerprint its answers are checked against.
+tmpl::Function asset_function(const http::StaticFiles& files, const std::filesystem::path& site);
 
 }  // namespace rendering

@@ -88,7 +88,7 @@ std::vector<std::string> template_files(std::string_view page_file) {
     return files;
 }
 
-tmpl::FuncMap page_functions(const std::filesystem::path& site) {
+tmpl::FuncMap page_functions(const http::StaticFiles& files, const std::filesystem::path& site) {
     tmpl::FuncMap functions;
     functions["add"] = tmpl::func([](std::int64_t a, std::int64_t b) -> tmpl::FuncResult {
         std::int64_t sum = 0;
@@ -97,12 +97,12 @@ tmpl::FuncMap page_functions(const std::filesystem::path& site) {
     });
     functions["formatNumber"] = tmpl::func([](double value) { return formatNumber(value); });
     functions["picture"] = picture_function(site);
-    functions["asset"] = asset_function(site);
+    functions["asset"] = asset_function(files, site);
     return functions;
 }
 
 http::Handler page_handler(const core::App& app, const http::StaticFiles& files, const Providers& providers) {
-    auto template_sets = std::make_shared<TemplateSets>(page_functions(app.site));
+    auto template_sets = std::make_shared<TemplateSets>(page_functions(files, app.site));
     return [&app, &files, &providers, template_sets](http::Request& request, http::Response& response) {
         if (request.path.starts_with("/backend_setting/")) core::back_office_headers(response);
         if (is_gated(request.path) && !core::page_gate(app, request, response)) return;

@@ -44,8 +44,9 @@ inline constexpr std::array<std::string_view, 9> kSharedTemplates{
 std::vector<std::string> template_files(std::string_view page_file);
 
 // The functions every template may call: "add" (two integers), "formatNumber",
-// "picture" (pictures below `site`) and "asset" (fingerprinted addresses of its files).
-tmpl::FuncMap page_functions(const std::filesystem::path& site);
+// "picture" (pictures below `site`) and "asset" (addresses of its files with the
+// fingerprints `files` gives them).
+tmpl::FuncMap page_functions(const http::StaticFiles& files, const std::filesystem::path& site);
 
 // The handler of route "/". app, files and providers must outlive it (they live as long as
 // the route table). Every view runs the provider and the navbar queries and reads the ten

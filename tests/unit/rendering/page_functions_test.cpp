@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "http/static_files.hpp"
 #include "pictures/variants.hpp"
 #include "rendering/page_handler.hpp"
 #include "temp_dir.hpp"
@@ -17,7 +18,8 @@ struct Rendered {
 };
 
 Rendered render(const std::string& text, const tmpl::Value& data = {}, const std::filesystem::path& site = ".") {
-    auto parsed = tmpl::Set::parse({{"page.html", text}}, rendering::page_functions(site));
+    const http::StaticFiles files;
+    auto parsed = tmpl::Set::parse({{"page.html", text}}, rendering::page_functions(files, site));
     if (!parsed.ok()) return {"", parsed.error};
     Rendered r;
     r.error = parsed.set->execute(r.page, data).error;

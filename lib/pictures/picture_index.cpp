@@ -1,8 +1,5 @@
 #include "pictures/picture_index.hpp"
 
-#include <vips/vips.h>
-
-#include <memory>
 #include <system_error>
 
 #include "pictures/variants.hpp"
@@ -32,17 +29,12 @@ void read_size(const std::filesystem::path& file, Shown& shown) {
         detail::take_vips_error("");
         return;
     }
-    struct Unref {
-        void operator()(VipsImage* i) const { g_object_unref(i); }
-    };
-    std::unique_ptr<VipsImage, Unref> header(vips_image_new_from_file(file.c_str(), nullptr));
+    detail::Image header(vips_image_new_from_file(file.c_str(), nullptr));
     if (!header) {
         detail::take_vips_error("");
         return;
     }
-    const bool swap = vips_image_get_orientation_swap(header.get());
-    shown.width = swap ? header->Ysize : header->Xsize;
-    shown.height = swap ? header->Xsize : header->Ysize;
+    detail::upright_size(header.get(), shown.width, shown.height);
 }
 
 }  // namespace

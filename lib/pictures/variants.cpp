@@ -24,10 +24,7 @@ constexpr int kWebpQuality = 75;
 // Decoding a large picture takes memory; a burst of uploads waits here instead.
 std::counting_semaphore<2> derive_slots{2};
 
-struct ImageUnref {
-    void operator()(VipsImage* image) const { g_object_unref(image); }
-};
-using Image = std::unique_ptr<VipsImage, ImageUnref>;
+using detail::Image;
 
 struct GFree {
     void operator()(void* p) const { g_free(p); }
@@ -69,9 +66,7 @@ std::string read_size(std::string_view content, int& width, int& height) {
     }
     Image header(vips_image_new_from_buffer(content.data(), content.size(), "", nullptr));
     if (!header) return detail::take_vips_error("the picture cannot be read");
-    const bool swap = vips_image_get_orientation_swap(header.get());
-    width = swap ? header->Ysize : header->Xsize;
-    height = swap ? header->Xsize : header->Ysize;
+    detail::upright_size(header.get(), width, height);
     return {};
 }
 
@@ -116,14 +111,12 @@ std::string variant_name(std::string_view file_name, int width) { return fmt::fo
 namespace {
 
 Derived derive_in_slot(std::string_view content, bool check_only) {
-    derive_slots.acquire();
-    Derived d;
-    {
-        ThreadDone done;
-        d = derive_now(content, check_only);
-    }
-    derive_slots.release();
-    return d;
+    struct Slot {
+        Slot() { derive_slots.acquire(); }
+        ~Slot() { derive_slots.release(); }
+    } slot;
+    ThreadDone done;
+    return derive_now(content, check_only);
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "pictures/vips_session.hpp"
 
-#include <vips/vips.h>
-
 #include <array>
 #include <mutex>
 
@@ -47,6 +45,12 @@ bool is_accepted_loader(std::string_view loader) {
         }
     }
     return false;
+}
+
+void upright_size(VipsImage* header, int& width, int& height) {
+    const bool swap = vips_image_get_orientation_swap(header);
+    width = swap ? header->Ysize : header->Xsize;
+    height = swap ? header->Xsize : header->Ysize;
 }
 
 }  // namespace pictures::detail

@@ -2,7 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <cstdint>
+
 #include "core/reply.hpp"
+#include "http/body.hpp"
 #include "log/log.hpp"
 #include "pictures/variants.hpp"
 
@@ -11,27 +14,15 @@ namespace core {
 namespace {
 
 // The whole content of an upload, from memory or its spool file.
-std::optional<std::string> read_whole(const http::FilePart& part, std::string& error) {
-    std::string content;
-    content.reserve(part.size());
-    auto source = part.open();
-    char buffer[64 * 1024];
-    for (;;) {
-        http::ReadResult r = source->read(buffer, sizeof buffer);
-        if (!r.ok()) return error = r.error, std::nullopt;
-        if (r.bytes == 0) return content;
-        content.append(buffer, r.bytes);
-    }
-}
+http::ReadAllResult read_whole(const http::FilePart& part) { return http::read_all(*part.open(), SIZE_MAX); }
 
 }  // namespace
 
 std::optional<std::string> undecodable_picture(const FormInput& form) {
     for (const auto& [field, files] : form.multipart().all_files()) {
         for (const http::FilePart& file : files) {
-            std::string error;
-            auto content = read_whole(file, error);
-            if (content) error = pictures::problem(*content);
+            const http::ReadAllResult content = read_whole(file);
+            const std::string error = content.ok() ? pictures::problem(content.data) : content.error;
             if (error.empty()) continue;
             logging::out("❌ Refused upload {}: {}", file.file_name(), error);
             return fmt::format("ไฟล์ \"{}\" ไม่ใช่รูปภาพที่เปิดได้ หรือไฟล์เสียหาย (รับไฟล์ JPEG, PNG, WebP, GIF และ AVIF)",
@@ -50,10 +41,10 @@ bool refuse_undecodable_pictures(const FormInput& form, http::Response& response
 http::FilePart::CopyResult store_picture(const http::FilePart& part, const std::filesystem::path& target) {
     auto copied = part.copy_to(target);
     if (!copied.ok()) return copied;
-    std::string error;
-    auto content = read_whole(part, error);
-    if (content) {
-        pictures::Derived derived = pictures::derive(*content);
+    const http::ReadAllResult content = read_whole(part);
+    std::string error = content.error;
+    if (content.ok()) {
+        pictures::Derived derived = pictures::derive(content.data);
         error = derived.ok() ? pictures::write_variants(target, derived) : derived.error;
     }
     if (!error.empty()) logging::out("❌ No variants of {}: {}", target.string(), error);

@@ -130,14 +130,21 @@ export async function staffAndVisitor() {
 
 // Runs an action that makes the page call endpoint and returns the reply as the page got
 // it. The reply is read on its way to the page, since a page that reloads after a save
-// takes the reply's body with it.
+// takes the reply's body with it. Also gives what the page sent (request: a JSON body or a
+// form as an object).
 export async function call(page, endpoint, action) {
   let reply;
   const pattern = (url) => url.pathname === endpoint;
   const pass = async (route) => {
     const response = await route.fetch();
     const text = await response.text();
-    reply = { status: response.status(), text };
+    let request = null;
+    try {
+      request = route.request().postDataJSON();
+    } catch {
+      /* a body that is not JSON or a form */
+    }
+    reply = { status: response.status(), text, request };
     await route.fulfill({ response, body: text });
   };
   await page.route(pattern, pass);
@@ -155,7 +162,7 @@ export async function call(page, endpoint, action) {
   } catch {
     /* plain-text reply */
   }
-  return { status: reply.status, body };
+  return { status: reply.status, body, request: reply.request };
 }
 
 // Answers the back office's confirmation dialog with its confirm button.

@@ -152,3 +152,55 @@ test('an uploaded picture appears on the model card of the public page', async (
   assert.deepEqual(staff.problems, []);
   assert.deepEqual(visitor.problems, []);
 });
+
+test('a bulk action reaches every row the filter leaves, on all pages of the table; keyboard focus stays on a switch', async () => {
+  const cards = await publicCards();
+  await tableSearch(staff, '');
+  // The shown models of a brand with more of them than one page of the table holds.
+  await staff.selectOption('#filterVisibility', 'shown');
+  const brands = await staff.locator('#filterBrand option').evaluateAll((os) => os.map((o) => o.value).filter(Boolean));
+  const matching = () => staff.locator('#catalogueTable').evaluate((t) => window.DataTable.Api(t).rows({ search: 'applied' }).count());
+  let brand;
+  let total = 0;
+  for (const name of brands) {
+    await staff.selectOption('#filterBrand', name);
+    total = await matching();
+    if (total > 25) { brand = name; break; }
+  }
+  assert.ok(brand, 'a brand with more than 25 shown models');
+  assert.equal(cards.filter((c) => c.brand === brand.trim()).length, total);
+  assert.ok(await staff.locator('#catalogueTable tbody tr').count() < total, 'some of its rows are on later pages');
+
+  await staff.locator('#selectAll').check();
+  assert.equal((await staff.locator('#bulkCount').innerText()).trim(), `เลือก ${total.toLocaleString('th-TH')} รายการ`);
+  await staff.click('[data-bulk="model"][data-status="C"]');
+  const hidden = await call(staff, '/api/bulk_update_model_status', () => confirmDialog(staff));
+  assert.deepEqual(hidden.body, { success: true });
+  assert.equal(hidden.request.products.length, total);
+  assert.deepEqual((await publicCards()).filter((c) => c.brand === brand.trim()), []);
+  // None of the brand's models is left under "shown"; on the last page of all of them,
+  // drawn only now, every row says so.
+  assert.equal(await matching(), 0);
+  await staff.selectOption('#filterVisibility', '');
+  await staff.locator('.dt-paging [data-dt-idx="last"]').click();
+  for (const badge of await staff.locator('#catalogueTable tbody [data-web-badge]').all()) assert.equal((await badge.innerText()).trim(), 'ไม่แสดง');
+
+  // The selection outlives the filter: showing it again brings back exactly those models.
+  await staff.click('[data-bulk="model"][data-status="O"]');
+  const shown = await call(staff, '/api/bulk_update_model_status', () => confirmDialog(staff));
+  assert.deepEqual(shown.body, { success: true });
+  await staff.click('[data-clear-selection]');
+  await staff.selectOption('#filterBrand', '');
+  assert.deepEqual((await publicCards()).map(key).sort(), cards.map(key).sort());
+
+  // A switch changed with the keyboard keeps the focus, though the table is drawn again.
+  const row = await adminRow(cards[0]);
+  const modelSwitch = row.locator('[data-action="model"]');
+  await modelSwitch.focus();
+  await call(staff, '/api/update_model_status', () => staff.keyboard.press('Space'));
+  await textBecomes(row.locator('[data-web-badge]'), 'ไม่แสดง');
+  assert.equal(await staff.evaluate(() => document.activeElement?.dataset.action), 'model');
+  await call(staff, '/api/update_model_status', () => staff.keyboard.press('Space'));
+  await textBecomes(row.locator('[data-web-badge]'), 'แสดง');
+  assert.deepEqual(staff.problems, []);
+});

@@ -52,10 +52,12 @@ const FAULTS = [
   ['action in a tag name', '<h{{.CurrentYear}}>', 'inside a tag name'],
   ['action in an HTML comment', '<!-- {{.CurrentDate}} -->', 'inside an HTML comment'],
   ['action in a script', '<script>let d = "{{.CurrentDate}}";</script>', '<script> content'],
+  ['action in a script of another type', '<script type="module">{{.NewsList}}</script>', '<script> content'],
   ['action in an event handler', '<button onclick="go({{.CurrentYear}})">', 'the value of onclick'],
   ['branches ending apart', '{{if .User.UserID}}<a href="/x">{{else}}<a href="/y{{end}}">', 'branches end in different places'],
   ['path field after a literal URL start', '{{range .NavbarBrands}}<img src="/{{.Logo}}" alt="">{{end}}', 'Logo holds a path'],
   ['whole list written out', '{{.NewsList}}', 'writes a whole list'],
+  ['whole list after a data block', '<script type="application/json">{{.NewsList}}</script>{{.NewsList}}', 'writes a whole list'],
   ['range over a text', '{{range .CurrentDate}}x{{end}}', 'range over text'],
 ];
 
@@ -68,7 +70,8 @@ test('the checker catches each kind of fault', async (t) => {
   }
   await t.test('a sound page passes', () => {
     const src = '{{range $i, $n := .NewsList}}<a href="/n?id={{$n.PN_ID}}" class="{{if eq $i 0}}first{{end}}">{{add $i 1}}. {{$n.PN_NAME}}</a>{{end}}'
-      + '{{range .NavbarBrands}}<img src="{{print "/" .Logo}}" alt="{{.Name}}">{{end}}<title>{{.CurrentDate}}</title>';
+      + '{{range .NavbarBrands}}<img src="{{print "/" .Logo}}" alt="{{.Name}}">{{end}}<title>{{.CurrentDate}}</title>'
+      + '<script type="application/json" id="news">{{.NewsList}}</script>';
     assert.deepEqual(checkSet([{ name: 'index.html', file: 'index.html', src }], pageType('index.html')), []);
   });
 });

@@ -132,7 +132,7 @@ function checkTypes(set, rootType, errors) {
               if (node.pipe.assign && !scope.has(v)) err(file, node.line, `assignment to undeclared ${v}`);
               scope.set(v, t);
             }
-          } else if (['list', 'record', 'map'].includes(t.k)) {
+          } else if (['list', 'record', 'map'].includes(t.k) && !node.inDataBlock) {
             err(file, node.line, `writes a whole ${describe(t)} into the page`);
           }
           break;
@@ -186,6 +186,12 @@ function checkTypes(set, rootType, errors) {
 
 const RAW = new Set(['script', 'style', 'title', 'textarea']);
 const ACTION_OK_RAW = new Set(['title', 'textarea']);
+// A <script type="application/json"> is a data block: the browser never runs it, and the
+// engine writes a value there as JSON.
+const DATA_BLOCK_TYPE = 'application/json';
+const enter = (s) => (RAW.has(s.tag) ? { s: 'raw', tag: s.tag, data: Boolean(s.data) } : { s: 'text' });
+const inTag = (s) => ({ s: 'tag', tag: s.tag, data: s.data });
+const closeValue = (s) => ({ ...inTag(s), data: s.data || (s.tag === 'script' && s.attr === 'type' && s.text.trim().toLowerCase() === DATA_BLOCK_TYPE) });
 
 function scan(state, chunk) {
   let s = { ...state };
@@ -201,35 +207,35 @@ function scan(state, chunk) {
         break;
       case 'tagopen':
         if (/[A-Za-z0-9!-]/.test(c)) s.tag += c.toLowerCase();
-        else if (c === '>') s = RAW.has(s.tag) ? { s: 'raw', tag: s.tag } : { s: 'text' };
-        else s = { s: 'tag', tag: s.tag };
+        else if (c === '>') s = enter(s);
+        else s = inTag(s);
         break;
       case 'tag':
-        if (c === '>') s = RAW.has(s.tag) ? { s: 'raw', tag: s.tag } : { s: 'text' };
-        else if (!/[\s/]/.test(c)) s = { s: 'attr', tag: s.tag, attr: c.toLowerCase() };
+        if (c === '>') s = enter(s);
+        else if (!/[\s/]/.test(c)) s = { ...inTag(s), s: 'attr', attr: c.toLowerCase() };
         break;
       case 'attr':
         if (c === '=') s = { ...s, s: 'beforeval' };
         else if (/\s/.test(c)) s = { ...s, s: 'afterattr' };
-        else if (c === '>') s = RAW.has(s.tag) ? { s: 'raw', tag: s.tag } : { s: 'text' };
+        else if (c === '>') s = enter(s);
         else s.attr += c.toLowerCase();
         break;
       case 'afterattr':
         if (c === '=') s = { ...s, s: 'beforeval' };
-        else if (c === '>') s = RAW.has(s.tag) ? { s: 'raw', tag: s.tag } : { s: 'text' };
-        else if (!/\s/.test(c)) s = { s: 'attr', tag: s.tag, attr: c.toLowerCase() };
+        else if (c === '>') s = enter(s);
+        else if (!/\s/.test(c)) s = { ...inTag(s), s: 'attr', attr: c.toLowerCase() };
         break;
       case 'beforeval':
-        if (c === '"') s = { ...s, s: 'dq', v: 0 };
-        else if (c === "'") s = { ...s, s: 'sq', v: 0 };
-        else if (c === '>') s = RAW.has(s.tag) ? { s: 'raw', tag: s.tag } : { s: 'text' };
+        if (c === '"') s = { ...s, s: 'dq', v: 0, text: '' };
+        else if (c === "'") s = { ...s, s: 'sq', v: 0, text: '' };
+        else if (c === '>') s = enter(s);
         else if (!/\s/.test(c)) s = { ...s, s: 'uq' };
         break;
-      case 'dq': if (c === '"') s = { s: 'tag', tag: s.tag }; else s.v += 1; break;
-      case 'sq': if (c === "'") s = { s: 'tag', tag: s.tag }; else s.v += 1; break;
+      case 'dq': if (c === '"') s = closeValue(s); else { s.v += 1; s.text += c; } break;
+      case 'sq': if (c === "'") s = closeValue(s); else { s.v += 1; s.text += c; } break;
       case 'uq':
-        if (/\s/.test(c)) s = { s: 'tag', tag: s.tag };
-        else if (c === '>') s = RAW.has(s.tag) ? { s: 'raw', tag: s.tag } : { s: 'text' };
+        if (/\s/.test(c)) s = inTag(s);
+        else if (c === '>') s = enter(s);
         break;
       case 'comment':
         if (chunk.startsWith('-->', i)) { s = { s: 'text' }; i += 2; }
@@ -257,7 +263,7 @@ const where = (s) => ({
 function actionAllowed(s) {
   if (s.s === 'text') return true;
   if (s.s === 'dq' || s.s === 'sq') return !/^on/.test(s.attr) && s.attr !== 'style';
-  if (s.s === 'raw') return ACTION_OK_RAW.has(s.tag);
+  if (s.s === 'raw') return ACTION_OK_RAW.has(s.tag) || s.data;
   return false;
 }
 
@@ -284,6 +290,7 @@ function checkContexts(set, errors) {
         case 'action': {
           if (node.pipe.decl.length) break;
           if (!actionAllowed(s)) err(file, node.line, `value written inside ${where(s)}`);
+          node.inDataBlock = s.s === 'raw' && s.data;
           const field = pathField(node.pipe);
           if (field && (s.s === 'dq' || s.s === 'sq') && URL_ATTRS.has(s.attr) && s.v > 0) {
             err(file, node.line, `${field} holds a path; write the whole URL in one value ({{print "/" .${field}}}), or its "/" is encoded`);
@@ -337,8 +344,9 @@ export function checkSet(files, rootType) {
       else seen.set(name, parsed.file);
     }
   }
-  checkTypes(set, rootType, errors);
+  // Contexts first: they mark the actions in data blocks, where whole values are written as JSON.
   checkContexts(set, errors);
+  checkTypes(set, rootType, errors);
   return [...new Set(errors)];
 }
 

@@ -381,7 +381,9 @@ export function render(set, data) {
         case 'text': out += node.text; break;
         case 'action': {
           const v = pipeline(node.pipe, dot, scope);
-          if (!node.pipe.decl.length) out += v == null ? '' : (typeof v === 'object' ? escapeHtml(JSON.stringify(v)) : escapeHtml(v));
+          // Whole values go only into <script type="application/json"> data blocks (the
+          // checker sees to that), where they are JSON with "<" escaped, as the server writes them.
+          if (!node.pipe.decl.length) out += v == null ? '' : (typeof v === 'object' ? JSON.stringify(v).replace(/</g, '\\u003c') : escapeHtml(v));
           break;
         }
         case 'if': case 'with': {

@@ -14,141 +14,188 @@
   const FILTER_KEY = `tarvo:filters:${location.pathname}`;
   const trim = (text) => (text || '').trim();
 
+  // The rows come as data at the end of the table; only the rows on screen are built.
+  const readJSON = (id) => {
+    try {
+      return JSON.parse(document.getElementById(id)?.textContent || 'null') || [];
+    } catch {
+      return [];
+    }
+  };
+  const models = readJSON('catalogueRows');
+  const types = readJSON('catalogueTypes');
+
+  const escapeHTML = (text) => String(text ?? '').replace(/[&<>"']/g, (c) => `&#${c.charCodeAt(0)};`);
+  const money = new Intl.NumberFormat('en-US', { minimumFractionDigits: 2, maximumFractionDigits: 2 });
+  // Product type codes may carry trailing blanks in the database; match them trimmed.
+  const typeOf = (m) => types.find((t) => trim(t.PT_NO) === trim(m.PtNo));
+  const onWeb = (m) => m.FmlStatus === SHOWN && m.PdStatus === SHOWN;
+
+  function thumbCell(m) {
+    const picture = m.PdImg
+      ? `<img src="/images/${encodeURIComponent(m.PdImg)}${m.picturedAt ? `?v=${m.picturedAt}` : ''}" alt="" class="thumb" loading="lazy">`
+      : '<span class="thumb thumb--empty"><i class="bi bi-image" aria-hidden="true"></i></span>';
+    return `<button type="button" class="thumb-btn" data-action="upload" title="อัปโหลดรูป">${picture}`
+      + '<span class="thumb-btn__badge" aria-hidden="true"><i class="bi bi-upload"></i></span>'
+      + `<span class="visually-hidden">อัปโหลดรูปของ ${escapeHTML(m.ModelName)}</span></button>`;
+  }
+
+  function typeCell(m, row) {
+    const current = typeOf(m);
+    const options = types.map((t) => `<option value="${escapeHTML(t.PT_NO)}"${t === current ? ' selected' : ''}>${escapeHTML(t.PT_NAME)}</option>`);
+    return `<label class="visually-hidden" for="type-${row}">ประเภทสินค้าของ ${escapeHTML(m.ModelName)}</label>`
+      + `<select class="form-select form-select-sm type-select" id="type-${row}" data-action="type">`
+      + `<option value="" disabled${current ? '' : ' selected'}>— เลือกประเภท —</option>${options.join('')}</select>`;
+  }
+
+  function switchCell(action, id, on, hiddenLabel) {
+    return `<div class="form-check form-switch mb-0"><input class="form-check-input" type="checkbox" role="switch" id="${id}" data-action="${action}"${on ? ' checked' : ''}>`
+      + `<label class="form-check-label small" for="${id}"><span class="visually-hidden">${escapeHTML(hiddenLabel)}</span><span data-switch-text>${on ? 'แสดง' : 'ซ่อน'}</span></label></div>`;
+  }
+
+  function webBadge(m) {
+    const family = m.FmlStatus === SHOWN;
+    const model = m.PdStatus === SHOWN;
+    if (family && model) return '<span class="badge rounded-pill text-bg-success" data-web-badge><i class="bi bi-eye" aria-hidden="true"></i> แสดง</span>';
+    const why = !family && !model ? 'กลุ่มรุ่นและรุ่นถูกซ่อน' : !family ? 'กลุ่มรุ่นถูกซ่อน' : 'รุ่นถูกซ่อน';
+    return `<span class="badge rounded-pill text-bg-secondary" data-web-badge title="${why}"><i class="bi bi-eye-slash" aria-hidden="true"></i> ไม่แสดง</span>`;
+  }
+
+  // A name over its code; sorted and searched by both.
+  const twoLines = (name, code, { nameClass = 'fw-semibold', codeClass = 'text-body-secondary' } = {}) => ({
+    data: null,
+    type: 'string-utf8',
+    render: (m, kind) => (kind === 'display'
+      ? `<span class="${nameClass}">${escapeHTML(m[name])}</span><br><small class="${codeClass}">${escapeHTML(m[code])}</small>`
+      : `${m[name]} ${m[code]}`),
+  });
+  const displayOnly = (draw) => ({
+    data: null,
+    type: 'html',
+    orderable: false,
+    searchable: false,
+    render: (m, kind, _row, meta) => (kind === 'display' ? draw(m, meta.row) : ''),
+  });
+
   const table = window.TarvoTable.create(tableEl, {
+    data: models,
+    deferRender: true,
     order: [[2, 'asc'], [3, 'asc'], [4, 'asc']],
-    columnDefs: [
-      { targets: [0, 1, 8, 9, 10], orderable: false },
-      { targets: [0, 1, 8, 9, 10], searchable: false },
+    columns: [
+      displayOnly((m, row) => `<input type="checkbox" class="form-check-input row-select" id="sel-${row}" aria-label="เลือก ${escapeHTML(m.ModelName)}">`),
+      displayOnly(thumbCell),
+      twoLines('BrandName', 'BrandNo'),
+      twoLines('ModelFName', 'FmlNo', { nameClass: '' }),
+      twoLines('ModelName', 'ProductTechName', { codeClass: 'text-body-secondary font-monospace' }),
+      { data: 'Price', type: 'num', className: 'text-end text-nowrap', render: (price, kind) => (kind === 'display' ? money.format(price) : price) },
+      { data: 'Count', type: 'num', className: 'text-end' },
+      { data: null, type: 'string-utf8', render: (m, kind, _row, meta) => (kind === 'display' ? typeCell(m, meta.row) : typeOf(m)?.PT_NAME || '') },
+      displayOnly((m, row) => switchCell('family', `fml-${row}`, m.FmlStatus === SHOWN, `แสดงกลุ่มรุ่น ${m.ModelFName}`)),
+      displayOnly((m, row) => switchCell('model', `pd-${row}`, m.PdStatus === SHOWN, `แสดงรุ่น ${m.ModelName}`)),
+      displayOnly(webBadge),
     ],
+    // The row's key and name as attributes, for the page's own lookups and for tests.
+    rowCallback: (tr, m) => {
+      Object.assign(tr.dataset, {
+        brand: m.BrandNo, fml: m.FmlNo, tech: m.ProductTechName, serie: m.SerieNo, model: m.ModelName, pt: m.PtNo,
+      });
+    },
   });
   if (!table) return;
 
   // --- row state -------------------------------------------------------------------
 
-  const rows = () => table.rows().nodes().toArray();
-  const familyKey = (tr) => `${trim(tr.dataset.brand)}|${trim(tr.dataset.fml)}|${trim(tr.dataset.serie)}`;
-  const product = (tr) => ({ brand: tr.dataset.brand, fml: tr.dataset.fml, tech: tr.dataset.tech, serie: tr.dataset.serie });
-
-  function paint(tr) {
-    const family = tr.dataset.fmlStatus === SHOWN;
-    const model = tr.dataset.pdStatus === SHOWN;
-    const fSwitch = tr.querySelector('[data-action="family"]');
-    const mSwitch = tr.querySelector('[data-action="model"]');
-    fSwitch.checked = family;
-    mSwitch.checked = model;
-    ui.syncSwitchText(fSwitch, 'แสดง', 'ซ่อน');
-    ui.syncSwitchText(mSwitch, 'แสดง', 'ซ่อน');
-    const badge = tr.querySelector('[data-web-badge]');
-    const onWeb = family && model;
-    badge.className = `badge rounded-pill ${onWeb ? 'text-bg-success' : 'text-bg-secondary'}`;
-    badge.innerHTML = onWeb
-      ? '<i class="bi bi-eye" aria-hidden="true"></i> แสดง'
-      : '<i class="bi bi-eye-slash" aria-hidden="true"></i> ไม่แสดง';
-    badge.title = onWeb ? '' : !family && !model ? 'กลุ่มรุ่นและรุ่นถูกซ่อน' : !family ? 'กลุ่มรุ่นถูกซ่อน' : 'รุ่นถูกซ่อน';
-  }
+  const indexOf = (tr) => table.row(tr).index();
+  const modelAt = (index) => table.row(index).data();
+  const allIndexes = () => table.rows().indexes().toArray();
+  const familyKey = (m) => `${trim(m.BrandNo)}|${trim(m.FmlNo)}|${trim(m.SerieNo)}`;
+  const product = (m) => ({ brand: m.BrandNo, fml: m.FmlNo, tech: m.ProductTechName, serie: m.SerieNo });
 
   // The server creates a model's settings row on its first type or picture, and a row it
   // creates that way is shown ("O"). A model with no status, type or picture has no row yet.
-  function noteSettingsRowCreated(tr) {
-    if (!tr.dataset.pdStatus && !trim(tr.dataset.pt) && !tr.dataset.img) tr.dataset.pdStatus = SHOWN;
+  function noteSettingsRowCreated(m) {
+    if (!m.PdStatus && !trim(m.PtNo) && !m.PdImg) m.PdStatus = SHOWN;
   }
 
-  function setType(tr, ptNo) {
-    noteSettingsRowCreated(tr);
-    tr.dataset.pt = ptNo;
-    const select = tr.querySelector('[data-action="type"]');
-    select.value = ptNo;
-    select.dataset.current = ptNo;
-    const cell = select.closest('td');
-    const name = select.selectedOptions[0]?.textContent || '';
-    cell.dataset.order = name;
-    cell.dataset.search = name;
-    paint(tr);
-  }
-
-  // Product type codes may carry trailing blanks in the database; match them trimmed.
-  function initType(tr) {
-    const select = tr.querySelector('[data-action="type"]');
-    const wanted = trim(tr.dataset.pt);
-    const option = [...select.options].find((o) => o.value && trim(o.value) === wanted);
-    select.value = option ? option.value : '';
-    select.dataset.current = select.value;
-  }
-
-  for (const tr of rows()) {
-    initType(tr);
-    paint(tr);
-  }
-
-  function invalidate(trs) {
-    for (const tr of trs) table.row(tr).invalidate('dom');
+  // Rebuilds changed rows from their data and sorts and filters again; the control that
+  // had the keyboard keeps it, even though drawing moves the rows.
+  function redraw(indexes, focus = null) {
+    for (const i of indexes) table.row(i).invalidate('data');
     table.draw(false);
+    if (focus) table.row(focus.index).node()?.querySelector(`[data-action="${focus.action}"]`)?.focus();
   }
 
   // --- single changes ----------------------------------------------------------------
 
-  async function changeFamily(tr, input) {
+  // An unsaved switch goes back to what the data says.
+  const undoSwitch = (input, on) => {
+    input.checked = on;
+    ui.syncSwitchText(input, 'แสดง', 'ซ่อน');
+  };
+
+  async function changeFamily(index, input) {
+    const m = modelAt(index);
     const status = input.checked ? SHOWN : HIDDEN;
     input.disabled = true;
     const result = await api.postForm('/api/update_family_status', {
-      BRAND_NO: tr.dataset.brand, FML_NO: tr.dataset.fml, SERIE_NO: tr.dataset.serie, NEW_STATUS: status,
+      BRAND_NO: m.BrandNo, FML_NO: m.FmlNo, SERIE_NO: m.SerieNo, NEW_STATUS: status,
     });
     input.disabled = false;
-    const name = tr.dataset.familyName || tr.dataset.fml;
+    const name = m.ModelFName || m.FmlNo;
     if (!api.report(result, input.checked ? `แสดงกลุ่มรุ่น ${name} แล้ว` : `ซ่อนกลุ่มรุ่น ${name} แล้ว`, 'บันทึกการแสดงกลุ่มรุ่นไม่สำเร็จ')) {
-      paint(tr);
+      undoSwitch(input, m.FmlStatus === SHOWN);
       return;
     }
-    const key = familyKey(tr);
-    const family = rows().filter((r) => familyKey(r) === key);
-    for (const r of family) {
-      r.dataset.fmlStatus = status;
-      paint(r);
-    }
-    invalidate(family);
+    const key = familyKey(m);
+    const family = allIndexes().filter((i) => familyKey(modelAt(i)) === key);
+    for (const i of family) modelAt(i).FmlStatus = status;
+    redraw(family, { index, action: 'family' });
   }
 
-  async function changeModel(tr, input) {
+  async function changeModel(index, input) {
+    const m = modelAt(index);
     const status = input.checked ? SHOWN : HIDDEN;
     input.disabled = true;
     const result = await api.postForm('/api/update_model_status', {
-      BRAND_NO: tr.dataset.brand, FML_NO: tr.dataset.fml, PRODUCT_TECHNAME: tr.dataset.tech, SERIE_NO: tr.dataset.serie, NEW_STATUS: status,
+      BRAND_NO: m.BrandNo, FML_NO: m.FmlNo, PRODUCT_TECHNAME: m.ProductTechName, SERIE_NO: m.SerieNo, NEW_STATUS: status,
     });
     input.disabled = false;
-    if (!api.report(result, input.checked ? `แสดงรุ่น ${tr.dataset.model} แล้ว` : `ซ่อนรุ่น ${tr.dataset.model} แล้ว`, 'บันทึกการแสดงรุ่นไม่สำเร็จ')) {
-      paint(tr);
+    if (!api.report(result, input.checked ? `แสดงรุ่น ${m.ModelName} แล้ว` : `ซ่อนรุ่น ${m.ModelName} แล้ว`, 'บันทึกการแสดงรุ่นไม่สำเร็จ')) {
+      undoSwitch(input, m.PdStatus === SHOWN);
       return;
     }
-    tr.dataset.pdStatus = status;
-    paint(tr);
-    invalidate([tr]);
+    m.PdStatus = status;
+    redraw([index], { index, action: 'model' });
   }
 
-  async function changeType(tr, select) {
+  function setType(m, ptNo) {
+    noteSettingsRowCreated(m);
+    m.PtNo = ptNo;
+  }
+
+  async function changeType(index, select) {
+    const m = modelAt(index);
     const ptNo = select.value;
-    const previous = select.dataset.current || '';
     if (!ptNo) return;
     select.disabled = true;
     const result = await api.postForm('/api/update_product_type', {
-      tech: tr.dataset.tech, brand: tr.dataset.brand, serie: tr.dataset.serie, fml: tr.dataset.fml, pt_no: ptNo,
+      tech: m.ProductTechName, brand: m.BrandNo, serie: m.SerieNo, fml: m.FmlNo, pt_no: ptNo,
     });
     select.disabled = false;
     const typeName = select.selectedOptions[0]?.textContent || ptNo;
-    if (!api.report(result, `กำหนดประเภท ${typeName} ให้ ${tr.dataset.model} แล้ว`, 'บันทึกประเภทสินค้าไม่สำเร็จ')) {
-      select.value = previous;
+    if (!api.report(result, `กำหนดประเภท ${typeName} ให้ ${m.ModelName} แล้ว`, 'บันทึกประเภทสินค้าไม่สำเร็จ')) {
+      select.value = typeOf(m)?.PT_NO ?? '';
       return;
     }
-    setType(tr, ptNo);
-    invalidate([tr]);
+    setType(m, ptNo);
+    redraw([index], { index, action: 'type' });
   }
 
+  const changes = { family: changeFamily, model: changeModel, type: changeType };
   tableEl.addEventListener('change', (event) => {
     const control = event.target.closest('[data-action]');
-    if (!control) return;
-    const tr = control.closest('tr');
-    if (control.dataset.action === 'family') changeFamily(tr, control);
-    else if (control.dataset.action === 'model') changeModel(tr, control);
-    else if (control.dataset.action === 'type') changeType(tr, control);
+    const change = control && changes[control.dataset.action];
+    if (change) change(indexOf(control.closest('tr')), control);
   });
 
   // --- picture upload ----------------------------------------------------------------
@@ -159,17 +206,18 @@
   const fileInput = document.getElementById('uploadFile');
   const preview = document.getElementById('uploadPreview');
   const previewEmpty = document.getElementById('uploadEmpty');
-  let uploadRow = null;
+  let uploadIndex = null;
 
   tableEl.addEventListener('click', (event) => {
     const button = event.target.closest('[data-action="upload"]');
     if (!button) return;
-    uploadRow = button.closest('tr');
+    uploadIndex = indexOf(button.closest('tr'));
+    const m = modelAt(uploadIndex);
     form.reset();
     fileInput.classList.remove('is-invalid');
-    document.getElementById('uploadModel').textContent = `${trim(uploadRow.dataset.brandName)} · ${uploadRow.dataset.model}`;
-    document.getElementById('uploadKey').textContent = `รหัสรุ่น ${uploadRow.dataset.tech} · กลุ่มรุ่น ${uploadRow.dataset.fml}`;
-    const current = uploadRow.querySelector('img.thumb');
+    document.getElementById('uploadModel').textContent = `${trim(m.BrandName)} · ${m.ModelName}`;
+    document.getElementById('uploadKey').textContent = `รหัสรุ่น ${m.ProductTechName} · กลุ่มรุ่น ${m.FmlNo}`;
+    const current = button.querySelector('img.thumb');
     if (current) {
       preview.src = current.src;
       preview.hidden = false;
@@ -190,41 +238,33 @@
       fileInput.focus();
       return;
     }
-    const tr = uploadRow;
+    const index = uploadIndex;
+    const m = modelAt(index);
     const data = new FormData();
     data.append('image', file);
-    data.append('tech', tr.dataset.tech);
-    data.append('brand', tr.dataset.brand);
-    data.append('serie', tr.dataset.serie);
-    data.append('fml', tr.dataset.fml);
-    data.append('model', tr.dataset.model);
+    data.append('tech', m.ProductTechName);
+    data.append('brand', m.BrandNo);
+    data.append('serie', m.SerieNo);
+    data.append('fml', m.FmlNo);
+    data.append('model', m.ModelName);
     const done = ui.busy(document.getElementById('uploadSubmit'), 'กำลังอัปโหลด…');
     const result = await api.postMultipart('/api/upload_product_image', data);
     done();
-    if (!api.report(result, `อัปโหลดรูปของ ${tr.dataset.model} แล้ว`, 'อัปโหลดรูปไม่สำเร็จ')) return;
+    if (!api.report(result, `อัปโหลดรูปของ ${m.ModelName} แล้ว`, 'อัปโหลดรูปไม่สำเร็จ')) return;
     const filename = result.data && result.data.filename;
     if (filename) {
-      noteSettingsRowCreated(tr);
-      tr.dataset.img = filename;
-      const button = tr.querySelector('[data-action="upload"]');
-      let img = button.querySelector('img.thumb');
-      if (!img) {
-        img = document.createElement('img');
-        img.className = 'thumb';
-        img.alt = '';
-        button.querySelector('.thumb')?.replaceWith(img);
-      }
+      noteSettingsRowCreated(m);
+      m.PdImg = filename;
       // A new picture of the same model may keep the file name; skip the browser's copy.
-      img.src = `/images/${encodeURIComponent(filename)}?v=${Date.now()}`;
-      paint(tr);
-      invalidate([tr]);
+      m.picturedAt = Date.now();
+      redraw([index]);
     }
     modal.hide();
   });
   modalNode.addEventListener('hidden.bs.modal', () => {
     if (preview.dataset.objectUrl) URL.revokeObjectURL(preview.dataset.objectUrl);
     delete preview.dataset.objectUrl;
-    uploadRow?.querySelector('[data-action="upload"]')?.focus();
+    if (uploadIndex !== null) table.row(uploadIndex).node()?.querySelector('[data-action="upload"]')?.focus();
   });
 
   // --- filters -----------------------------------------------------------------------
@@ -234,17 +274,16 @@
     type: document.getElementById('filterType'),
     visibility: document.getElementById('filterVisibility'),
   };
-  window.TarvoTable.addRowFilter(table, (tr) => {
+  window.TarvoTable.addRowFilter(table, (m) => {
     const brand = filters.brand.value;
-    if (brand && trim(tr.dataset.brandName) !== trim(brand)) return false;
+    if (brand && trim(m.BrandName) !== trim(brand)) return false;
     const type = filters.type.value;
-    if (type === '-' && trim(tr.dataset.pt)) return false;
-    if (type && type !== '-' && trim(tr.dataset.pt) !== trim(type)) return false;
-    const onWeb = tr.dataset.pdStatus === SHOWN && tr.dataset.fmlStatus === SHOWN;
+    if (type === '-' && trim(m.PtNo)) return false;
+    if (type && type !== '-' && trim(m.PtNo) !== trim(type)) return false;
     switch (filters.visibility.value) {
-      case 'shown': return onWeb;
-      case 'hidden': return !onWeb;
-      case 'no-picture': return !tr.dataset.img;
+      case 'shown': return onWeb(m);
+      case 'hidden': return !onWeb(m);
+      case 'no-picture': return !m.PdImg;
       default: return true;
     }
   });
@@ -271,7 +310,7 @@
     saveFilters();
     table.search('').draw();
   });
-  table.draw(false);
+  if (Object.values(filters).some((select) => select.value)) table.draw(false);
 
   // --- selection and bulk actions ----------------------------------------------------
 
@@ -280,13 +319,17 @@
     count: document.getElementById('bulkCount'),
     selectAll: document.getElementById('selectAll'),
   });
+  const chosenModels = () => selection.indexes().map(modelAt);
   document.querySelector('[data-clear-selection]')?.addEventListener('click', () => selection.clear());
 
   for (const button of document.querySelectorAll('[data-select-family]')) {
     button.addEventListener('click', () => {
       const name = button.dataset.selectFamily;
       const brand = trim(button.closest('.col')?.querySelector('h3')?.textContent);
-      const members = rows().filter((tr) => tr.dataset.familyName === name && (!brand || trim(tr.dataset.brandName) === brand));
+      const members = allIndexes().filter((i) => {
+        const m = modelAt(i);
+        return m.ModelFName === name && (!brand || trim(m.BrandName) === brand);
+      });
       selection.add(members);
       api.toast('info', `เลือกกลุ่มรุ่น ${name}`, `เพิ่ม ${members.length} รุ่นในรายการที่เลือกแล้ว`, '');
       document.getElementById('bulkBar').scrollIntoView({ behavior: 'smooth', block: 'nearest' });
@@ -294,7 +337,7 @@
   }
 
   async function bulkVisibility(kind, status, button) {
-    const chosen = selection.rows();
+    const chosen = chosenModels();
     if (chosen.length === 0) return;
     const what = kind === 'family' ? 'กลุ่มรุ่น' : 'รุ่น';
     const verb = status === SHOWN ? 'แสดง' : 'ซ่อน';
@@ -306,17 +349,18 @@
     const result = await api.postJSON(url, { status, products: chosen.map(product) });
     done();
     if (!api.report(result, `${verb}${what} ${scope} แล้ว`, `${verb}${what}ไม่สำเร็จ ไม่มีรายการใดถูกเปลี่ยน`)) return;
-    const changed = kind === 'family' ? rows().filter((tr) => families.has(familyKey(tr))) : chosen;
-    for (const tr of changed) {
-      if (kind === 'family') tr.dataset.fmlStatus = status;
-      else tr.dataset.pdStatus = status;
-      paint(tr);
+    const changed = kind === 'family'
+      ? allIndexes().filter((i) => families.has(familyKey(modelAt(i))))
+      : selection.indexes();
+    for (const i of changed) {
+      if (kind === 'family') modelAt(i).FmlStatus = status;
+      else modelAt(i).PdStatus = status;
     }
-    invalidate(changed);
+    redraw(changed);
   }
 
   async function bulkType(button) {
-    const chosen = selection.rows();
+    const chosen = selection.indexes();
     const select = document.getElementById('bulkType');
     if (!select.value) {
       api.toast('info', 'กรุณาเลือกประเภทสินค้า', 'เลือกประเภทจากรายการก่อนกด “กำหนด”', '');
@@ -327,11 +371,11 @@
     const typeName = select.selectedOptions[0].textContent;
     if (!(await ui.confirm(`กำหนดประเภท “${typeName}” ให้ ${chosen.length} รุ่นที่เลือก?`, 'กำหนดประเภท', false))) return;
     const done = ui.busy(button);
-    const result = await api.postJSON('/api/bulk_update_product_type', { pt_no: select.value, products: chosen.map(product) });
+    const result = await api.postJSON('/api/bulk_update_product_type', { pt_no: select.value, products: chosen.map(modelAt).map(product) });
     done();
     if (!api.report(result, `กำหนดประเภท ${typeName} ให้ ${chosen.length} รุ่นแล้ว`, 'กำหนดประเภทไม่สำเร็จ ไม่มีรายการใดถูกเปลี่ยน')) return;
-    for (const tr of chosen) setType(tr, select.value);
-    invalidate(chosen);
+    for (const i of chosen) setType(modelAt(i), select.value);
+    redraw(chosen);
   }
 
   for (const button of document.querySelectorAll('[data-bulk]')) {

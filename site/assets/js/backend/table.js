@@ -23,6 +23,20 @@
     zeroRecords: 'ไม่พบรายการที่ตรงกับการค้นหา',
   };
 
+  // Texts with Thai letters sort in the browser's language order, as DataTables' own
+  // "string-utf8" ordering does, but through one collator instead of a localeCompare
+  // call per comparison: sorting thousands of rows takes milliseconds, not half a second.
+  if (window.DataTable) {
+    const collator = new Intl.Collator(navigator.languages?.[0] || navigator.language, { numeric: true, ignorePunctuation: true, sensitivity: 'accent' });
+    const key = (value) => (value == null ? '' : String(value));
+    window.DataTable.type('string-utf8', {
+      order: {
+        asc: (a, b) => collator.compare(key(a), key(b)),
+        desc: (a, b) => collator.compare(key(b), key(a)),
+      },
+    });
+  }
+
   // stateDuration -1 keeps search, order, page and page length in sessionStorage, so a
   // reload after saving comes back to the same view, and a new tab starts fresh.
   function create(tableEl, options = {}) {
@@ -38,65 +52,81 @@
     });
   }
 
-  // Adds a filter that sees each row's <tr>; it applies to this table only.
+  // Adds a filter that sees each row's data (the row's <tr> where the rows came from the
+  // page's HTML); it applies to this table only.
   function addRowFilter(table, keep) {
     const own = table.settings()[0];
-    window.DataTable.ext.search.push((settings, data, index) => settings !== own || keep(table.row(index).node()));
+    window.DataTable.ext.search.push((settings, searchData, index, rowData) => settings !== own || keep(rowData, index));
   }
 
   // Row checkboxes (.row-select), the header box (#selectAll: every row the current search
-  // and filters leave), the bar of bulk actions and its count.
+  // and filters leave), the bar of bulk actions and its count. Rows are kept by their
+  // index in the table, so rows that were never drawn can be chosen too.
   function selection(table, { bar, count, selectAll, onChange } = {}) {
     const chosen = new Set();
     const tableEl = table.table().node();
+    const indexOf = (row) => table.row(row).index();
+
+    function show(index) {
+      const tr = table.row(index).node();
+      if (!tr) return;
+      const on = chosen.has(index);
+      const box = tr.querySelector('.row-select');
+      if (box) box.checked = on;
+      tr.classList.toggle('table-active', on);
+    }
 
     function refresh() {
       if (bar) bar.hidden = chosen.size === 0;
       if (count) count.textContent = `เลือก ${chosen.size.toLocaleString('th-TH')} รายการ`;
       if (selectAll) {
-        const visible = table.rows({ search: 'applied' }).nodes().toArray();
-        const picked = visible.filter((tr) => chosen.has(tr)).length;
+        const visible = table.rows({ search: 'applied' }).indexes().toArray();
+        const picked = visible.filter((i) => chosen.has(i)).length;
         selectAll.checked = visible.length > 0 && picked === visible.length;
         selectAll.indeterminate = picked > 0 && picked < visible.length;
       }
       if (onChange) onChange(chosen);
     }
 
-    function set(tr, on) {
-      if (on) chosen.add(tr);
-      else chosen.delete(tr);
-      const box = tr.querySelector('.row-select');
-      if (box) box.checked = on;
-      tr.classList.toggle('table-active', on);
+    function set(index, on) {
+      if (index === undefined || index === null) return;
+      if (on) chosen.add(index);
+      else chosen.delete(index);
+      show(index);
     }
 
     tableEl.addEventListener('change', (event) => {
       const box = event.target.closest('.row-select');
       if (!box) return;
-      set(box.closest('tr'), box.checked);
+      set(indexOf(box.closest('tr')), box.checked);
       refresh();
     });
     if (selectAll) {
       selectAll.addEventListener('click', (event) => event.stopPropagation());
       selectAll.addEventListener('change', () => {
-        for (const tr of table.rows({ search: 'applied' }).nodes().toArray()) set(tr, selectAll.checked);
+        for (const i of table.rows({ search: 'applied' }).indexes().toArray()) set(i, selectAll.checked);
         refresh();
       });
     }
-    table.on('draw', refresh);
+    table.on('draw', () => {
+      for (const i of table.rows({ page: 'current' }).indexes().toArray()) show(i);
+      refresh();
+    });
 
     return {
-      rows: () => [...chosen],
-      add(trs) {
-        for (const tr of trs) set(tr, true);
+      indexes: () => [...chosen],
+      rows: () => [...chosen].map((i) => table.row(i).node()),
+      // rows: <tr> elements or row indexes
+      add(rows) {
+        for (const row of rows) set(indexOf(row), true);
         refresh();
       },
       clear() {
-        for (const tr of [...chosen]) set(tr, false);
+        for (const i of [...chosen]) set(i, false);
         refresh();
       },
-      forget(tr) {
-        chosen.delete(tr);
+      forget(row) {
+        chosen.delete(indexOf(row));
         refresh();
       },
       refresh,

@@ -112,6 +112,12 @@ http::Handler page_handler(const core::App& app, const http::StaticFiles& files,
 
         PagePath page = derive_page_path(request.path);
         if (is_page(app, page)) return render_page(app, providers, *template_sets, request, response, page);
+        // A folder's address ("/backend_setting/") is its index page, rendered like any
+        // page; served as a file it would show the template's source.
+        if (request.path.ends_with('/')) {
+            PagePath index = derive_page_path(request.path + "index.html");
+            if (is_page(app, index)) return render_page(app, providers, *template_sets, request, response, index);
+        }
         files.serve(request, response, app.site, request.path);
     };
 }

@@ -121,6 +121,18 @@ TEST_F(PageHandlerTest, GateRedirectsBeforeThePageFileIsLookedFor) {
     EXPECT_TRUE(log.contains("🔓 Authorized access: User E001 for path: /backend_setting/main_news"));
 }
 
+TEST_F(PageHandlerTest, FolderAddressRendersItsIndexPageBehindTheGate) {
+    start();
+    Reply out = get("/backend_setting/");
+    EXPECT_EQ(out.status, 303);
+    EXPECT_EQ(out.header("Location"), "/backend_setting/index.html");
+
+    Reply in = get("/backend_setting/", site_.logged_in());
+    EXPECT_EQ(in.status, 200);
+    EXPECT_EQ(in.header("Content-Type"), "text/html; charset=utf-8");
+    EXPECT_EQ(in.body, "<backend_head>login\n" + common("index", "E001|somchai|สมชาย ใจดี") + "\n<backend_js>\n");
+}
+
 TEST_F(PageHandlerTest, BackOfficePageWithoutProviderRendersTheCommonKeys) {
     start();
     EXPECT_EQ(get("/backend_setting/main.html").status, 303);

@@ -9,6 +9,7 @@
 #include "core/reply.hpp"
 #include "core/session.hpp"
 #include "http/reply.hpp"
+#include "http/url.hpp"
 #include "log/log.hpp"
 #include "sql/pool.hpp"
 
@@ -17,6 +18,7 @@ namespace {
 
 constexpr std::string_view kLoginPage = "/backend_setting/index.html";
 constexpr std::string_view kLandingPage = "/backend_setting/main.html";
+constexpr std::string_view kBackOffice = "/backend_setting/";
 
 // One row of the employee table as the login reads it.
 struct Employee {
@@ -72,7 +74,31 @@ void log_refusal(const http::Request& request, const Session& session) {
                  logging::map(session.values));
 }
 
+// The login page, with the message to show and the page to return to afterwards.
+std::string login_page(std::string_view error, std::string_view next) {
+    std::string target(kLoginPage);
+    char separator = '?';
+    for (auto [name, value] : {std::pair{"error", error}, std::pair{"next", next}}) {
+        if (value.empty()) continue;
+        target += separator;
+        target += name;
+        target += '=';
+        target += http::encode_component(value);
+        separator = '&';
+    }
+    return target;
+}
+
 }  // namespace
+
+std::string return_path(std::string_view next) {
+    if (!next.starts_with(kBackOffice) || next == kBackOffice || next == kLoginPage) return {};
+    for (char c : next) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == '\\' || c == '?' || c == '#') return {};
+    }
+    if (next.find("//") != std::string_view::npos || next.find("/..") != std::string_view::npos) return {};
+    return std::string(next);
+}
 
 http::Handler login(const App& app) {
     auto throttle = std::make_shared<LoginThrottle>();
@@ -85,6 +111,7 @@ http::Handler login(const App& app) {
         if (form.status == 413) return answer_read_failure(response, form, kLoginBodyBytes);
         std::string user = form.input.value("USER");
         std::string password = form.input.value("PASS");
+        std::string next = return_path(form.input.value("next"));
         logging::out("Login attempt for user: {}", user);
 
         // Guessing passwords at speed: after repeated failures the password is not even
@@ -92,18 +119,18 @@ http::Handler login(const App& app) {
         if (auto wait = throttle->wait(user, request.remote, app.now()); wait.count() > 0) {
             logging::out("🔒 Login refused for '{}': too many failed attempts, next try in {} s", user, wait.count());
             response.headers.set("Retry-After", std::to_string(wait.count()));
-            return http::redirect(request, response, 303, std::string(kLoginPage) + "?error=throttled");
+            return http::redirect(request, response, 303, login_page("throttled", next));
         }
 
         LookupResult found = find_employee(app, user, password);
         if (!found.error.empty()) {
             logging::out("❌ Database error during login for '{}': {}", user, found.error);
-            return http::redirect(request, response, 303, std::string(kLoginPage) + "?error=db");
+            return http::redirect(request, response, 303, login_page("db", next));
         }
         if (!found.employee) {
             throttle->failed(user, request.remote, app.now());
             logging::out("❌ Login failed: User '{}' not found or invalid password.", user);
-            return http::redirect(request, response, 303, std::string(kLoginPage) + "?error=invalid");
+            return http::redirect(request, response, 303, login_page("invalid", next));
         }
         throttle->succeeded(user, request.remote);
         const Employee& e = *found.employee;
@@ -117,7 +144,7 @@ http::Handler login(const App& app) {
             logging::out("❌ Failed to save session for {}: {}", user, error);
         else
             logging::out("💾 Session saved for user: {}", e.US_NAME);
-        http::redirect(request, response, 303, kLandingPage);
+        http::redirect(request, response, 303, next.empty() ? std::string(kLandingPage) : next);
     };
 }
 
@@ -135,7 +162,7 @@ bool page_gate(const App& app, const http::Request& request, http::Response& res
     Session session = app.sessions->read(request);
     if (!session.has_back_office_user()) {
         log_refusal(request, session);
-        http::redirect(request, response, 303, kLoginPage);
+        http::redirect(request, response, 303, login_page("", return_path(request.path)));
         return false;
     }
     logging::out("🔓 Authorized access: User {} for path: {}", session.get("user_id"), request.path);

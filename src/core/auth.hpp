@@ -9,14 +9,21 @@
 
 namespace core {
 
-// "/login": checks the employee against the ERP and writes the session cookie.
+// "/login": checks the employee against the ERP and writes the session cookie, then goes
+// to the back-office page named in the form's "next" (see return_path), else the dashboard.
 http::Handler login(const App& app);
 // "/logout": deletes the session cookie.
 http::Handler logout(const App& app);
 
+// The back-office page a login may return to: next itself when it is a page path of the
+// back office ("/backend_setting/…", no "..", "//", "\\", "?", "#" or control characters,
+// neither the login page nor the folder itself); otherwise empty. Nothing else is followed, so a crafted link cannot send
+// staff to another site after they log in.
+std::string return_path(std::string_view next);
+
 // The page gate: true when the request has a valid back-office session (logged as
-// admitted); otherwise it logs the refusal, answers with a redirect to the login page and
-// returns false.
+// admitted); otherwise it logs the refusal, answers with a redirect to the login page
+// (naming the page asked for in "next", so the login can return there) and returns false.
 bool page_gate(const App& app, const http::Request& request, http::Response& response);
 
 // The endpoint check, first step of every back-office endpoint: true when the request has

@@ -22,6 +22,8 @@ namespace rendering {
 namespace {
 
 constexpr std::string_view kHtmlContentType = "text/html; charset=utf-8";
+// The page that answers, with status 404, a public page address that names nothing.
+constexpr std::string_view kNotFoundPage = "/404";
 
 // The session's user when it holds a "user_id"; a missing name leaves its field empty.
 UserInfo session_user(const core::App& app, const http::Request& request) {
@@ -64,6 +66,7 @@ void render_page(const core::App& app, const Providers& providers, TemplateSets&
         return;
     }
     response.headers.set("Content-Type", kHtmlContentType);
+    if ("/" + page.base_path == kNotFoundPage) response.status = 404;
     // The common keys come after the provider's, so they win over a provider key of the
     // same name.
     tmpl::Status executed = parsed.set->execute(response.body, tmpl::Value::map(std::move(data)));
@@ -76,6 +79,12 @@ bool is_page(const core::App& app, const PagePath& page) {
     if (!page.may_be_page()) return false;
     std::error_code ignored;
     return std::filesystem::exists(app.site / page.html_file, ignored);
+}
+
+// Addresses a visitor reads as pages of the public site; the back office and the API keep
+// their short plain answers.
+bool is_public_page_address(const http::Request& request, const PagePath& page) {
+    return page.may_be_page() && !request.path.starts_with("/backend_setting/") && !request.path.starts_with("/api/");
 }
 
 }  // namespace
@@ -119,6 +128,11 @@ http::Handler page_handler(const core::App& app, const http::StaticFiles& files,
             if (is_page(app, index)) return render_page(app, providers, *template_sets, request, response, index);
         }
         files.serve(request, response, app.site, request.path);
+        if (response.status != 404 || !is_public_page_address(request, page)) return;
+        PagePath not_found = derive_page_path(kNotFoundPage);
+        if (!is_page(app, not_found)) return;
+        response.body.clear();
+        render_page(app, providers, *template_sets, request, response, not_found);
     };
 }
 

@@ -204,3 +204,22 @@ test('a bulk action reaches every row the filter leaves, on all pages of the tab
   await textBecomes(row.locator('[data-web-badge]'), 'แสดง');
   assert.deepEqual(staff.problems, []);
 });
+
+test('the family overview, built when opened, selects a whole family', async () => {
+  await tableSearch(staff, '');
+  const overview = staff.locator('[data-family-overview]');
+  assert.equal(await overview.locator('[data-select-family]').count(), 0, 'no buttons before the overview is opened');
+  await overview.locator('summary').click();
+  const button = overview.locator('[data-select-family]').first();
+  const family = (await button.locator('span').first().innerText()).trim();
+  const count = Number((await button.locator('.badge').innerText()).match(/\d+/)[0]);
+  const brand = (await overview.locator('h3').first().innerText()).trim();
+  const rows = await staff.locator('#catalogueTable').evaluate((t, [b, f]) => window.DataTable.Api(t).rows().data().toArray()
+    .filter((m) => m.BrandName.trim() === b && m.ModelFName.trim() === f).length, [brand, family]);
+  assert.equal(count, rows);
+  await button.click();
+  assert.equal((await staff.locator('#bulkCount').innerText()).trim(), `เลือก ${count} รายการ`);
+  await staff.click('[data-clear-selection]');
+  await overview.locator('summary').click();
+  assert.deepEqual(staff.problems, []);
+});

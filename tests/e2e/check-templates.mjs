@@ -4,7 +4,7 @@
 // Also checks that the checker itself catches each kind of fault.
 //
 //   node --test tests/e2e/check-templates.mjs
-import { readFileSync } from 'node:fs';
+import { readFileSync, readdirSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import test from 'node:test';
@@ -25,6 +25,12 @@ test('the shared template files', async (t) => {
       assert.deepEqual(errors, []);
     });
   }
+});
+
+test('every page file of the site is known to the checker', () => {
+  const pages = ['', 'backend_setting/'].flatMap((folder) => readdirSync(path.join(SITE, folder))
+    .filter((name) => name.endsWith('.html')).map((name) => folder + name));
+  assert.deepEqual(pages.sort(), Object.keys(PAGES).sort());
 });
 
 test('every page file with the shared files', async (t) => {

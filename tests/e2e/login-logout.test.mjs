@@ -31,6 +31,23 @@ test('a wrong password sends the staff member back with the Thai message', async
   await page.context().close();
 });
 
+test('staff sent to the login from a page return to it, and a failed try keeps the user name', async () => {
+  const page = await openPage(browser);
+  const { user, password } = demoLogin();
+  await page.goto('/backend_setting/main_news');
+  assert.equal(new URL(page.url()).pathname, '/backend_setting/index.html');
+  await page.fill('input[name="USER"]', user);
+  await page.fill('input[name="PASS"]', 'not-the-password');
+  await Promise.all([page.waitForURL((url) => url.searchParams.get('error') === 'invalid'), page.click('button[type="submit"]')]);
+  assert.equal(await page.inputValue('input[name="USER"]'), user);
+  assert.equal(await page.inputValue('input[name="PASS"]'), '');
+  await page.fill('input[name="PASS"]', password);
+  await Promise.all([page.waitForURL('**/backend_setting/main_news'), page.click('button[type="submit"]')]);
+  assert.equal(await page.locator('h1').first().isVisible(), true);
+  assert.deepEqual(page.problems.filter((p) => !p.includes('/login')), []);
+  await page.context().close();
+});
+
 test('an employee row the database cannot read gives the database message', async (t) => {
   const db = process.env.DB_DIR && path.join(process.env.DB_DIR, 'TARVODB.db');
   if (!db || !existsSync(db)) return t.skip('no database folder (DB_DIR) to add the employee to');

@@ -3,7 +3,7 @@
 // branches of a province with telephone and map links.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openPage, visit, PHONE } from './browser.mjs';
+import { launch, openPage, visit, screenshot, PHONE } from './browser.mjs';
 
 const PUBLIC_PAGES = [
   ['/', 'ออกรถคันใหม่ได้ง่ายกว่าที่คิด'],
@@ -39,6 +39,8 @@ test('every public page loads cleanly, with its heading, menus and content', asy
       assert.ok(await page.locator('.brand-menu').first().locator('.brand-menu__item').count() > 0, 'fuel brand menu');
       assert.ok(await page.locator('.brand-menu').nth(1).locator('.brand-menu__item').count() > 0, 'EV brand menu');
       assert.match(await page.locator('.footer-bottom').innerText(), /ข้อมูล ณ วันที่ \d{1,2} \S+ 25\d\d/);
+      // Years in the Buddhist era, as in the date beside it.
+      assert.match(await page.locator('.footer-bottom').innerText(), new RegExp(`© ${new Date().getFullYear() + 543} TARVO`));
       const sheets = await page.locator('link[rel="stylesheet"]').evaluateAll((ls) => ls.map((l) => new URL(l.href).pathname));
       assert.deepEqual(sheets, STYLE_SHEETS);
       assert.deepEqual(await blankIcons(page), [], 'icons without a glyph');
@@ -60,6 +62,21 @@ test('every public page loads cleanly, with its heading, menus and content', asy
       }
     });
   }
+  await page.context().close();
+});
+
+test('an address that names no page answers 404 with the site’s Thai page, its menus and ways on', async () => {
+  const page = await openPage(browser, PHONE);
+  const response = await page.goto('/product_motorcycle_old', { waitUntil: 'load' });
+  assert.equal(response.status(), 404);
+  assert.equal(await page.locator('h1').innerText(), 'ไม่พบหน้าที่คุณต้องการ');
+  assert.ok(await page.locator('.brand-menu .brand-menu__item').count() > 0, 'the navbar with its brand menus');
+  assert.deepEqual(await blankIcons(page), [], 'icons without a glyph');
+  const ways = await page.locator('main a').evaluateAll((as) => as.map((a) => a.getAttribute('href')));
+  assert.deepEqual(ways, ['/', ...PUBLIC_PAGES.map(([path]) => path).filter((path) => path.startsWith('/product_')), '/branches']);
+  // The one fault on the page is its own status.
+  assert.deepEqual(page.problems.filter((p) => !p.includes('/product_motorcycle_old')), []);
+  await screenshot(page, 'not-found-phone');
   await page.context().close();
 });
 

@@ -71,6 +71,7 @@ const evPage = {
 export const PAGES = {
   'index.html': { NewsList: list(Promotion), VideoReviews: list(ProductReview), PromoList: list(Promotion) },
   'branches.html': { Provinces: list(Province) },
+  '404.html': {},
   'product_motorcycle.html': fuelPage,
   'product_used_motorcycle.html': fuelPage,
   'product_ev.html': evPage,

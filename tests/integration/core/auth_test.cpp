@@ -38,9 +38,9 @@ protected:
         site_.start();
     }
 
-    Reply login(const std::string& user, const std::string& password) {
+    Reply login(const std::string& user, const std::string& password, const std::string& next = "") {
         return site_.client().post("/login", "application/x-www-form-urlencoded",
-                                   form_encode({{"USER", user}, {"PASS", password}}));
+                                   form_encode({{"USER", user}, {"PASS", password}, {"next", next}}));
     }
     static HeaderList cookie_from(const Reply& r) {
         std::string c = r.header("Set-Cookie");
@@ -112,6 +112,39 @@ TEST_F(AuthTest, LogsEachStepButNeverThePassword) {
     EXPECT_EQ(all.find("nonick-pw"), std::string::npos);
 }
 
+TEST_F(AuthTest, AfterLoginStaffReturnToTheBackOfficePageTheyAskedForAndNowhereElse) {
+    // The gate names the page; the login page sends it back as "next".
+    EXPECT_EQ(site_.client().get("/backend_setting/main_news.html").header("Location"),
+              "/backend_setting/index.html?next=%2Fbackend_setting%2Fmain_news.html");
+    struct Case {
+        const char* next;
+        const char* landing;
+    } cases[] = {
+        {"/backend_setting/main_news.html", "/backend_setting/main_news.html"},
+        {"/backend_setting/main_promotion", "/backend_setting/main_promotion"},
+        {"", "/backend_setting/main.html"},
+        {"https://evil.example/backend_setting/", "/backend_setting/main.html"},
+        {"//evil.example/backend_setting/x", "/backend_setting/main.html"},
+        {"/backend_setting//evil.example", "/backend_setting/main.html"},
+        {"/backend_setting/\\evil.example", "/backend_setting/main.html"},
+        {"/backend_setting/../index.html", "/backend_setting/main.html"},
+        {"/backend_setting/main.html\r\nSet-Cookie: x=1", "/backend_setting/main.html"},
+        {"/backend_setting/main.html?x=https://evil.example", "/backend_setting/main.html"},
+        {"/backend_setting/index.html", "/backend_setting/main.html"},
+        {"/backend_setting/", "/backend_setting/main.html"},
+        {"/index.html", "/backend_setting/main.html"},
+    };
+    for (const auto& c : cases) {
+        Reply r = login("somchai", "secret-pw", c.next);
+        EXPECT_EQ(r.status, 303) << c.next;
+        EXPECT_EQ(r.header("Location"), c.landing) << c.next;
+    }
+    // A failed try keeps the page to return to, for the next try.
+    EXPECT_EQ(login("somchai", "wrong", "/backend_setting/main_news.html").header("Location"),
+              "/backend_setting/index.html?error=invalid&next=%2Fbackend_setting%2Fmain_news.html");
+    EXPECT_EQ(login("somchai", "wrong", "//evil.example").header("Location"), "/backend_setting/index.html?error=invalid");
+}
+
 TEST_F(AuthTest, OtherMethodsGoBackToTheLoginPageWithoutAQuery) {
     site_.db().run("DROP TABLE TARVODB.EMPLOYEE");  // a query would fail with ?error=db
     Reply r = site_.client().get("/login?USER=somchai&PASS=secret-pw");
@@ -143,7 +176,7 @@ TEST_F(AuthTest, TheGateRedirectsAndLogsTheSessionValues) {
     logging::Capture log;
     Reply r = site_.client().get("/backend_setting/main.html");
     EXPECT_EQ(r.status, 303);
-    EXPECT_EQ(r.header("Location"), "/backend_setting/index.html");
+    EXPECT_EQ(r.header("Location"), "/backend_setting/index.html?next=%2Fbackend_setting%2Fmain.html");
     EXPECT_TRUE(log.contains(
         "🔒 Unauthorized access: No session found for path: /backend_setting/main.html (Session Values: map[])"));
 

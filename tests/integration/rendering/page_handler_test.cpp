@@ -110,7 +110,7 @@ TEST_F(PageHandlerTest, GateRedirectsBeforeThePageFileIsLookedFor) {
     // main_news.html is not in the fixture: without a session the gate answers anyway.
     Reply r = get("/backend_setting/main_news");
     EXPECT_EQ(r.status, 303);
-    EXPECT_EQ(r.header("Location"), "/backend_setting/index.html");
+    EXPECT_EQ(r.header("Location"), "/backend_setting/index.html?next=%2Fbackend_setting%2Fmain_news");
     EXPECT_TRUE(log.contains(
         "🔒 Unauthorized access: No session found for path: /backend_setting/main_news (Session Values: map[])"));
     EXPECT_FALSE(log.contains("📂"));
@@ -154,7 +154,7 @@ TEST_F(PageHandlerTest, StyleSheetsOfTheBackOfficeAreOpenOtherFilesAreGated) {
 
     Reply pdf = get("/backend_setting/report.pdf");
     EXPECT_EQ(pdf.status, 303);
-    EXPECT_EQ(pdf.header("Location"), "/backend_setting/index.html");
+    EXPECT_EQ(pdf.header("Location"), "/backend_setting/index.html?next=%2Fbackend_setting%2Freport.pdf");
     Reply pdf_in = get("/backend_setting/report.pdf", site_.logged_in());
     EXPECT_EQ(pdf_in.status, 200);
     EXPECT_EQ(pdf_in.header("Content-Type"), "application/pdf");
@@ -335,6 +335,36 @@ TEST_F(PageHandlerTest, FileFallback) {
     Reply page = get("/new.models/list");
     EXPECT_EQ(page.status, 200);
     EXPECT_EQ(page.body, "list of new models\n" + common("list") + "\n");
+}
+
+TEST_F(PageHandlerTest, SiteNotFoundPageAnswersPublicPageAddressesOnly) {
+    start();
+    write_file("404.html", "not found on {{.CurrentPage}}, year {{.CurrentYear}}\n");
+    struct Case {
+        const char* path;
+        HeaderList cookie;
+        bool site_page;  // the site's page rather than the plain answer
+    } cases[] = {
+        {"/nothing", {}, true},
+        {"/no/such/page.html", {}, true},
+        {"/404", {}, true},
+        {"/images/none.png", {}, false},
+        {"/api/no_such_endpoint", {}, false},
+        {"/backend_setting/no_such_page", site_.logged_in(), false},
+    };
+    for (const auto& c : cases) {
+        Reply r = get(c.path, c.cookie);
+        EXPECT_EQ(r.status, 404) << c.path;
+        if (c.site_page) {
+            EXPECT_EQ(r.header("Content-Type"), "text/html; charset=utf-8") << c.path;
+            EXPECT_EQ(r.body, "not found on 404, year 2024\n") << c.path;
+        } else {
+            EXPECT_EQ(r.body, "404 page not found\n") << c.path;
+        }
+    }
+    // Found pages and files are untouched.
+    EXPECT_EQ(get("/").status, 200);
+    EXPECT_EQ(get("/page.htm").status, 200);
 }
 
 TEST_F(PageHandlerTest, FileFallbackAnswersHeadRangesAndConditions) {

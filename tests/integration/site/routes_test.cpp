@@ -55,7 +55,7 @@ TEST_F(SiteRoutesTest, PublicRoutesAndThePagesAnswer) {
         {"/index.html", 200, ""},
         {"/login/", 404, ""},
         {"/api/nothing", 404, ""},
-        {"/backend_setting/main.html", 303, "/backend_setting/index.html"},
+        {"/backend_setting/main.html", 303, "/backend_setting/index.html?next=%2Fbackend_setting%2Fmain.html"},
         {"/a/../index", 301, "/index"},
     };
     for (const auto& c : cases) {

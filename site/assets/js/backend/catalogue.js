@@ -322,19 +322,41 @@
   const chosenModels = () => selection.indexes().map(modelAt);
   document.querySelector('[data-clear-selection]')?.addEventListener('click', () => selection.clear());
 
-  for (const button of document.querySelectorAll('[data-select-family]')) {
-    button.addEventListener('click', () => {
-      const name = button.dataset.selectFamily;
-      const brand = trim(button.closest('.col')?.querySelector('h3')?.textContent);
-      const members = allIndexes().filter((i) => {
-        const m = modelAt(i);
-        return m.ModelFName === name && (!brand || trim(m.BrandName) === brand);
-      });
+  // Families by brand (brands in the brand list's order, families as the rows first name
+  // them), built the first time the overview is opened; a button selects a whole family.
+  const overview = document.querySelector('[data-family-overview]');
+  function fillFamilyOverview() {
+    const byBrand = new Map([...filters.brand.options].filter((o) => o.value).map((o) => [o.value, new Map()]));
+    for (const i of allIndexes()) {
+      const m = modelAt(i);
+      const families = byBrand.get(m.BrandName);
+      if (!families) continue;
+      if (!families.has(m.ModelFName)) families.set(m.ModelFName, []);
+      families.get(m.ModelFName).push(i);
+    }
+    const groups = [...byBrand].filter(([, families]) => families.size > 0)
+      .map(([brand, families]) => ({ brand, families: [...families] }));
+    const familyButton = ([family, members], n) => `<li><button type="button" class="btn btn-sm btn-light w-100 text-start d-flex justify-content-between align-items-center" data-select-family="${n}">`
+      + `<span>${escapeHTML(family)}</span><span class="badge text-bg-secondary">${members.length} รุ่น</span></button></li>`;
+    const columns = groups.map(({ brand, families }, g) => `<div class="col" data-brand-index="${g}"><h3 class="h6 fw-bold mb-2">${escapeHTML(brand)}</h3>`
+      + `<ul class="list-unstyled family-overview__list">${families.map(familyButton).join('')}</ul></div>`);
+    const list = overview.querySelector('[data-family-list]');
+    list.innerHTML = columns.join('');
+    list.addEventListener('click', (event) => {
+      const button = event.target.closest('[data-select-family]');
+      if (!button) return;
+      const [name, members] = groups[Number(button.closest('[data-brand-index]').dataset.brandIndex)].families[Number(button.dataset.selectFamily)];
       selection.add(members);
       api.toast('info', `เลือกกลุ่มรุ่น ${name}`, `เพิ่ม ${members.length} รุ่นในรายการที่เลือกแล้ว`, '');
       document.getElementById('bulkBar').scrollIntoView({ behavior: 'smooth', block: 'nearest' });
     });
   }
+  overview?.addEventListener('toggle', () => {
+    if (overview.open && !overview.dataset.filled) {
+      overview.dataset.filled = 'true';
+      fillFamilyOverview();
+    }
+  });
 
   async function bulkVisibility(kind, status, button) {
     const chosen = chosenModels();

@@ -191,6 +191,9 @@ std::optional<rendering::PageData> evCatalogueData(const core::App& app, std::st
     }
     data.emplace_back("Motorcycles", tmpl::to_value(models));
     data.emplace_back("Brands", tmpl::to_value(catalogue.value().Brands));
+    // The brands of the shown models, as on the fuel pages: the brand list names only the
+    // brands the ERP files as electric, not every brand of an electric model.
+    data.emplace_back("Brand", tmpl::to_value(shown_brands(models)));
     return data;
 }
 

@@ -153,6 +153,33 @@ test('a brand chosen in the menu filters the catalogue page', async () => {
   await page.context().close();
 });
 
+test('every brand of the models an electric page shows has its button, and a brand with none says so', async () => {
+  const page = await openPage(browser);
+  for (const path of ['/product_ev', '/product_used_ev']) {
+    await visit(page, path);
+    const shown = await page.locator('[data-card]').evaluateAll((cards) => [...new Set(cards.map((c) => c.dataset.brand.trim()))].sort());
+    const chips = await page.locator('.brand-chip[data-brand-filter]:not([data-brand-filter=""])')
+      .evaluateAll((cs) => cs.filter((c) => !c.hidden).map((c) => c.dataset.brandFilter.trim()).sort());
+    assert.deepEqual(chips, shown, path);
+  }
+  // Every brand of the navbar's electric menu filters the new electric page to its models.
+  await visit(page, '/product_ev');
+  const menu = await page.locator('.brand-menu').nth(1).locator('a.brand-menu__item')
+    .evaluateAll((as) => as.map((a) => new URL(a.href).searchParams.get('brand')).filter(Boolean));
+  assert.ok(menu.length > 0, 'an electric brand menu');
+  for (const brand of menu) {
+    await visit(page, `/product_ev?brand=${encodeURIComponent(brand)}`);
+    const brands = await page.locator('[data-card]:visible').evaluateAll((cards) => [...new Set(cards.map((c) => c.dataset.brand.trim()))]);
+    if (brands.length) assert.deepEqual(brands, [brand.trim()], brand);
+    else assert.equal((await page.locator('[data-no-match-brand]').innerText()).trim(), `ยังไม่มีรุ่นของยี่ห้อ ${brand.trim()} ในหน้านี้`);
+  }
+  await visit(page, '/product_ev?brand=NO-SUCH-BRAND');
+  assert.equal(await page.locator('[data-card]:visible').count(), 0);
+  assert.equal(await page.locator('[data-no-match]').isVisible(), true);
+  assert.match(await page.locator('[data-no-match-brand]').innerText(), /NO-SUCH-BRAND/);
+  await page.context().close();
+});
+
 test('the branch locator lists the branches of a province, and says so when a province has none', async () => {
   const page = await openPage(browser);
   await visit(page, '/branches');

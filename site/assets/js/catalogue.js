@@ -12,9 +12,11 @@
   const search = root.querySelector('[data-model-search]');
   const note = root.querySelector('[data-result-note]');
   const noMatch = root.querySelector('[data-no-match]');
+  const noMatchBrand = root.querySelector('[data-no-match-brand]');
 
   const norm = (text) => (text || '').trim().toLocaleLowerCase('th');
-  const state = { brand: '', query: '' };
+  // brandLabel: the brand as asked for, shown when no model of it is on the page.
+  const state = { brand: '', brandLabel: '', query: '' };
 
   // Brand names arrive as stored, possibly with trailing blanks; compare them trimmed.
   const brandsWithCards = new Set(cards.map((c) => norm(c.dataset.brand)));
@@ -43,6 +45,11 @@
     }
     const filtered = state.brand || state.query;
     if (noMatch) noMatch.hidden = !(filtered && shown === 0);
+    if (noMatchBrand) {
+      const unknown = state.brand && !chips.some((c) => norm(c.dataset.brandFilter) === state.brand);
+      noMatchBrand.hidden = !unknown;
+      if (unknown) noMatchBrand.querySelector('[data-no-match-brand-name]').textContent = state.brandLabel;
+    }
     if (note) note.textContent = filtered ? `พบ ${shown.toLocaleString('th-TH')} รุ่นจากทั้งหมด ${cards.length.toLocaleString('th-TH')} รุ่น` : '';
     remember();
   }
@@ -50,7 +57,7 @@
   function remember() {
     const url = new URL(window.location.href);
     const chip = chips.find((c) => norm(c.dataset.brandFilter) === state.brand);
-    if (state.brand && chip) url.searchParams.set('brand', chip.dataset.brandFilter.trim());
+    if (state.brand) url.searchParams.set('brand', chip ? chip.dataset.brandFilter.trim() : state.brandLabel);
     else url.searchParams.delete('brand');
     if (state.query) url.searchParams.set('q', search.value.trim());
     else url.searchParams.delete('q');
@@ -60,6 +67,7 @@
   for (const chip of chips) {
     chip.addEventListener('click', () => {
       state.brand = norm(chip.dataset.brandFilter);
+      state.brandLabel = chip.dataset.brandFilter.trim();
       apply();
     });
   }
@@ -72,6 +80,7 @@
   for (const reset of root.querySelectorAll('[data-filter-reset]')) {
     reset.addEventListener('click', () => {
       state.brand = '';
+      state.brandLabel = '';
       state.query = '';
       if (search) search.value = '';
       apply();
@@ -80,8 +89,13 @@
   }
 
   const params = new URLSearchParams(window.location.search);
+  // A brand with no model on the page filters to nothing and says so, rather than
+  // silently showing every brand.
   const wanted = norm(params.get('brand'));
-  if (wanted && chips.some((c) => norm(c.dataset.brandFilter) === wanted)) state.brand = wanted;
+  if (wanted) {
+    state.brand = wanted;
+    state.brandLabel = params.get('brand').trim();
+  }
   if (search && params.get('q')) {
     search.value = params.get('q');
     state.query = norm(search.value);

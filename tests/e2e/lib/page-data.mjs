@@ -65,6 +65,7 @@ const evPage = {
   ...Object.fromEntries(['GroupOne', 'GroupTwo', 'GroupThree', 'GroupFour'].map((k) => [k, list(MotorcycleFuel)])),
   Motorcycles: list(MotorcycleFuel),
   Brands: list(text),
+  Brand: list(BrandEntry),
 };
 
 // Page file (relative to the site folder) -> its own keys.

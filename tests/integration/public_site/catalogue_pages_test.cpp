@@ -67,7 +67,7 @@ TEST_F(CataloguePagesTest, ElectricPagesSortShownModelsIntoPriceBandsInStockOrde
     auto data = provide("product_ev");
     ASSERT_TRUE(data.has_value());
     EXPECT_EQ(log.lines(), Lines{"Fetching motorcycle EV data for product_ev..."});
-    EXPECT_EQ(keys(*data), (Lines{"GroupOne", "GroupTwo", "GroupThree", "GroupFour", "Motorcycles", "Brands"}));
+    EXPECT_EQ(keys(*data), (Lines{"GroupOne", "GroupTwo", "GroupThree", "GroupFour", "Motorcycles", "Brands", "Brand"}));
     // Y-18000-STOCK has two rows (two unit groups) and stock, so it leads its band; Y-NEG
     // (price -1) and Y-HIDDEN (status C) are in no band.
     const std::map<std::string, Lines> bands = {
@@ -84,6 +84,9 @@ TEST_F(CataloguePagesTest, ElectricPagesSortShownModelsIntoPriceBandsInStockOrde
     Lines names;
     for (const auto& b : brands.as_list()) names.push_back(tmpl::text_of(b));
     EXPECT_EQ(names, (Lines{"AIMA", "TAILG", "YADEA"}));
+    // The brands of the shown models, for the page's brand buttons: HONDA has an electric
+    // model though the electric brand list leaves it out, and TAILG has none shown.
+    EXPECT_EQ(column(at(*data, "Brand"), "BrandName"), (Lines{"AIMA", "HONDA", "YADEA"}));
 
     auto used = provide("product_used_ev");
     ASSERT_TRUE(used.has_value());

@@ -1,8 +1,10 @@
 // tarvo-db: creates the embedded database (init) or a demo deployment of it (demo); with
 // --sqlserver, the same for the SQL Server that the DB_* settings of the environment name.
-// Also copies the embedded databases (backup) and makes missing picture variants (variants).
+// Also copies the embedded databases (backup), makes missing picture variants (variants)
+// and finds, and on request removes, the pictures no row refers to (prune-pictures).
 #include "core/settings.hpp"
 #include "demo.hpp"
+#include "operations/unused_pictures.hpp"
 #include "pictures/variants.hpp"
 #include "site_schema.hpp"
 #include "sql/sqlite_files.hpp"
@@ -27,6 +29,7 @@ int usage() {
                "       tarvo-db demo DIR --site SITE [--scale N] [--force]\n"
                "       tarvo-db backup DIR OUT\n"
                "       tarvo-db variants SITE\n"
+               "       tarvo-db prune-pictures SITE [--delete]\n"
                "       tarvo-db init --sqlserver\n"
                "       tarvo-db demo --sqlserver --site SITE [--scale N] [--force]\n"
                "\n"
@@ -37,6 +40,10 @@ int usage() {
                "      server runs (SQLite's online backup)\n"
                "variants  makes the WebP variants that pictures below SITE/images lack (pictures\n"
                "      stored by an earlier version, or copied in by hand); pages offer them at once\n"
+               "prune-pictures  lists the pictures below SITE/images that no row of the database of\n"
+               "      the DB_* settings refers to (model pictures pd_*, promotion and news pictures,\n"
+               "      and variants of those); --delete removes them. Logos, placeholders and other\n"
+               "      files of the deployment are never listed\n"
                "--sqlserver  works on the SQL Server of the settings DB_SERVER, DB_PORT, DB_USER,\n"
                "      DB_PASSWORD, DB_ENCRYPT, DB_CA_FILE, DB_LOGIN_TIMEOUT, DB_ODBC_DRIVER (as the\n"
                "      server reads them): init runs schema/sqlserver there (TARVODB, CONFIG and\n"
@@ -150,6 +157,52 @@ int variants_command(const std::vector<std::string_view>& args) {
     return report.failures.empty() ? 0 : 1;
 }
 
+int prune_pictures_command(const std::vector<std::string_view>& args) {
+    if (args.empty() || args.size() > 2 || (args.size() == 2 && args[1] != "--delete")) return usage();
+    const std::filesystem::path site(args[0]);
+    const bool remove = args.size() == 2;
+    std::error_code ec;
+    if (!std::filesystem::is_directory(site / "images", ec)) {
+        fmt::print(stderr, "tarvo-db prune-pictures: {} is not a folder\n", (site / "images").string());
+        return 1;
+    }
+    auto loaded = core::load_database_settings();
+    if (auto* problem = std::get_if<std::string>(&loaded)) {
+        fmt::print(stderr, "tarvo-db prune-pictures: {}\n", *problem);
+        return 1;
+    }
+    auto pool = sql::Pool::open(std::get<sql::Config>(loaded));
+    if (!pool.ok()) {
+        fmt::print(stderr, "tarvo-db prune-pictures: {}\n", pool.error().message);
+        return 1;
+    }
+    auto used = operations::picture_references(*pool.value());
+    if (!used.ok()) {
+        fmt::print(stderr, "tarvo-db prune-pictures: {}\n", used.error().message);
+        return 1;
+    }
+    int failures = 0;
+    std::uintmax_t bytes = 0;
+    const auto unused = operations::unused_pictures(site, used.value());
+    for (const std::filesystem::path& file : unused) {
+        std::error_code size_error;
+        const std::uintmax_t size = std::filesystem::file_size(file, size_error);
+        if (!size_error) bytes += size;
+        if (!remove) {
+            fmt::print("{}\n", file.string());
+        } else if (std::filesystem::remove(file, ec); ec) {
+            fmt::print(stderr, "tarvo-db prune-pictures: cannot remove {}: {}\n", file.string(), ec.message());
+            ++failures;
+        } else {
+            fmt::print("removed {}\n", file.string());
+        }
+    }
+    fmt::print(stderr, "{} files no row refers to ({:.1f} MB){}\n", unused.size(), bytes / 1e6,
+               remove ? (failures ? fmt::format(", {} not removed", failures) : std::string(", removed"))
+                      : std::string("; run again with --delete to remove them"));
+    return failures ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -160,5 +213,6 @@ int main(int argc, char** argv) {
     if (command == "demo") return demo_command(args);
     if (command == "backup") return backup_command(args);
     if (command == "variants") return variants_command(args);
+    if (command == "prune-pictures") return prune_pictures_command(args);
     return usage();
 }

@@ -6,7 +6,11 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -94,9 +98,87 @@ TEST(TarvoDb, BackupCopiesBothDatabasesWhileTheyAreWritten) {
 TEST(TarvoDb, RejectsBadCommandLines) {
     TempFolder temp;
     for (const char* args : {"", "init", "init a b", "frobnicate x", "demo db", "demo db --site", "demo db --site s --scale 0",
-                             "demo db --site s --scale x", "backup", "backup db"}) {
+                             "demo db --site s --scale x", "backup", "backup db", "prune-pictures",
+                             "prune-pictures site --remove", "prune-pictures site --delete x"}) {
         EXPECT_EQ(tarvo_db(args, temp.path), 64) << args;
     }
+}
+
+// Runs tarvo-db with the embedded database in db as its DB_* settings; returns its
+// standard output, or "exit N" when it fails.
+std::string tarvo_db_output(const std::string& args, const std::filesystem::path& cwd, const std::filesystem::path& db) {
+    std::string command = "cd '" + cwd.string() + "' && DB_DRIVER=sqlite DB_SERVER='" + db.string() + "' '" TARVO_DB_PROGRAM
+                          "' " + args + " 2>/dev/null";
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return "exit -1";
+    char buffer[4096];
+    while (std::size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+    int status = pclose(pipe);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "exit " + std::to_string(WEXITSTATUS(status));
+    return out;
+}
+
+TEST(TarvoDb, PrunePicturesListsAndRemovesOnlyWhatNoRowRefersTo) {
+    TempFolder temp;
+    ASSERT_EQ(tarvo_db("init db", temp.path), 0);
+    sql::Config config;
+    config.driver = "sqlite";
+    config.server = (temp.path / "db").string();
+    {
+        auto pool = sql::Pool::open(config);
+        ASSERT_TRUE(pool.ok());
+        for (const char* insert : {
+                 "INSERT INTO CONFIG.NEWPXR_PRODUCTDATAUPDATE (PRODUCT_TECHNAME, BRAND_NO, SERIE_NO, PD_STATUS, PD_IMG) "
+                 "VALUES ('T1', 'HON', '002', 'O', 'pd_used.png'), ('T2', 'HON', '002', 'O', NULL)",
+                 "INSERT INTO CONFIG.NEWPXR_PROMOTION_NEWS (PN_NAME, PN_IMG_1, PN_IMG_2) "
+                 "VALUES ('promotion', '1_0_used.png', NULL), ('news', 'n1.jpg', 'n2.jpg')",
+             }) {
+            ASSERT_TRUE(pool.value()->exec(insert, insert).ok()) << insert;
+        }
+    }
+    const std::filesystem::path images = temp.path / "site" / "images";
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    auto file = [&](const std::string& relative, bool recent = false) {
+        std::filesystem::create_directories((images / relative).parent_path());
+        std::ofstream(images / relative) << relative;
+        if (!recent) std::filesystem::last_write_time(images / relative, old);
+    };
+    const std::vector<std::string> unused = {
+        "news/n3.jpg", "news/n3.jpg.480w.webp",              // a deleted news item's picture
+        "pd_gone.png.960w.webp",                              // a variant whose picture is gone
+        "pd_old.jpg", "pd_old.jpg.480w.webp",                 // a model's older picture
+        "promotions/2_0_replaced.png",                        // a replaced promotion picture
+    };
+    for (const std::string& f : unused) file(f);
+    for (const char* kept : {"pd_used.png", "pd_used.png.480w.webp", "promotions/1_0_used.png", "news/n1.jpg",
+                             "news/n2.jpg", "news/n2.jpg.480w.webp", "model-placeholder.png",
+                             "model-placeholder.png.480w.webp", "logo_brand/Logo Honda.png", "page4.jpg",
+                             "promotions/.gitkeep"}) {
+        file(kept);
+    }
+    file("pd_just_uploaded.png", true);  // its row may not be written yet
+
+    std::string listed;
+    for (const std::string& f : unused) listed += "site/images/" + f + "\n";
+    EXPECT_EQ(tarvo_db_output("prune-pictures site", temp.path, temp.path / "db"), listed);
+    for (const std::string& f : unused) EXPECT_TRUE(std::filesystem::exists(images / f)) << "listing removed " << f;
+
+    std::string removed;
+    for (const std::string& f : unused) removed += "removed site/images/" + f + "\n";
+    EXPECT_EQ(tarvo_db_output("prune-pictures site --delete", temp.path, temp.path / "db"), removed);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(images)) {
+        if (entry.is_regular_file()) left.push_back(std::filesystem::relative(entry.path(), images).string());
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"logo_brand/Logo Honda.png", "model-placeholder.png",
+                                              "model-placeholder.png.480w.webp", "news/n1.jpg", "news/n2.jpg",
+                                              "news/n2.jpg.480w.webp", "page4.jpg", "pd_just_uploaded.png",
+                                              "pd_used.png", "pd_used.png.480w.webp", "promotions/.gitkeep",
+                                              "promotions/1_0_used.png"}));
+    EXPECT_EQ(tarvo_db_output("prune-pictures site", temp.path, temp.path / "db"), "");
+    EXPECT_EQ(tarvo_db_output("prune-pictures nowhere", temp.path, temp.path / "db"), "exit 1");
 }
 
 }  // namespace

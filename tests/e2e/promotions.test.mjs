@@ -128,3 +128,23 @@ test('deleting the selected promotions removes them everywhere', async () => {
   assert.deepEqual(staff.problems, []);
   assert.deepEqual(visitor.problems, []);
 });
+
+test('the name’s length is told in letters, and a name over the limit cannot be sent', async () => {
+  await visit(staff, '/backend_setting/main_promotion');
+  const name = staff.locator('#promoName');
+  const count = staff.locator('#promoNameCount');
+  const cases = [
+    ['', '0 ตัวอักษร · พิมพ์ภาษาไทยได้อีกราว 85 ตัวอักษร', false],
+    ['ข่าวดี', '6 ตัวอักษร · พิมพ์ภาษาไทยได้อีกราว 79 ตัวอักษร', false],
+    ['Honda Click 0%', '14 ตัวอักษร · พิมพ์ภาษาไทยได้อีกราว 80 ตัวอักษร', false],
+    ['ก'.repeat(85), '85 ตัวอักษร · พิมพ์ภาษาไทยได้อีกราว 0 ตัวอักษร', false],
+    ['ก'.repeat(87), '87 ตัวอักษร · ยาวเกินไป ต้องลบออกอีกราว 2 ตัวอักษรไทย', true],
+  ];
+  for (const [text, note, over] of cases) {
+    await name.fill(text);
+    assert.equal((await count.innerText()).trim(), note, text);
+    assert.equal(await name.evaluate((input) => input.validity.customError), over, text);
+  }
+  await name.fill('');
+  assert.deepEqual(staff.problems, []);
+});

@@ -48,12 +48,7 @@
   });
   let editing = null; // the row being changed, or null for a new item
 
-  function countBytes() {
-    const used = ui.bytes(title.value);
-    counter.textContent = `ใช้ไป ${used}/${TITLE_BYTES} ไบต์ (อักษรไทย 1 ตัวใช้ 3 ไบต์)`;
-    counter.classList.toggle('text-danger', used > TITLE_BYTES);
-    title.setCustomValidity(used > TITLE_BYTES ? 'หัวข้อยาวเกินไป' : '');
-  }
+  const countBytes = () => ui.countLetters(title, counter, TITLE_BYTES, 'หัวข้อยาวเกินไป');
   title.addEventListener('input', countBytes);
 
   function showSlotPicture(slot, url) {

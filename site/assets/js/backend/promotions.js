@@ -148,13 +148,18 @@
       showPreviews();
       ui.fillDefaults(form);
       form.classList.remove('was-validated');
+      checkName();
     });
   });
   ui.fillDefaults(form);
 
   const nameInput = document.getElementById('promoName');
-  const checkName = () => nameInput.setCustomValidity(ui.bytes(nameInput.value) > NAME_BYTES ? 'ชื่อยาวเกินไป' : '');
+  const nameCount = document.getElementById('promoNameCount');
+  function checkName() {
+    ui.countLetters(nameInput, nameCount, NAME_BYTES, 'ชื่อยาวเกินไป');
+  }
   nameInput.addEventListener('input', checkName);
+  checkName();
 
   form.addEventListener('submit', async (event) => {
     event.preventDefault();

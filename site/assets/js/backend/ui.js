@@ -81,6 +81,17 @@
   // Byte length in UTF-8, which is how the server limits titles (a Thai letter takes 3).
   const bytes = (text) => new TextEncoder().encode(text).length;
 
+  // A byte limit told in letters, as staff count: the letters typed and how many more
+  // Thai letters fit (or how many to take out). A Thai letter or mark takes 3 bytes.
+  function lengthNote(text, maxBytes) {
+    const used = bytes(text);
+    const letters = [...text].length;
+    if (used > maxBytes) {
+      return { over: true, text: `${letters} ตัวอักษร · ยาวเกินไป ต้องลบออกอีกราว ${Math.ceil((used - maxBytes) / 3)} ตัวอักษรไทย` };
+    }
+    return { over: false, text: `${letters} ตัวอักษร · พิมพ์ภาษาไทยได้อีกราว ${Math.floor((maxBytes - used) / 3)} ตัวอักษร` };
+  }
+
   // Reloads after a change the page cannot show in place, coming back to the same scroll
   // position and showing the message after the reload. Tables keep their own search,
   // order and page (table.js saves their state for the browser tab).
@@ -114,5 +125,13 @@
     if (label) label.textContent = input.checked ? onText : offText;
   }
 
-  window.TarvoUi = { confirm, busy, previewFile, fillDefaults, today, now, bytes, reloadKeepingPlace, syncSwitchText };
+  // Shows lengthNote() of an input in its counter and marks the input invalid when over.
+  function countLetters(input, counter, maxBytes, tooLong) {
+    const note = lengthNote(input.value, maxBytes);
+    counter.textContent = note.text;
+    counter.classList.toggle('text-danger', note.over);
+    input.setCustomValidity(note.over ? tooLong : '');
+  }
+
+  window.TarvoUi = { confirm, busy, previewFile, fillDefaults, today, now, bytes, countLetters, reloadKeepingPlace, syncSwitchText };
 })();

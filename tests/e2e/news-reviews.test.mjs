@@ -188,3 +188,35 @@ test('a video review is added, changed, shows on the home page, is hidden and de
   assert.deepEqual(staff.problems, []);
   assert.deepEqual(visitor.problems, []);
 });
+
+test('Escape does not throw away a written news item; the cancel button does, and an untouched dialog closes at once', async () => {
+  await visit(staff, '/backend_setting/main_news.html');
+  const dialog = staff.locator('#newsModal');
+  // Open once shown (the title has the focus): the dialog ignores keys while it fades in.
+  const open = async () => {
+    await staff.click('[data-action="create"]');
+    await staff.locator('#newsName:focus').waitFor();
+  };
+  await open();
+  await staff.keyboard.press('Escape');
+  await dialog.waitFor({ state: 'hidden' });
+
+  await open();
+  await staff.fill('#newsName', 'ข่าวที่ยังไม่ได้บันทึก');
+  await staff.keyboard.press('Escape');
+  await staff.locator('#newsModal [data-unsaved-note]').waitFor();
+  assert.match(await staff.locator('#newsModal [data-unsaved-note]').innerText(), /ยังไม่ได้บันทึกการแก้ไข/);
+  assert.equal(await dialog.isVisible(), true);
+  assert.equal(await staff.inputValue('#newsName'), 'ข่าวที่ยังไม่ได้บันทึก');
+  // A click beside the dialog keeps it too.
+  await staff.mouse.click(5, 5);
+  assert.equal(await dialog.isVisible(), true);
+
+  await dialog.locator('.modal-footer [data-bs-dismiss="modal"]').click();
+  await dialog.waitFor({ state: 'hidden' });
+  await open();
+  assert.equal(await staff.locator('#newsModal [data-unsaved-note]').isVisible(), false);
+  await staff.keyboard.press('Escape');
+  await dialog.waitFor({ state: 'hidden' });
+  assert.deepEqual(staff.problems, []);
+});

@@ -32,6 +32,7 @@
   const modalNode = document.getElementById('newsModal');
   const modal = window.bootstrap.Modal.getOrCreateInstance(modalNode);
   const form = document.getElementById('newsForm');
+  ui.keepUnsavedWork(modalNode, form);
   const title = document.getElementById('newsName');
   const counter = document.getElementById('newsNameCount');
   const errorBox = document.getElementById('newsFormError');

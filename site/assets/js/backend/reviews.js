@@ -115,6 +115,7 @@
   const modalNode = document.getElementById('reviewModal');
   const modal = window.bootstrap.Modal.getOrCreateInstance(modalNode);
   const form = document.getElementById('reviewForm');
+  ui.keepUnsavedWork(modalNode, form);
   const urlInput = document.getElementById('reviewUrl');
   const preview = document.getElementById('reviewPreview');
   const emptyPreview = preview.innerHTML;

@@ -125,6 +125,32 @@
     if (label) label.textContent = input.checked ? onText : offText;
   }
 
+  // An edited form in a dialog is not thrown away by Escape or a click beside the dialog:
+  // the dialog stays and says how to keep or drop the changes; an untouched one closes.
+  // The dialog is marked data-bs-backdrop="static" data-bs-keyboard="false", so that those
+  // two only ask to close (hidePrevented); its own close buttons close it as before.
+  function keepUnsavedWork(modalNode, form) {
+    let edited = false;
+    const note = document.createElement('p');
+    note.className = 'text-danger small mb-0 me-auto';
+    note.setAttribute('role', 'alert');
+    note.dataset.unsavedNote = '';
+    note.hidden = true;
+    note.textContent = 'ยังไม่ได้บันทึกการแก้ไข กด “บันทึก” เพื่อเก็บไว้ หรือ “ยกเลิก” เพื่อทิ้งการแก้ไข';
+    modalNode.querySelector('.modal-footer')?.prepend(note);
+    const markEdited = () => { edited = true; };
+    form.addEventListener('input', markEdited);
+    form.addEventListener('change', markEdited);
+    modalNode.addEventListener('show.bs.modal', () => {
+      edited = false;
+      note.hidden = true;
+    });
+    modalNode.addEventListener('hidePrevented.bs.modal', () => {
+      if (edited) note.hidden = false;
+      else window.bootstrap.Modal.getOrCreateInstance(modalNode).hide();
+    });
+  }
+
   // Shows lengthNote() of an input in its counter and marks the input invalid when over.
   function countLetters(input, counter, maxBytes, tooLong) {
     const note = lengthNote(input.value, maxBytes);
@@ -133,5 +159,5 @@
     input.setCustomValidity(note.over ? tooLong : '');
   }
 
-  window.TarvoUi = { confirm, busy, previewFile, fillDefaults, today, now, bytes, countLetters, reloadKeepingPlace, syncSwitchText };
+  window.TarvoUi = { confirm, busy, previewFile, fillDefaults, today, now, bytes, countLetters, keepUnsavedWork, reloadKeepingPlace, syncSwitchText };
 })();

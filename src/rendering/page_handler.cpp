@@ -105,6 +105,8 @@ tmpl::FuncMap page_functions(const http::StaticFiles& files, const std::filesyst
         return tmpl::Value::integer(sum);
     });
     functions["formatNumber"] = tmpl::func([](double value) { return formatNumber(value); });
+    functions["thaiDate"] = tmpl::func([](std::string_view text) { return thaiDateText(text); });
+    functions["thaiTime"] = tmpl::func([](std::string_view text) { return thaiTimeText(text); });
     functions["picture"] = picture_function(site);
     functions["asset"] = asset_function(files, site);
     return functions;

@@ -30,6 +30,13 @@ std::string thaiShortClockTime(const StoredTime& value);
 // "14:05"; empty only when NULL, so midnight shows as 00:00.
 std::string plainClockTime(const StoredTime& value);
 
+// Dates and times stored as text ("2026-11-26", "18:01:00", "2026-11-26 18:01:00", as the
+// back office writes its edit stamps) in the Thai forms: "26 พฤศจิกายน 2569",
+// "18:01:00 น.", "26 พฤศจิกายน 2569 18:01:00 น.". A text that is no such date or time is
+// given back unchanged, so nothing a row holds is hidden.
+std::string thaiDateText(std::string_view text);
+std::string thaiTimeText(std::string_view text);
+
 // A local time of the server's clock as a stored value.
 sql::DateTime fromLocalTime(const std::tm& local);
 // The server's local date and time as written to the database: "2025-01-05", "14:05:09".

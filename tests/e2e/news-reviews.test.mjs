@@ -107,7 +107,8 @@ test('changing the news item keeps the untouched picture and records the editor'
   assert.equal(await edited.count(), 1);
   assert.equal(await edited.getAttribute('data-img-1'), firstPicture);
   assert.match(await edited.getAttribute('data-img-2'), /^news_upd_\d+_2_inside-new\.png$/);
-  assert.match(await edited.locator('td').nth(6).innerText(), new RegExp(`แก้ไขโดย ${demoLogin().user} · \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d`));
+  // The edit stamp in the Thai forms: day, Thai month, Buddhist-era year, clock with น.
+  assert.match(await edited.locator('td').nth(6).innerText(), new RegExp(`แก้ไขโดย ${demoLogin().user} · \\d{1,2} \\S+ 25\\d\\d \\d\\d:\\d\\d:\\d\\d น\\.`));
 
   const home = await homeNews();
   assert.equal(home[0].title, NEWS_EDITED);

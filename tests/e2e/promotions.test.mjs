@@ -129,7 +129,7 @@ test('deleting the selected promotions removes them everywhere', async () => {
   assert.deepEqual(visitor.problems, []);
 });
 
-test('the name’s length is told in letters, and a name over the limit cannot be sent', async () => {
+test('the name’s length is told in letters (a name over the limit cannot be sent), dates and times in the Thai forms', async () => {
   await visit(staff, '/backend_setting/main_promotion');
   const name = staff.locator('#promoName');
   const count = staff.locator('#promoNameCount');
@@ -146,5 +146,16 @@ test('the name’s length is told in letters, and a name over the limit cannot b
     assert.equal(await name.evaluate((input) => input.validity.customError), over, text);
   }
   await name.fill('');
+
+  // The date and time fields say their value in the Thai forms.
+  const today = await staff.inputValue('#promoDate');
+  const [y, m, d] = today.split('-').map(Number);
+  assert.equal(await staff.locator('#promoDateThaiForm').innerText(),
+    new Intl.DateTimeFormat('th-TH', { dateStyle: 'full' }).format(new Date(y, m - 1, d)));
+  assert.match(await staff.locator('#promoDateThaiForm').innerText(), new RegExp(`พ.ศ. ${y + 543}$`));
+  await staff.fill('#promoDate', '2026-01-05');
+  assert.equal(await staff.locator('#promoDateThaiForm').innerText(), 'วันจันทร์ที่ 5 มกราคม พ.ศ. 2569');
+  await staff.fill('#promoTime', '18:01:00');
+  assert.equal(await staff.locator('#promoTimeThaiForm').innerText(), '18:01:00 น.');
   assert.deepEqual(staff.problems, []);
 });

@@ -98,6 +98,9 @@ function checkTypes(set, rootType, errors) {
       case 'asset':
         if (args.length !== 1 || !['text', 'any'].includes(args[0].k)) err(file, line, `asset needs one address, got ${args.map(describe).join(', ')}`);
         return text;
+      case 'thaiDate': case 'thaiTime':
+        if (args.length !== 1 || !['text', 'any'].includes(args[0].k)) err(file, line, `${name} needs one text, got ${args.map(describe).join(', ')}`);
+        return text;
       case 'formatNumber':
         // The server's formatNumber takes a decimal (prices); a count is no price.
         if (args.length !== 1 || !['float', 'any'].includes(args[0].k)) err(file, line, `formatNumber needs one decimal number, got ${args.map(describe).join(', ')}`);

@@ -346,6 +346,8 @@ export function formatNumber(x) {
   return `${int.replace(/\B(?=(\d{3})+(?!\d))/g, ',')}.${dec}`;
 }
 
+const THAI_MONTHS = ['มกราคม', 'กุมภาพันธ์', 'มีนาคม', 'เมษายน', 'พฤษภาคม', 'มิถุนายน', 'กรกฎาคม', 'สิงหาคม', 'กันยายน', 'ตุลาคม', 'พฤศจิกายน', 'ธันวาคม'];
+
 const FUNCS = {
   and: (...a) => { for (const v of a) if (!truth(v)) return v; return a[a.length - 1]; },
   or: (...a) => { for (const v of a) if (truth(v)) return v; return a[a.length - 1]; },
@@ -362,6 +364,13 @@ const FUNCS = {
   printf: (f, ...a) => { let i = 0; return f.replace(/%(\.\d+)?[sdvf%]/g, (m, p) => (m === '%%' ? '%' : p ? Number(a[i++]).toFixed(Number(p.slice(1))) : String(a[i++]))); },
   add: (a, b) => a + b,
   formatNumber,
+  thaiDate: (t) => {
+    const m = /^(\d{4})-(\d{2})-(\d{2})(?:[ T](\d{2}):(\d{2})(?::(\d{2}))?)?$/.exec(t ?? '');
+    if (!m || m[2] < 1 || m[2] > 12) return t;
+    const date = `${Number(m[3])} ${THAI_MONTHS[m[2] - 1]} ${Number(m[1]) + 543}`;
+    return m[4] ? `${date} ${m[4]}:${m[5]}${m[6] ? `:${m[6]}` : ''} น.` : date;
+  },
+  thaiTime: (t) => (/^\d{2}:\d{2}(:\d{2})?$/.test(t ?? '') ? `${t} น.` : t),
   // Previews have no picture files: pictures show as stored, without size or variants.
   picture: () => ({ Width: 0, Height: 0, Variants: [] }),
   asset: (address) => address,

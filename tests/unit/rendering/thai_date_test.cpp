@@ -70,3 +70,28 @@ TEST(ThaiDate, StorageFormsOfTheServerClock) {
     EXPECT_EQ(storageTime(t), "14:05:09");
     EXPECT_EQ(thaiLongDate(fromLocalTime(t)), "5 มกราคม 2568");
 }
+
+TEST(ThaiDate, StoredTextsInTheThaiFormsAndAnythingElseAsItIs) {
+    struct Case {
+        const char* text;
+        const char* date;  // thaiDateText
+        const char* time;  // thaiTimeText
+    } cases[] = {
+        {"2026-11-26", "26 พฤศจิกายน 2569", "2026-11-26"},
+        {"2026-01-05 18:01:00", "5 มกราคม 2569 18:01:00 น.", "2026-01-05 18:01:00"},
+        {"2026-12-31T23:59", "31 ธันวาคม 2569 23:59 น.", "2026-12-31T23:59"},
+        {"18:01:00", "18:01:00", "18:01:00 น."},
+        {"07:05", "07:05", "07:05 น."},
+        {"", "", ""},
+        {"2026-13-01", "2026-13-01", "2026-13-01"},
+        {"2026-11-26 25:00:00", "2026-11-26 25:00:00", "2026-11-26 25:00:00"},
+        {"2026-11-26 18:01:00 extra", "2026-11-26 18:01:00 extra", "2026-11-26 18:01:00 extra"},
+        {"24:00:00", "24:00:00", "24:00:00"},
+        {"18:01:0", "18:01:0", "18:01:0"},
+        {"26/11/2026", "26/11/2026", "26/11/2026"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(thaiDateText(c.text), c.date) << c.text;
+        EXPECT_EQ(thaiTimeText(c.text), c.time) << c.text;
+    }
+}

@@ -71,11 +71,40 @@
     const d = new Date();
     return `${pad(d.getHours())}:${pad(d.getMinutes())}:${pad(d.getSeconds())}`;
   }
+  // Date and time fields show the Thai form of their value below them ("วันพฤหัสบดีที่ 26
+  // พฤศจิกายน พ.ศ. 2569", "18:01:00 น."): the browser's own picker follows the language of
+  // the browser, often a Gregorian date in English. What is sent stays the field's value.
+  const DATE_TIME = 'input[type="date"], input[type="time"]';
+  const thaiDateFormat = new Intl.DateTimeFormat('th-TH', { dateStyle: 'full' });
+  function thaiForm(input) {
+    if (!input.value) return '';
+    if (input.type === 'time') return `${input.value} น.`;
+    const [y, m, d] = input.value.split('-').map(Number);
+    return thaiDateFormat.format(new Date(y, m - 1, d));
+  }
+  function showThaiForm(input) {
+    const id = `${input.id}ThaiForm`;
+    let caption = document.getElementById(id);
+    if (!caption) {
+      caption = document.createElement('div');
+      caption.className = 'form-text';
+      caption.id = id;
+      caption.dataset.thaiForm = '';
+      input.after(caption);
+      input.setAttribute('aria-describedby', [input.getAttribute('aria-describedby'), id].filter(Boolean).join(' '));
+    }
+    caption.textContent = thaiForm(input);
+  }
+  document.addEventListener('input', (event) => {
+    if (event.target.matches?.(DATE_TIME) && event.target.id) showThaiForm(event.target);
+  });
+
   // Fills <input data-default="today|now"> with the local date or time.
   function fillDefaults(root = document) {
     for (const input of root.querySelectorAll('[data-default]')) {
       input.value = input.dataset.default === 'today' ? today() : now();
     }
+    for (const input of root.querySelectorAll(DATE_TIME)) if (input.id) showThaiForm(input);
   }
 
   // Byte length in UTF-8, which is how the server limits titles (a Thai letter takes 3).

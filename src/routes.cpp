@@ -2,6 +2,7 @@
 
 #include "catalogue_admin/routes.hpp"
 #include "core/auth.hpp"
+#include "dashboard/dashboard.hpp"
 #include "promotions/routes.hpp"
 #include "public_site/routes.hpp"
 #include "rendering/page_handler.hpp"
@@ -28,6 +29,7 @@ void add_page_providers(rendering::Providers& providers) {
     catalogue_admin::add_page_providers(providers);  // back-office catalogue pages
     reviews::add_page_providers(providers);          // back-office review list
     promotions::add_page_providers(providers);       // back-office promotion and news lists
+    dashboard::add_page_providers(providers);        // back-office start page
 }
 
 void add_routes(http::Router& r, const core::App& app, const http::StaticFiles& files,

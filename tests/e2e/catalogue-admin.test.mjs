@@ -223,3 +223,23 @@ test('the family overview, built when opened, selects a whole family', async () 
   await overview.locator('summary').click();
   assert.deepEqual(staff.problems, []);
 });
+
+test('each count of the start page opens its catalogue page filtered to what it counted', async () => {
+  await visit(staff, '/backend_setting/main.html');
+  const stats = staff.locator('.area-stats').first();
+  const links = await stats.locator('a').evaluateAll((as) => as.map((a) => ({
+    href: a.getAttribute('href'), count: Number(a.querySelector('strong').textContent),
+  })));
+  assert.equal(links.length, 4);
+  const expected = { shown: ['shown', ''], hidden: ['hidden', ''], 'no-picture': ['no-picture', ''], 'no-type': ['', '-'] };
+  for (const { href, count } of links) {
+    const show = new URL(href, 'http://x').searchParams.get('show');
+    await visit(staff, href);
+    assert.equal(new URL(staff.url()).search, '', 'the address drops ?show= once applied');
+    assert.deepEqual([await staff.inputValue('#filterVisibility'), await staff.inputValue('#filterType')], expected[show], show);
+    const rows = await staff.locator('#catalogueTable').evaluate((t) => window.DataTable.Api(t).rows({ search: 'applied' }).count());
+    assert.equal(rows, count, show);
+  }
+  await staff.click('[data-filter-reset]');
+  assert.deepEqual(staff.problems, []);
+});

@@ -37,6 +37,10 @@ export const ProductReview = record('ProductReview', {
 export const NewsType = record('NewsType', texts('PNT_TYPE', 'PNT_TYPENAME'));
 export const NewsGroup = record('NewsGroup', texts('PNS_STATUS', 'PNS_STATUSNAME'));
 export const Province = record('Province', texts('PR_CODE', 'PR_NAME'));
+const bool = { k: 'bool' };
+export const CatalogueCount = record('CatalogueCount', {
+  Page: text, Known: bool, Total: int, Shown: int, Hidden: int, NoPicture: int, NoType: int,
+});
 export const BrandEntry = map('brand entry', texts('BrandName'));
 export const ProductTypeEntry = map('product type entry', texts('PT_NO', 'PT_NAME'));
 
@@ -78,7 +82,10 @@ export const PAGES = {
   'product_ev.html': evPage,
   'product_used_ev.html': evPage,
   'backend_setting/index.html': {},
-  'backend_setting/main.html': {},
+  'backend_setting/main.html': {
+    NewFuel: CatalogueCount, UsedFuel: CatalogueCount, NewEv: CatalogueCount, UsedEv: CatalogueCount,
+    OpenPromotions: int, OpenNews: int,
+  },
   'backend_setting/main_motorcycle_fuel.html': catalogueResult,
   'backend_setting/main_used_motorcycle_fuel.html': catalogueResult,
   'backend_setting/main_motorcycle_ev.html': catalogueResult,

@@ -295,6 +295,15 @@
   } catch {
     /* no saved filters */
   }
+  // A count of the start page opens the page filtered to what it counted (?show=…), over
+  // the filters kept for the tab; the address then drops it, so a reload keeps later choices.
+  const SHOW = { shown: { visibility: 'shown' }, hidden: { visibility: 'hidden' }, 'no-picture': { visibility: 'no-picture' }, 'no-type': { type: '-' } };
+  const shown = SHOW[new URLSearchParams(location.search).get('show')];
+  if (shown) {
+    for (const [name, select] of Object.entries(filters)) select.value = shown[name] || '';
+    table.search('');
+    history.replaceState(null, '', location.pathname);
+  }
   function saveFilters() {
     const values = Object.fromEntries(Object.entries(filters).map(([k, s]) => [k, s.value]));
     sessionStorage.setItem(FILTER_KEY, JSON.stringify(values));
@@ -310,7 +319,8 @@
     saveFilters();
     table.search('').draw();
   });
-  if (Object.values(filters).some((select) => select.value)) table.draw(false);
+  if (shown) saveFilters();
+  if (shown || Object.values(filters).some((select) => select.value)) table.draw(false);
 
   // --- selection and bulk actions ----------------------------------------------------
 

@@ -1,0 +1,40 @@
+// The back office's start page (backend_setting/main): how the catalogue and the content
+// stand, as counts that lead to the lists behind them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/app.hpp"
+#include "public_site/catalogue.hpp"
+#include "reflect/record.hpp"
+#include "rendering/providers.hpp"
+
+namespace dashboard {
+
+// One catalogue page's models: all of them, those on the public page, the others, and
+// those still without a picture or a product type.
+struct CatalogueCount {
+    std::string Page;    // the back-office page of that catalogue
+    bool Known = false;  // false when the catalogue could not be read
+    std::int64_t Total = 0;
+    std::int64_t Shown = 0;
+    std::int64_t Hidden = 0;
+    std::int64_t NoPicture = 0;
+    std::int64_t NoType = 0;
+};
+TARVO_RECORD(CatalogueCount, Page, Known, Total, Shown, Hidden, NoPicture, NoType)
+
+CatalogueCount count_catalogue(const std::vector<public_site::MotorcycleFuel>& models);
+
+// Keys: NewFuel, UsedFuel, NewEv, UsedEv (CatalogueCount); OpenPromotions and OpenNews
+// (integers, -1 when unknown). Nothing fails the page: a count that cannot be read is
+// shown as unknown.
+std::optional<rendering::PageData> dashboard_data(const core::App& app, std::string_view page);
+
+void add_page_providers(rendering::Providers& providers);
+
+}  // namespace dashboard

@@ -52,6 +52,12 @@ test('every public page loads cleanly, with its heading, menus and content', asy
       }
       if (path.startsWith('/product_')) {
         assert.ok(await page.locator('[data-card]').count() > 0, 'models listed');
+        // The head asks early for the picture of the first card, the one the card shows.
+        const preloaded = await page.locator('link[rel="preload"][as="image"]').evaluateAll((ls) => ls
+          .flatMap((l) => l.imageSrcset.split(',').map((c) => new URL(c.trim().split(' ')[0], location.href).href)));
+        const first = page.locator('[data-card] img').first();
+        await page.waitForFunction((img) => img.complete && img.currentSrc, await first.elementHandle());
+        assert.ok(preloaded.includes(await first.evaluate((img) => img.currentSrc)), `${path}: ${preloaded.join(' ')}`);
         const price = (await page.locator('.model-card__price').first().textContent()).replace(/\s+/g, ' ').trim();
         assert.match(price, /^ราคา \d{1,3}(,\d{3})*\.\d\d บาท$/, 'prices shown as money');
       }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <semaphore>
@@ -134,6 +135,11 @@ Derived derive(std::string_view content) { return derive_in_slot(content, false)
 
 std::string problem(std::string_view content) { return derive_in_slot(content, true).error; }
 
+// File times of two files written in turn need not be in order: the kernel may stamp a
+// file with a clock tick that is older than the other file's fine-grained time. Variants
+// written within this much before their picture count as made from it.
+constexpr std::chrono::milliseconds kTimestampSlack{100};
+
 std::vector<int> current_variants(const std::filesystem::path& original, int width) {
     std::vector<int> widths;
     std::error_code ec;
@@ -142,7 +148,7 @@ std::vector<int> current_variants(const std::filesystem::path& original, int wid
     const std::string name = original.filename().string();
     for (int w : variant_widths(width)) {
         const auto made = std::filesystem::last_write_time(original.parent_path() / variant_name(name, w), ec);
-        if (!ec && made >= modified) widths.push_back(w);
+        if (!ec && made >= modified - kTimestampSlack) widths.push_back(w);
     }
     return widths;
 }

@@ -52,10 +52,27 @@ test('hiding a family takes its models off the public page; showing it brings th
   const family = before.filter((c) => c.family === first.family && c.brand === first.brand);
   assert.ok(family.length >= 1);
 
+  // The family's switch shows on its first row only; the others say the family decides.
+  await tableSearch(staff, first.family);
+  const visibleSwitches = await staff.locator('#catalogueTable tbody tr').evaluateAll((trs, { brand, family }) => trs
+    .filter((tr) => tr.cells[2].innerText.split('\n')[0].trim() === brand && tr.cells[3].innerText.split('\n')[0].trim() === family)
+    .map((tr) => tr.querySelector('[data-action="family"]').checkVisibility()), { brand: first.brand, family: first.family });
+  assert.equal(visibleSwitches.filter(Boolean).length, 1, `one family switch among ${visibleSwitches.length} rows`);
+  assert.equal(visibleSwitches[0], true);
+
   const row = await adminRow(first);
   const familySwitch = row.locator('[data-action="family"]');
   assert.equal(await familySwitch.isChecked(), true);
-  const hidden = await call(staff, '/api/update_family_status', () => familySwitch.click());
+  // Hiding a whole family asks first; saying no changes nothing.
+  await familySwitch.click();
+  assert.match(await staff.locator('#confirmMessage').innerText(), new RegExp(`ซ่อนกลุ่มรุ่น .+ ทั้ง \\d+ รุ่นจากหน้าเว็บ`));
+  await staff.locator('#confirmModal.show [data-bs-dismiss="modal"]').first().click();
+  await staff.locator('#confirmModal').waitFor({ state: 'hidden' });
+  assert.equal(await familySwitch.isChecked(), true);
+  const hidden = await call(staff, '/api/update_family_status', async () => {
+    await familySwitch.click();
+    await confirmDialog(staff);
+  });
   assert.deepEqual(hidden.body, { success: true });
   assert.equal(await familySwitch.isChecked(), false);
   await textBecomes(row.locator('[data-web-badge]'), 'ไม่แสดง');

@@ -7,6 +7,8 @@
 #include "core/app.hpp"
 #include "core/auth_sql.hpp"
 #include "demo.hpp"
+#include "pictures/picture_index.hpp"
+#include "pictures/variants.hpp"
 #include "public_site/catalogue.hpp"
 #include "public_site/catalogue_pages.hpp"
 #include "public_site/branches.hpp"
@@ -390,6 +392,20 @@ TEST_F(DemoTest, EveryLogoOfTheLogoTableIsAPictureOfItsKind) {
         else
             EXPECT_TRUE(start.starts_with("\x89PNG\r\n\x1a\n")) << logo;
     }
+}
+
+TEST_F(DemoTest, EveryPictureHasTheVariantsThePagesOffer) {
+    // As a page asks: a variant older than its picture would be taken for a stale one.
+    pictures::PictureIndex index(site());
+    std::size_t checked = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(site() / "images")) {
+        const std::string name = entry.path().filename().string();
+        if (!entry.is_regular_file() || name.starts_with('.') || pictures::is_variant_name(name)) continue;
+        const std::string relative = std::filesystem::relative(entry.path(), site()).string();
+        EXPECT_FALSE(index.find(relative).variants.empty()) << relative;
+        ++checked;
+    }
+    EXPECT_GT(checked, 300u);
 }
 
 TEST_F(DemoTest, ContentIsMixedInStateAndReviewLinksComeInEveryFormTheHomePageReads) {

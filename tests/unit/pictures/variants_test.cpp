@@ -124,3 +124,16 @@ TEST(Variants, AFolderGetsTheVariantsItsPicturesLack) {
 }
 
 }  // namespace
+
+TEST(Variants, AVariantStampedATickBeforeItsPictureIsCurrentOneOlderIsNot) {
+    TempDir dir;
+    const fs::path picture = dir.write("a.png", test_png("a", 500, 100));
+    ASSERT_EQ(pictures::write_variants(picture, pictures::derive(read_file(picture))), "");
+    const fs::path variant = dir.path() / pictures::variant_name("a.png", 480);
+    const auto picture_time = fs::last_write_time(picture);
+    // File times of two files written in turn may come out of order by a clock tick.
+    fs::last_write_time(variant, picture_time - std::chrono::milliseconds(5));
+    EXPECT_EQ(pictures::current_variants(picture, 500), (std::vector<int>{480, 500}));
+    fs::last_write_time(variant, picture_time - std::chrono::seconds(2));
+    EXPECT_EQ(pictures::current_variants(picture, 500), std::vector<int>{500});
+}

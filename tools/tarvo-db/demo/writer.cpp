@@ -15,6 +15,7 @@
 #include <exception>
 #include <fstream>
 #include <map>
+#include <set>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -143,8 +144,10 @@ sql::Result<PictureReport> write_pictures(const std::filesystem::path& site, con
     if (!failure.empty()) return sql::Error{failure, ""};
     report.drawn = to_draw.size();
 
+    // A file ordered twice (a logo two brands share) is written once.
+    std::set<std::filesystem::path> written;
     for (std::size_t i = 0; i < orders.size(); ++i) {
-        if (slot_of_order[i] == SIZE_MAX) continue;
+        if (slot_of_order[i] == SIZE_MAX || !written.insert(orders[i].relative).second) continue;
         const std::filesystem::path file = site / orders[i].relative;
         std::error_code ec;
         std::filesystem::create_directories(file.parent_path(), ec);

@@ -90,7 +90,8 @@
       { data: 'Price', type: 'num', className: 'text-end text-nowrap', render: (price, kind) => (kind === 'display' ? money.format(price) : price) },
       { data: 'Count', type: 'num', className: 'text-end' },
       { data: null, type: 'string-utf8', render: (m, kind, _row, meta) => (kind === 'display' ? typeCell(m, meta.row) : typeOf(m)?.PT_NAME || '') },
-      displayOnly((m, row) => switchCell('family', `fml-${row}`, m.FmlStatus === SHOWN, `แสดงกลุ่มรุ่น ${m.ModelFName}`)),
+      displayOnly((m, row) => switchCell('family', `fml-${row}`, m.FmlStatus === SHOWN, `แสดงกลุ่มรุ่น ${m.ModelFName}`)
+        + `<span class="family-repeat__note small text-body-secondary">${m.FmlStatus === SHOWN ? 'แสดง' : 'ซ่อน'} ตามกลุ่ม</span>`),
       displayOnly((m, row) => switchCell('model', `pd-${row}`, m.PdStatus === SHOWN, `แสดงรุ่น ${m.ModelName}`)),
       displayOnly(webBadge),
     ],
@@ -110,6 +111,19 @@
   const allIndexes = () => table.rows().indexes().toArray();
   const familyKey = (m) => `${trim(m.BrandNo)}|${trim(m.FmlNo)}|${trim(m.SerieNo)}`;
   const product = (m) => ({ brand: m.BrandNo, fml: m.FmlNo, tech: m.ProductTechName, serie: m.SerieNo });
+
+  // The family switch shows once per family on the page on screen, on its first row; the
+  // family's other rows say that the switch above decides.
+  function markFamilyRepeats() {
+    const seen = new Set();
+    for (const i of table.rows({ page: 'current' }).indexes().toArray()) {
+      const key = familyKey(modelAt(i));
+      table.row(i).node()?.classList.toggle('family-repeat', seen.has(key));
+      seen.add(key);
+    }
+  }
+  table.on('draw', markFamilyRepeats);
+  markFamilyRepeats();
 
   // The server creates a model's settings row on its first type or picture, and a row it
   // creates that way is shown ("O"). A model with no status, type or picture has no row yet.
@@ -136,18 +150,24 @@
   async function changeFamily(index, input) {
     const m = modelAt(index);
     const status = input.checked ? SHOWN : HIDDEN;
+    const name = m.ModelFName || m.FmlNo;
+    const key = familyKey(m);
+    const family = allIndexes().filter((i) => familyKey(modelAt(i)) === key);
+    // One switch moves every model of the family: hiding asks first.
+    if (status === HIDDEN && !(await ui.confirm(`ซ่อนกลุ่มรุ่น ${name} ทั้ง ${family.length} รุ่นจากหน้าเว็บ?`, 'ซ่อนกลุ่มรุ่น'))) {
+      undoSwitch(input, true);
+      input.focus();
+      return;
+    }
     input.disabled = true;
     const result = await api.postForm('/api/update_family_status', {
       BRAND_NO: m.BrandNo, FML_NO: m.FmlNo, SERIE_NO: m.SerieNo, NEW_STATUS: status,
     });
     input.disabled = false;
-    const name = m.ModelFName || m.FmlNo;
     if (!api.report(result, input.checked ? `แสดงกลุ่มรุ่น ${name} แล้ว` : `ซ่อนกลุ่มรุ่น ${name} แล้ว`, 'บันทึกการแสดงกลุ่มรุ่นไม่สำเร็จ')) {
       undoSwitch(input, m.FmlStatus === SHOWN);
       return;
     }
-    const key = familyKey(m);
-    const family = allIndexes().filter((i) => familyKey(modelAt(i)) === key);
     for (const i of family) modelAt(i).FmlStatus = status;
     redraw(family, { index, action: 'family' });
   }

@@ -68,7 +68,7 @@ test('hiding a family takes its models off the public page; showing it brings th
   assert.match(await staff.locator('#confirmMessage').innerText(), new RegExp(`ซ่อนกลุ่มรุ่น .+ ทั้ง \\d+ รุ่นจากหน้าเว็บ`));
   await staff.locator('#confirmModal.show [data-bs-dismiss="modal"]').first().click();
   await staff.locator('#confirmModal').waitFor({ state: 'hidden' });
-  assert.equal(await familySwitch.isChecked(), true);
+  await staff.waitForFunction((input) => input.checked, await familySwitch.elementHandle());
   const hidden = await call(staff, '/api/update_family_status', async () => {
     await familySwitch.click();
     await confirmDialog(staff);

@@ -154,7 +154,7 @@ test('a video review is added, changed, shows on the home page, is hidden and de
   await tableSearch(staff, REVIEW);
   const row = staff.locator('#reviewTable tbody tr[data-id]');
   assert.equal(await row.count(), 1);
-  assert.match(await row.locator('td').nth(3).innerText(), /^\d{1,2} \S+ 25\d\d\n\d\d:\d\d น\.$/);
+  assert.match(await row.locator('td').nth(4).innerText(), /^\d{1,2} \S+ 25\d\d\n\d\d:\d\d น\.$/);
   let home = await homeReviews();
   assert.deepEqual(home[0], { title: REVIEW, video: VIDEO_ID, thumb: `https://img.youtube.com/vi/${VIDEO_ID}/maxresdefault.jpg` });
 
@@ -168,7 +168,7 @@ test('a video review is added, changed, shows on the home page, is hidden and de
   });
   await tableSearch(staff, REVIEW_EDITED);
   assert.equal(await row.count(), 1);
-  assert.match(await row.locator('td').nth(4).innerText(), new RegExp(`แก้ไขโดย ${demoLogin().user}`));
+  assert.match(await row.locator('td').nth(5).innerText(), new RegExp(`แก้ไขโดย ${demoLogin().user}`));
   home = await homeReviews();
   assert.equal(home[0].title, REVIEW_EDITED);
 
@@ -219,5 +219,31 @@ test('Escape does not throw away a written news item; the cancel button does, an
   assert.equal(await staff.locator('#newsModal [data-unsaved-note]').isVisible(), false);
   await staff.keyboard.press('Escape');
   await dialog.waitFor({ state: 'hidden' });
+  assert.deepEqual(staff.problems, []);
+});
+
+test('selected reviews are hidden and shown again in one go', async () => {
+  await visit(staff, '/backend_setting/main_product_review.html');
+  await tableSearch(staff, '');
+  const shownRows = staff.locator('#reviewTable tbody tr[data-status="O"]');
+  assert.ok(await shownRows.count() >= 2, 'two reviews on show');
+  const names = [];
+  for (const tr of (await shownRows.all()).slice(0, 2)) {
+    names.push(await tr.getAttribute('data-name'));
+    await tr.locator('.row-select').check();
+  }
+  assert.equal((await staff.locator('#bulkCount').innerText()).trim(), 'เลือก 2 รายการ');
+  const switches = names.map((name) => staff.locator(`#reviewTable tbody tr[data-name="${name}"] [data-action="toggle"]`));
+
+  await staff.click('[data-bulk-status="C"]');
+  for (const s of switches) await staff.waitForFunction((input) => !input.checked, await s.elementHandle());
+  const home = (await homeReviews()).map((r) => r.title);
+  for (const name of names) assert.ok(!home.includes(name), `${name} is off the home page`);
+
+  await staff.click('[data-bulk-status="O"]');
+  for (const s of switches) await staff.waitForFunction((input) => input.checked, await s.elementHandle());
+  const back = (await homeReviews()).map((r) => r.title);
+  for (const name of names) assert.ok(back.includes(name), `${name} is back on the home page`);
+  await staff.click('[data-clear-selection]');
   assert.deepEqual(staff.problems, []);
 });

@@ -33,10 +33,10 @@
   }
 
   const table = window.TarvoTable.create(tableEl, {
-    order: [[3, 'desc']],
+    order: [[4, 'desc']],
     columnDefs: [
-      { targets: [0, 5, 6], orderable: false, searchable: false },
-      { targets: [3], className: 'dt-left' },
+      { targets: [0, 1, 6, 7], orderable: false, searchable: false },
+      { targets: [4], className: 'dt-left' },
     ],
   });
   if (!table) return;
@@ -77,12 +77,77 @@
       if (!(await ui.confirm(`ลบรีวิว “${tr.dataset.name}” ถาวร? รายการที่ลบแล้วกู้คืนไม่ได้`, 'ลบถาวร'))) return;
       const result = await api.postJSON('/api/product_review/delete', { id: Number(tr.dataset.id) });
       if (!api.report(result, `ลบรีวิว “${tr.dataset.name}” แล้ว`, 'ลบรีวิวไม่สำเร็จ')) return;
+      selection.forget(tr);
       table.row(tr).remove().draw(false);
     } else if (button.dataset.action === 'edit') {
       open(tr);
     } else if (button.dataset.action === 'preview') {
       play(tr);
     }
+  });
+
+  // --- selected rows -------------------------------------------------------------------
+
+  const selection = window.TarvoTable.selection(table, {
+    bar: document.getElementById('bulkBar'),
+    count: document.getElementById('bulkCount'),
+    selectAll: document.getElementById('selectAll'),
+  });
+  document.querySelector('[data-clear-selection]')?.addEventListener('click', () => selection.clear());
+
+  // The endpoints take one review per call: a failed one stops the run, and the reviews
+  // already changed stay changed (and show so).
+  async function eachChosen(button, trs, act, failure) {
+    const done = ui.busy(button, 'กำลังบันทึก…');
+    let changed = 0;
+    for (const tr of trs) {
+      const result = await act(tr);
+      if (!result.ok) {
+        api.report(result, '', `${failure} “${tr.dataset.name}” (สำเร็จแล้ว ${changed} รายการ)`);
+        break;
+      }
+      changed += 1;
+    }
+    done();
+    return changed;
+  }
+
+  for (const button of document.querySelectorAll('[data-bulk-status]')) {
+    button.addEventListener('click', async () => {
+      const status = button.dataset.bulkStatus;
+      const verb = status === 'O' ? 'แสดง' : 'ซ่อน';
+      const chosen = selection.rows().filter((tr) => (tr.dataset.status === 'O' ? 'O' : 'C') !== status);
+      if (chosen.length === 0) {
+        api.toast('info', `รีวิวที่เลือก${verb}อยู่แล้ว`, '', '');
+        return;
+      }
+      const changed = await eachChosen(button, chosen, async (tr) => {
+        const result = await api.postJSON('/api/product_review/toggle-status', { id: Number(tr.dataset.id), status });
+        if (result.ok) {
+          tr.dataset.status = status;
+          paint(tr);
+        }
+        return result;
+      }, `${verb}รีวิวไม่สำเร็จ:`);
+      if (changed === chosen.length) api.toast('success', `${verb}รีวิว ${changed} รายการแล้ว`, '', '');
+    });
+  }
+
+  const deleteButton = document.querySelector('[data-bulk-delete]');
+  deleteButton?.addEventListener('click', async () => {
+    const chosen = selection.rows();
+    if (chosen.length === 0) return;
+    if (!(await ui.confirm(`ลบรีวิว ${chosen.length} รายการถาวร? รายการที่ลบแล้วกู้คืนไม่ได้`, 'ลบถาวร'))) return;
+    const changed = await eachChosen(deleteButton, chosen, async (tr) => {
+      const result = await api.postJSON('/api/product_review/delete', { id: Number(tr.dataset.id) });
+      if (result.ok) {
+        selection.forget(tr);
+        table.row(tr).remove();
+      }
+      return result;
+    }, 'ลบรีวิวไม่สำเร็จ:');
+    table.draw(false);
+    if (changed === chosen.length) api.toast('success', `ลบรีวิว ${changed} รายการแล้ว`, '', '');
   });
 
   // --- video of a row ----------------------------------------------------------------

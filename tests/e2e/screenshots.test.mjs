@@ -51,6 +51,13 @@ async function shoot(t, pages, size, label, loggedIn) {
       await visit(page, path);
       if (name === 'branches') await page.locator('#branchStatus[data-kind="done"]').waitFor();
       await checkView(page, `${label} ${name}`);
+      if (loggedIn && size === PHONE) {
+        // Lists are stacked cards on a phone: every switch, box and button of a row in reach.
+        const outside = await page.evaluate(() => [...document.querySelectorAll('table[data-admin-table] tbody tr:first-child :is(button, input)')]
+          .filter((el) => { const r = el.getBoundingClientRect(); return r.width > 0 && (r.left < 0 || r.right > document.documentElement.clientWidth); })
+          .map((el) => el.outerHTML.slice(0, 100)));
+        assert.deepEqual(outside, [], `${label} ${name}: controls beside the screen`);
+      }
       await screenshot(page, `${label}-${name}`);
     });
   }

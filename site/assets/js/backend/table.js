@@ -41,7 +41,7 @@
   // reload after saving comes back to the same view, and a new tab starts fresh.
   function create(tableEl, options = {}) {
     if (!window.DataTable) return null;
-    return new window.DataTable(tableEl, {
+    const table = new window.DataTable(tableEl, {
       language: LANGUAGE,
       stateSave: true,
       stateDuration: -1,
@@ -50,6 +50,21 @@
       autoWidth: false,
       ...options,
     });
+    labelCells(table);
+    table.on('draw', () => labelCells(table));
+    return table;
+  }
+
+  // Each cell of the rows on screen names its column (data-label): on a phone the rows
+  // are stacked cards (backend.css), each value under the heading it would have had.
+  function labelCells(table) {
+    const labels = [...table.table().header().querySelectorAll('th')]
+      .map((th) => (th.querySelector('.dt-column-title') ?? th).textContent.trim());
+    for (const tr of table.rows({ page: 'current' }).nodes().toArray()) {
+      if (tr.dataset.labelled) continue;
+      [...tr.cells].forEach((td, i) => { td.dataset.label = labels[i] ?? ''; });
+      tr.dataset.labelled = 'true';
+    }
   }
 
   // Adds a filter that sees each row's data (the row's <tr> where the rows came from the

@@ -159,3 +159,17 @@ test('the name’s length is told in letters (a name over the limit cannot be se
   assert.equal(await staff.locator('#promoTimeThaiForm').innerText(), '18:01:00 น.');
   assert.deepEqual(staff.problems, []);
 });
+
+test('a switch changed with the keyboard keeps the focus once the change is saved', async () => {
+  await visit(staff, '/backend_setting/main_promotion.html');
+  const toggle = staff.locator('#promotionTable tbody [data-action="toggle"]').first();
+  const before = await toggle.isChecked();
+  await toggle.focus();
+  for (const expected of [!before, before]) {
+    const reply = await call(staff, '/api/promotion/toggle-status', () => staff.keyboard.press('Space'));
+    assert.deepEqual(reply.body, { success: true });
+    await staff.waitForFunction(([input, checked]) => input.checked === checked && !input.disabled, [await toggle.elementHandle(), expected]);
+    assert.equal(await toggle.evaluate((input) => document.activeElement === input), true);
+  }
+  assert.deepEqual(staff.problems, []);
+});

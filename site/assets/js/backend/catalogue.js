@@ -159,11 +159,9 @@
       input.focus();
       return;
     }
-    input.disabled = true;
-    const result = await api.postForm('/api/update_family_status', {
+    const result = await ui.whileSaving(input, () => api.postForm('/api/update_family_status', {
       BRAND_NO: m.BrandNo, FML_NO: m.FmlNo, SERIE_NO: m.SerieNo, NEW_STATUS: status,
-    });
-    input.disabled = false;
+    }));
     if (!api.report(result, input.checked ? `แสดงกลุ่มรุ่น ${name} แล้ว` : `ซ่อนกลุ่มรุ่น ${name} แล้ว`, 'บันทึกการแสดงกลุ่มรุ่นไม่สำเร็จ')) {
       undoSwitch(input, m.FmlStatus === SHOWN);
       return;
@@ -175,11 +173,9 @@
   async function changeModel(index, input) {
     const m = modelAt(index);
     const status = input.checked ? SHOWN : HIDDEN;
-    input.disabled = true;
-    const result = await api.postForm('/api/update_model_status', {
+    const result = await ui.whileSaving(input, () => api.postForm('/api/update_model_status', {
       BRAND_NO: m.BrandNo, FML_NO: m.FmlNo, PRODUCT_TECHNAME: m.ProductTechName, SERIE_NO: m.SerieNo, NEW_STATUS: status,
-    });
-    input.disabled = false;
+    }));
     if (!api.report(result, input.checked ? `แสดงรุ่น ${m.ModelName} แล้ว` : `ซ่อนรุ่น ${m.ModelName} แล้ว`, 'บันทึกการแสดงรุ่นไม่สำเร็จ')) {
       undoSwitch(input, m.PdStatus === SHOWN);
       return;
@@ -197,11 +193,9 @@
     const m = modelAt(index);
     const ptNo = select.value;
     if (!ptNo) return;
-    select.disabled = true;
-    const result = await api.postForm('/api/update_product_type', {
+    const result = await ui.whileSaving(select, () => api.postForm('/api/update_product_type', {
       tech: m.ProductTechName, brand: m.BrandNo, serie: m.SerieNo, fml: m.FmlNo, pt_no: ptNo,
-    });
-    select.disabled = false;
+    }));
     const typeName = select.selectedOptions[0]?.textContent || ptNo;
     if (!api.report(result, `กำหนดประเภท ${typeName} ให้ ${m.ModelName} แล้ว`, 'บันทึกประเภทสินค้าไม่สำเร็จ')) {
       select.value = typeOf(m)?.PT_NO ?? '';

@@ -31,9 +31,7 @@
       if (!input) return;
       const tr = input.closest('tr');
       const status = input.checked ? OPEN : CLOSED;
-      input.disabled = true;
-      const result = await setStatus(tr, status);
-      input.disabled = false;
+      const result = await ui.whileSaving(input, () => setStatus(tr, status));
       const title = status === OPEN ? `เปิดแสดง${noun} “${tr.dataset.name}” แล้ว` : `ปิด${noun} “${tr.dataset.name}” แล้ว`;
       if (api.report(result, title, `เปลี่ยนสถานะ${noun}ไม่สำเร็จ`)) {
         tr.dataset.status = status;

@@ -61,9 +61,7 @@
     if (!input) return;
     const tr = input.closest('tr');
     const status = input.checked ? 'O' : 'C';
-    input.disabled = true;
-    const result = await api.postJSON('/api/product_review/toggle-status', { id: Number(tr.dataset.id), status });
-    input.disabled = false;
+    const result = await ui.whileSaving(input, () => api.postJSON('/api/product_review/toggle-status', { id: Number(tr.dataset.id), status }));
     const title = status === 'O' ? `แสดงรีวิว “${tr.dataset.name}” แล้ว` : `ซ่อนรีวิว “${tr.dataset.name}” แล้ว`;
     if (api.report(result, title, 'เปลี่ยนสถานะรีวิวไม่สำเร็จ')) tr.dataset.status = status;
     paint(tr);

@@ -32,6 +32,20 @@
     });
   }
 
+  // Runs work with the control disabled (no second change while the first is saved) and
+  // gives it the keyboard back afterwards: a browser drops the focus of a control that is
+  // disabled, which would send a keyboard user back to the top of the page.
+  async function whileSaving(control, work) {
+    const focused = document.activeElement === control;
+    control.disabled = true;
+    try {
+      return await work();
+    } finally {
+      control.disabled = false;
+      if (focused) control.focus();
+    }
+  }
+
   // Disables a button and shows a spinner while work runs; returns a function that undoes it.
   function busy(button, label = 'กำลังบันทึก…') {
     if (!button) return () => {};
@@ -188,5 +202,5 @@
     input.setCustomValidity(note.over ? tooLong : '');
   }
 
-  window.TarvoUi = { confirm, busy, previewFile, fillDefaults, today, now, bytes, countLetters, keepUnsavedWork, reloadKeepingPlace, syncSwitchText };
+  window.TarvoUi = { confirm, busy, previewFile, fillDefaults, today, now, bytes, countLetters, keepUnsavedWork, whileSaving, reloadKeepingPlace, syncSwitchText };
 })();

@@ -162,6 +162,7 @@ test('the name’s length is told in letters (a name over the limit cannot be se
 
 test('a switch changed with the keyboard keeps the focus once the change is saved', async () => {
   await visit(staff, '/backend_setting/main_promotion.html');
+  await tableSearch(staff, '');  // the list keeps an earlier test's search for the tab
   const toggle = staff.locator('#promotionTable tbody [data-action="toggle"]').first();
   const before = await toggle.isChecked();
   await toggle.focus();

@@ -94,8 +94,8 @@ test('the trimmed vendor sheet: every file it names answers, as do the preloaded
   assert.equal(sheet.status(), 200);
   const named = [...new Set([...(await sheet.text()).matchAll(/url\(\s*(["']?)(.*?)\1\s*\)/g)]
     .map((m) => m[2]).filter((address) => !address.startsWith('data:')))];
-  // Sarabun 400 to 700 in Thai and in Latin, and the icon font.
-  assert.equal(named.length, 9, named.join(' '));
+  // Sarabun 400 and 700 in Thai and in Latin, and the icon font.
+  assert.equal(named.length, 5, named.join(' '));
   for (const address of named) {
     const response = await request.get(address);
     assert.equal(response.status(), 200, address);

@@ -66,7 +66,7 @@ void render_page(const core::App& app, const Providers& providers, TemplateSets&
         return;
     }
     response.headers.set("Content-Type", kHtmlContentType);
-    if ("/" + page.base_path == kNotFoundPage) response.status = 404;
+    if (page.base_path == kNotFoundPage.substr(1)) response.status = 404;
     // The common keys come after the provider's, so they win over a provider key of the
     // same name.
     tmpl::Status executed = parsed.set->execute(response.body, tmpl::Value::map(std::move(data)));

@@ -52,15 +52,22 @@ int usage() {
     return kUsageError;
 }
 
-// The SQL Server of the environment's DB_* settings; nullopt after printing why not.
-std::optional<sql::Config> sqlserver_settings(std::string_view command) {
+// The database of the environment's DB_* settings, as the server reads them; nullopt after
+// printing why not.
+std::optional<sql::Config> database_settings(std::string_view command) {
     auto loaded = core::load_database_settings();
     if (auto* problem = std::get_if<std::string>(&loaded)) {
         fmt::print(stderr, "tarvo-db {}: {}\n", command, *problem);
         return std::nullopt;
     }
-    sql::Config config = std::get<sql::Config>(loaded);
-    if (config.driver != sql::kDriverSqlServer) {
+    return std::get<sql::Config>(loaded);
+}
+
+// The SQL Server of the environment's DB_* settings; nullopt after printing why not.
+std::optional<sql::Config> sqlserver_settings(std::string_view command) {
+    auto config = database_settings(command);
+    if (!config) return std::nullopt;
+    if (config->driver != sql::kDriverSqlServer) {
         fmt::print(stderr, "tarvo-db {}: --sqlserver needs DB_DRIVER=sqlserver (or unset)\n", command);
         return std::nullopt;
     }
@@ -166,12 +173,9 @@ int prune_pictures_command(const std::vector<std::string_view>& args) {
         fmt::print(stderr, "tarvo-db prune-pictures: {} is not a folder\n", (site / "images").string());
         return 1;
     }
-    auto loaded = core::load_database_settings();
-    if (auto* problem = std::get_if<std::string>(&loaded)) {
-        fmt::print(stderr, "tarvo-db prune-pictures: {}\n", *problem);
-        return 1;
-    }
-    auto pool = sql::Pool::open(std::get<sql::Config>(loaded));
+    auto config = database_settings("prune-pictures");
+    if (!config) return 1;
+    auto pool = sql::Pool::open(*config);
     if (!pool.ok()) {
         fmt::print(stderr, "tarvo-db prune-pictures: {}\n", pool.error().message);
         return 1;

@@ -52,6 +52,8 @@ void add_routes(http::Router& r, const core::App& app, const http::StaticFiles& 
     r.exact("/api/promotion/upload-image", promotions::promotion_upload_image(app));
     r.exact("/api/promotion/toggle-status", promotions::promotion_toggle_status(app));
     r.exact("/api/promotion/delete", promotions::promotion_delete(app));
+    // Corrections of a published entry's title, date, time and state, beside the above.
+    r.exact("/api/promotion/update", promotions::entry_update(app));
     r.exact("/logout", core::logout(app));
     r.prefix("/", rendering::page_handler(app, files, providers));
     r.exact("/api/update_family_status", catalogue_admin::update_family_status(app));

@@ -14,6 +14,13 @@ namespace {
 constexpr const char* kPromotionPage = "backend_setting/main_promotion";
 constexpr const char* kNewsPage = "backend_setting/main_news";
 
+void set_date_and_time(Promotion& p, const rendering::StoredTime& date, const rendering::StoredTime& time) {
+    p.PN_DATE = rendering::thaiLongDate(date);
+    p.PN_TIME = rendering::thaiClockTime(time);
+    p.FieldDate = rendering::fieldDate(date);
+    p.FieldTime = rendering::fieldTime(time);
+}
+
 std::vector<NewsGroup> fetchNewsGroups(sql::Pool& db) {
     std::vector<NewsGroup> groups;
     auto rows = db.query(sql_text::kNewsGroups);
@@ -38,8 +45,8 @@ std::vector<Promotion> fetchNewsItems(sql::Pool& db) {
         p.PN_NAME = r.text();
         p.PN_DETAIL = r.text();
         p.PN_IMG_1 = r.text();
-        p.PN_DATE = rendering::thaiLongDate(r.datetime());
-        p.PN_TIME = rendering::thaiClockTime(r.datetime());
+        const rendering::StoredTime date = r.datetime();
+        set_date_and_time(p, date, r.datetime());
         p.PN_ALLDETAIL_1 = r.text();
         p.PN_STATUS = r.text();
         p.PN_TYPE = r.text();
@@ -81,8 +88,8 @@ std::optional<std::vector<Promotion>> fetchPromotionList(const core::App& app) {
         p.PN_ID = r.integer();
         p.PN_NAME = r.text();
         p.PN_IMG_1 = r.text();
-        p.PN_DATE = rendering::thaiLongDate(r.datetime());
-        p.PN_TIME = rendering::thaiClockTime(r.datetime());
+        const rendering::StoredTime date = r.datetime();
+        set_date_and_time(p, date, r.datetime());
         p.PN_STATUS = r.text();
         p.PN_STATUSCLOSE = r.text();
         p.US_NAME = r.text();

@@ -11,7 +11,8 @@ namespace promotions {
 
 // A row of NEWPXR_PROMOTION_NEWS with the names of its lookups. Readers fill the fields
 // their query selects and leave the others empty; PN_DATE and PN_TIME hold the texts
-// already formatted for display.
+// already formatted for display, FieldDate and FieldTime the same values as the back
+// office's date and time fields take them ("2024-05-30", "10:30:00").
 struct Promotion {
     std::int64_t PN_ID = 0;
     std::string PN_NAME;
@@ -36,10 +37,12 @@ struct Promotion {
     std::string US_NAMEEDIT;
     std::string PN_DATEEDIT;
     std::string PN_TIMEEDIT;
+    std::string FieldDate;
+    std::string FieldTime;
 };
 TARVO_RECORD(Promotion, PN_ID, PN_NAME, PN_DETAIL, PN_IMG_1, PN_DATE, PN_TIME, PN_ALLDETAIL_1, PN_STATUS, PN_TYPE,
              PN_IMG_2, PN_IMG_3, PN_IMG_4, PN_ALLDETAIL_2, PN_ALLDETAIL_3, PN_ALLDETAIL_4, PN_STATUSCLOSE, US_NAME,
-             FNAME, PNS_STATUSNAME, PNT_TYPENAME, US_NAMEEDIT, PN_DATEEDIT, PN_TIMEEDIT)
+             FNAME, PNS_STATUSNAME, PNT_TYPENAME, US_NAMEEDIT, PN_DATEEDIT, PN_TIMEEDIT, FieldDate, FieldTime)
 
 // A row of NEWPXR_PN_STATUS: a news group code and its display name.
 struct NewsGroup {

@@ -14,6 +14,8 @@ http::Handler promotion_save(const core::App& app);
 http::Handler news_save(const core::App& app);
 // "/api/news/update": changes an entry's texts and replaces the pictures that came.
 http::Handler news_update(const core::App& app);
+// "/api/promotion/update": corrects an entry's title, date, time and publication state.
+http::Handler entry_update(const core::App& app);
 // "/api/promotion/upload-image": replaces an entry's first picture.
 http::Handler promotion_upload_image(const core::App& app);
 // "/api/promotion/toggle-status": opens or closes an entry.

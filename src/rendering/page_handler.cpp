@@ -58,6 +58,8 @@ void render_page(const core::App& app, const Providers& providers, TemplateSets&
     data.emplace_back("User", tmpl::to_value(user));
     data.emplace_back("CurrentYear", tmpl::to_value(now.tm_year + 1900));
     data.emplace_back("CurrentPage", tmpl::to_value(current_page(page.base_path)));
+    // The most an upload may carry, so that the back office tells staff before sending.
+    data.emplace_back("UploadLimit", tmpl::to_value(static_cast<std::int64_t>(app.upload_limit)));
 
     TemplateSets::Parsed parsed = template_sets.get(app.site, template_files(page.html_file));
     if (!parsed.ok()) {

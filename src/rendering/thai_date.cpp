@@ -56,6 +56,16 @@ std::string plainClockTime(const StoredTime& value) {
     return fmt::format("{:02}:{:02}", value->hour, value->minute);
 }
 
+std::string fieldDate(const StoredTime& value) {
+    if (!value || value->year <= 1) return {};
+    return fmt::format("{:04}-{:02}-{:02}", value->year, value->month, value->day);
+}
+
+std::string fieldTime(const StoredTime& value) {
+    if (!value) return {};
+    return fmt::format("{:02}:{:02}:{:02}", value->hour, value->minute, value->second);
+}
+
 std::string thaiDateText(std::string_view text) {
     const int year = number_at(text, 0, 4), month = number_at(text, 5, 2), day = number_at(text, 8, 2);
     if (year < 1 || month < 1 || month > 12 || day < 1 || day > 31 || text[4] != '-' || text[7] != '-')

@@ -37,6 +37,11 @@ std::string plainClockTime(const StoredTime& value);
 std::string thaiDateText(std::string_view text);
 std::string thaiTimeText(std::string_view text);
 
+// A stored value as a date field and a time field take it: "2025-01-05", "14:05:09";
+// empty when NULL (and the date also when the year is 1 or less, as for thaiLongDate).
+std::string fieldDate(const StoredTime& value);
+std::string fieldTime(const StoredTime& value);
+
 // A local time of the server's clock as a stored value.
 sql::DateTime fromLocalTime(const std::tm& local);
 // The server's local date and time as written to the database: "2025-01-05", "14:05:09".

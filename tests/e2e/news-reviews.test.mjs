@@ -91,16 +91,24 @@ test('changing the news item keeps the untouched picture and records the editor'
   assert.equal(await staff.locator('#newsModalTitle').innerText(), 'แก้ไขข่าว');
   assert.equal(await staff.inputValue('#newsName'), NEWS);
   assert.equal(await staff.inputValue('#newsText2'), 'ภายในโชว์รูม');
-  assert.equal(await staff.locator('#newsDate').isVisible(), false);
+  // The date, time and state are the item's own, and can be corrected.
+  assert.match(await staff.inputValue('#newsDate'), /^\d{4}-\d\d-\d\d$/);
+  assert.match(await staff.inputValue('#newsTime'), /^\d\d:\d\d:\d\d$/);
+  assert.equal(await staff.inputValue('#newsOpen'), 'O');
   assert.equal(pathOf(await staff.locator('[data-slot="1"] [data-slot-preview]').getAttribute('src')),
     `/images/news/${encodeURIComponent(firstPicture)}`);
 
   await staff.fill('#newsName', NEWS_EDITED);
+  await staff.fill('#newsDate', '2026-01-15');
+  await staff.fill('#newsTime', '09:30:00');
+  assert.equal(await staff.locator('#newsDateThaiForm').innerText(), 'วันพฤหัสบดีที่ 15 มกราคม พ.ศ. 2569');
   await staff.setInputFiles('#newsImage2', pngFile('inside-new.png', [150, 30, 150], 500, 300));
-  const [updated] = await Promise.all([
+  const [corrected, updated] = await Promise.all([
+    call(staff, '/api/promotion/update', () => Promise.resolve()),
     call(staff, '/api/news/update', () => staff.click('#newsSubmit')),
     staff.waitForEvent('load'),
   ]);
+  assert.deepEqual(corrected.body, { message: 'แก้ไขข้อมูลเรียบร้อยแล้ว', success: true });
   assert.deepEqual(updated.body, { message: 'แก้ไขข้อมูลข่าวเรียบร้อยแล้ว', success: true });
 
   const edited = await newsRow(NEWS_EDITED);
@@ -110,8 +118,11 @@ test('changing the news item keeps the untouched picture and records the editor'
   // The edit stamp in the Thai forms: day, Thai month, Buddhist-era year, clock with น.
   assert.match(await edited.locator('td').nth(6).innerText(), new RegExp(`แก้ไขโดย ${demoLogin().user} · \\d{1,2} \\S+ 25\\d\\d \\d\\d:\\d\\d:\\d\\d น\\.`));
 
+  assert.equal(await edited.locator('td').nth(5).innerText(), '15 มกราคม 2569\n09:30:00 น.');
+
   const home = await homeNews();
   assert.equal(home[0].title, NEWS_EDITED);
+  assert.match(home[0].meta, / 15 มกราคม 2569 เวลา 09:30 น\.$/);
   assert.equal(home[0].width, 640);
   assert.ok(home[0].shown.startsWith(`${home[0].img}.`) && home[0].shown.endsWith('w.webp'), `a WebP variant of it is shown: ${home[0].shown}`);
   assert.ok(!home.some((n) => n.title === NEWS));

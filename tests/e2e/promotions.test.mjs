@@ -112,6 +112,99 @@ test('closing a promotion takes it off the home page, reopening brings it back f
   assert.deepEqual(staff.problems, []);
 });
 
+test('a promotion’s name, date, time and state are corrected in its dialog', async () => {
+  const row = rows().nth(1);
+  const id = await row.getAttribute('data-id');
+  await row.locator('[data-action="edit"]').click();
+  await staff.locator('#editModal.show').waitFor();
+  assert.equal(await staff.inputValue('#editName'), NAME);
+  assert.match(await staff.inputValue('#editDate'), /^\d{4}-\d\d-\d\d$/);
+  assert.equal(await staff.inputValue('#editOpen'), 'O');
+  await staff.waitForFunction(() => document.activeElement?.id === 'editName');
+
+  // A blank name is not sent.
+  await staff.fill('#editName', '   ');
+  await staff.click('#editSubmit');
+  assert.equal(await staff.evaluate(() => document.activeElement.id), 'editName');
+
+  const corrected = `${NAME} (แก้ไข)`;
+  await staff.fill('#editName', corrected);
+  await staff.fill('#editDate', '2026-02-01');
+  await staff.fill('#editTime', '18:45:00');
+  assert.equal(await staff.locator('#editDateThaiForm').innerText(), 'วันอาทิตย์ที่ 1 กุมภาพันธ์ พ.ศ. 2569');
+  const [updated] = await Promise.all([
+    call(staff, '/api/promotion/update', () => staff.click('#editSubmit')),
+    staff.waitForEvent('load'),
+  ]);
+  assert.deepEqual(updated.body, { message: 'แก้ไขข้อมูลเรียบร้อยแล้ว', success: true });
+  assert.equal(updated.request, null, 'sent as a form');
+  await staff.locator('.toast', { hasText: 'แก้ไขโปรโมชั่นแล้ว' }).waitFor();
+  const changed = staff.locator(`#promotionTable tr[data-id="${id}"]`);
+  assert.equal(await changed.getAttribute('data-name'), corrected);
+  assert.equal(await changed.locator('td').nth(3).innerText(), '1 กุมภาพันธ์ 2569\n18:45:00 น.');
+
+  // A correction counts as an edit: the promotion leads the home page under its new name.
+  await visit(visitor, '/');
+  assert.equal(await visitor.locator('#promotions .promo-card img').first().getAttribute('alt'), corrected);
+
+  // Closed from the dialog, it leaves the home page.
+  await changed.locator('[data-action="edit"]').click();
+  await staff.locator('#editModal.show').waitFor();
+  await staff.selectOption('#editOpen', 'C');
+  await Promise.all([call(staff, '/api/promotion/update', () => staff.click('#editSubmit')), staff.waitForEvent('load')]);
+  assert.equal(await staff.locator(`#promotionTable tr[data-id="${id}"]`).getAttribute('data-status'), 'C');
+  await visit(visitor, '/');
+  assert.ok(!(await visitor.locator('#promotions .promo-card img').evaluateAll((imgs, name) => imgs.some((i) => i.alt === name), corrected)));
+  assert.deepEqual(staff.problems, []);
+});
+
+test('an upload tells the size limit before sending, refuses files over it unsent, and shows its progress', async () => {
+  const row = rows().first();
+  await row.locator('[data-action="replace"]').click();
+  await staff.locator('#replaceModal.show').waitFor();
+  const caption = staff.locator('#replaceFileSize');
+  // The server's own limit (64 MiB unless UPLOAD_MAX_MB says otherwise).
+  assert.equal(await caption.innerText(), 'ส่งได้ไม่เกิน 64 MB ต่อครั้ง');
+  await staff.setInputFiles('#replaceFile', pngFile('ใหญ่.png', [90, 90, 200], 300, 300));
+  assert.match(await caption.innerText(), /^เลือกแล้ว 1 ไฟล์ รวม \d+ KB · ส่งได้ไม่เกิน 64 MB ต่อครั้ง$/);
+  assert.equal(await caption.evaluate((c) => c.classList.contains('text-danger')), false);
+
+  // Below the file's size, the limit marks the choice and nothing goes out.
+  await staff.evaluate(() => { document.querySelector('meta[name="upload-limit"]').content = '100'; });
+  await staff.setInputFiles('#replaceFile', pngFile('ใหญ่.png', [90, 90, 200], 300, 300));
+  assert.equal(await caption.evaluate((c) => c.classList.contains('text-danger')), true);
+  const sent = [];
+  const record = (request) => { if (request.url().includes('/api/')) sent.push(request.url()); };
+  staff.on('request', record);
+  await staff.click('#replaceForm [type="submit"]');
+  await staff.locator('.toast', { hasText: 'เกินขนาดที่ส่งได้ต่อครั้ง' }).waitFor();
+  staff.off('request', record);
+  assert.deepEqual(sent, []);
+
+  // Within the limit, the bar and the button follow the upload until the answer comes.
+  await staff.evaluate(() => { document.querySelector('meta[name="upload-limit"]').content = String(64 * 1048576); });
+  await staff.setInputFiles('#replaceFile', pngFile('ใหม่อีก.png', [20, 140, 200], 300, 300));
+  await staff.evaluate(() => {
+    window.seenProgress = [];
+    new MutationObserver((changes) => { for (const c of changes) window.seenProgress.push(c.target.getAttribute('aria-valuenow')); })
+      .observe(document.getElementById('replaceModal'), { subtree: true, attributes: true, attributeFilter: ['aria-valuenow'] });
+  });
+  let release;
+  const held = new Promise((resolve) => { release = resolve; });
+  const hold = async (route) => { await held; await route.continue(); };
+  await staff.route('**/api/promotion/upload-image', hold);
+  await staff.click('#replaceForm [type="submit"]');
+  const bar = staff.locator('#replaceModal .upload-progress[role="progressbar"]');
+  await bar.waitFor();
+  assert.match((await staff.locator('#replaceForm [type="submit"]').innerText()).trim(), /^กำลัง/);
+  release();
+  await staff.locator('#replaceModal').waitFor({ state: 'hidden' });
+  await staff.unroute('**/api/promotion/upload-image', hold);
+  assert.equal(await bar.count(), 0);
+  assert.equal((await staff.evaluate(() => window.seenProgress)).at(-1), '100', 'the bar reached the end of the upload');
+  assert.deepEqual(staff.problems, []);
+});
+
 test('deleting the selected promotions removes them everywhere', async () => {
   await staff.locator('#selectAll').check();
   assert.equal((await staff.locator('#bulkCount').innerText()).trim(), 'เลือก 2 รายการ');

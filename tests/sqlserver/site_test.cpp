@@ -398,6 +398,16 @@ TEST_F(SiteOnBothDatabases, EveryPageAndEndpointAnswersAsOnTheEmbeddedDatabase) 
                       .field("PN_TIMEEDIT", "10:00:00")
                       .file("PN_IMG_2", "second.png", picture(), "image/png"))
             .expecting("\"success\":true"),
+        multipart("a promotion corrected", "/api/promotion/update",
+                  MultipartBuilder()
+                      .field("PN_ID", promotion)
+                      .field("PN_NAME", "ลดราคาปลายปี (แก้ไข)")
+                      .field("PN_DATE", "2026-12-20")
+                      .field("PN_TIME", "18:30")
+                      .field("PN_STATUSCLOSE", "C")
+                      .field("PN_DATEEDIT", "2026-12-15")
+                      .field("PN_TIMEEDIT", "10:05:00"))
+            .expecting("\"success\":true"),
         multipart("a promotion's picture", "/api/promotion/upload-image",
                   MultipartBuilder().field("id", promotion).file("image", "new.png", picture(), "image/png"))
             .expecting("\"status\":\"success\""),

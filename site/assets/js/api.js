@@ -62,9 +62,17 @@
     try {
       response = await fetch(url, { credentials: 'same-origin', ...init });
     } catch (error) {
-      return { ok: false, status: 0, message: 'ไม่สามารถเชื่อมต่อเซิร์ฟเวอร์ได้ กรุณาตรวจสอบอินเทอร์เน็ตแล้วลองใหม่', detail: '', data: null };
+      return unreachable();
     }
-    const text = await response.text();
+    return result(response.status, await response.text());
+  }
+
+  function unreachable() {
+    return { ok: false, status: 0, message: 'ไม่สามารถเชื่อมต่อเซิร์ฟเวอร์ได้ กรุณาตรวจสอบอินเทอร์เน็ตแล้วลองใหม่', detail: '', data: null };
+  }
+
+  // The result of a reply's status and body text.
+  function result(status, text) {
     let data = null;
     try {
       data = text ? JSON.parse(text) : null;
@@ -82,11 +90,11 @@
     } else {
       raw = data === null ? text : '';       // plain-text error
     }
-    ok = ok && response.ok;
-    const message = ok ? raw : translate(raw, response.status);
+    ok = ok && status >= 200 && status < 300;
+    const message = ok ? raw : translate(raw, status);
     const detail = raw && raw.trim() !== message ? raw.trim() : '';
-    if (response.status === 401) sessionExpired();
-    return { ok, status: response.status, message, detail, data };
+    if (status === 401) sessionExpired();
+    return { ok, status, message, detail, data };
   }
 
   function postForm(url, fields) {
@@ -95,8 +103,45 @@
     return request(url, { method: 'POST', body });
   }
 
-  function postMultipart(url, formData) {
-    return request(url, { method: 'POST', body: formData });
+  // The most one request may carry, as the page was told by the server (0: not told).
+  function uploadLimit() {
+    return Number(document.querySelector('meta[name="upload-limit"]')?.content) || 0;
+  }
+
+  // "3.4 MB", "350 KB": sizes as staff read them (in units of 1,024, as the server counts).
+  function megabytes(bytes) {
+    const mb = bytes / 1048576;
+    if (mb < 1) return `${Math.max(1, Math.round(bytes / 1024))} KB`;
+    return `${mb >= 10 || Number.isInteger(mb) ? Math.round(mb) : mb.toFixed(1)} MB`;
+  }
+
+  // Why a form's files cannot go in one request, in Thai; empty when they can.
+  function tooLarge(formData) {
+    const limit = uploadLimit();
+    const size = [...formData.values()].reduce((sum, v) => sum + (v instanceof Blob ? v.size : 0), 0);
+    if (!limit || size <= limit) return '';
+    return `ไฟล์ที่เลือกรวมกัน ${megabytes(size)} เกินขนาดที่ส่งได้ต่อครั้ง (${megabytes(limit)}) กรุณาเลือกรูปที่เล็กลงหรือส่งทีละน้อยรูป`;
+  }
+
+  // Sends a form with files. Files larger together than the server takes are not sent at
+  // all: the result says so at once instead of after the whole upload. With onProgress,
+  // it is called with (bytes sent, bytes to send) while the body goes out.
+  function postMultipart(url, formData, onProgress) {
+    const refusal = tooLarge(formData);
+    if (refusal) return Promise.resolve({ ok: false, status: 413, message: refusal, detail: '', data: null });
+    if (!onProgress) return request(url, { method: 'POST', body: formData });
+    // fetch() tells nothing of an upload's progress; XMLHttpRequest does.
+    return new Promise((resolve) => {
+      const xhr = new XMLHttpRequest();
+      xhr.open('POST', url);
+      xhr.withCredentials = true;
+      xhr.upload.addEventListener('progress', (event) => {
+        if (event.lengthComputable) onProgress(event.loaded, event.total);
+      });
+      xhr.addEventListener('load', () => resolve(result(xhr.status, xhr.responseText)));
+      for (const type of ['error', 'abort', 'timeout']) xhr.addEventListener(type, () => resolve(unreachable()));
+      xhr.send(formData);
+    });
   }
 
   function postJSON(url, value) {
@@ -192,5 +237,5 @@
     return result.ok;
   }
 
-  window.TarvoApi = { request, postForm, postMultipart, postJSON, toast, report, translate };
+  window.TarvoApi = { request, postForm, postMultipart, postJSON, toast, report, translate, uploadLimit, megabytes, tooLarge };
 })();

@@ -27,7 +27,8 @@ export const Promotion = record('Promotion', {
   PN_ID: int,
   ...texts('PN_NAME', 'PN_DETAIL', 'PN_IMG_1', 'PN_DATE', 'PN_TIME', 'PN_ALLDETAIL_1', 'PN_STATUS', 'PN_TYPE',
     'PN_IMG_2', 'PN_IMG_3', 'PN_IMG_4', 'PN_ALLDETAIL_2', 'PN_ALLDETAIL_3', 'PN_ALLDETAIL_4', 'PN_STATUSCLOSE',
-    'US_NAME', 'FNAME', 'PNS_STATUSNAME', 'PNT_TYPENAME', 'US_NAMEEDIT', 'PN_DATEEDIT', 'PN_TIMEEDIT'),
+    'US_NAME', 'FNAME', 'PNS_STATUSNAME', 'PNT_TYPENAME', 'US_NAMEEDIT', 'PN_DATEEDIT', 'PN_TIMEEDIT',
+    'FieldDate', 'FieldTime'),
 });
 export const ProductReview = record('ProductReview', {
   PR_ID: int,
@@ -51,6 +52,7 @@ export const COMMON = {
   User: UserInfo,
   CurrentYear: int,
   CurrentPage: text,
+  UploadLimit: int,
 };
 
 const catalogueResult = {

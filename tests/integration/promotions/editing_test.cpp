@@ -65,6 +65,13 @@ void add_entry_5(EndpointSite& s) {
         " 'S', 'T2', 'C', 'malee', 'd1', 'd2', 'd3', 'd4')");
 }
 
+// Every UPDATE of the entries fails with "update refused".
+void refuse_updates(EndpointSite& s) {
+    s.site.db().run(
+        "CREATE TRIGGER CONFIG.refuse BEFORE UPDATE ON NEWPXR_PROMOTION_NEWS "
+        "BEGIN SELECT RAISE(ABORT, 'update refused'); END");
+}
+
 MultipartBuilder update_form(const std::string& id, const std::string& name = "แก้ไขแล้ว") {
     MultipartBuilder form;
     form.field("PN_ID", id)
@@ -443,9 +450,7 @@ TEST(NewsUpdate, AnIdThatIsNoNumberChangesNothingAndStillSucceeds) {
 TEST(NewsUpdate, AFailedStatementLeavesTheRowAndLogsTheId) {
     EndpointSite s;
     add_entry_5(s);
-    s.site.db().run(
-        "CREATE TRIGGER CONFIG.refuse BEFORE UPDATE ON NEWPXR_PROMOTION_NEWS "
-        "BEGIN SELECT RAISE(ABORT, 'update refused'); END");
+    refuse_updates(s);
     const Table before = s.rows("SELECT * FROM CONFIG.NEWPXR_PROMOTION_NEWS");
     logging::Capture log;
     MultipartBuilder form = update_form("5");
@@ -456,13 +461,91 @@ TEST(NewsUpdate, AFailedStatementLeavesTheRowAndLogsTheId) {
     EXPECT_EQ(s.files_in("images/news"), (std::set<std::string>{"news_upd_" + kNanosText + "_1_new.png"}));
 }
 
+MultipartBuilder correction_form(const std::string& id, const std::string& name = "ลดราคาปลายปี",
+                                 const std::string& date = "2024-12-01", const std::string& time = "18:30",
+                                 const std::string& state = "O") {
+    MultipartBuilder form;
+    form.field("PN_ID", id)
+        .field("PN_NAME", name)
+        .field("PN_DATE", date)
+        .field("PN_TIME", time)
+        .field("PN_STATUSCLOSE", state)
+        .field("PN_DATEEDIT", "2024-12-02")
+        .field("PN_TIMEEDIT", "09:00:00")
+        .field("US_NAMEEDIT", "intruder");
+    return form;
+}
+
+const std::string kCorrected = "แก้ไขข้อมูลเรียบร้อยแล้ว";
+const std::string kEntryRows =
+    "SELECT PN_NAME, PN_DATE, PN_TIME, PN_STATUSCLOSE, US_NAMEEDIT, PN_DATEEDIT, PN_TIMEEDIT, PN_DETAIL, PN_IMG_1,"
+    " PN_STATUS, US_NAME FROM CONFIG.NEWPXR_PROMOTION_NEWS ORDER BY PN_ID";
+
+TEST(EntryCorrection, ChangesTitleDateTimeAndStateAndRecordsTheSessionsUser) {
+    EndpointSite s;
+    add_entry_5(s);
+    s.site.db().run("INSERT INTO CONFIG.NEWPXR_PROMOTION_NEWS (PN_ID, PN_NAME) VALUES (6, 'bystander')");
+    Reply r = s.post_form("/api/promotion/update", correction_form("5", "  ลดราคาปลายปี  "));
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.body, outcome_body(true, kCorrected));
+    EXPECT_EQ(s.rows(kEntryRows),
+              (Table{{"ลดราคาปลายปี", "2024-12-01", "18:30:00", "O", "somchai", "2024-12-02", "09:00:00", "old detail",
+                      "one.png", "S", "malee"},
+                     {"bystander", "<NULL>", "<NULL>", "<NULL>", "<NULL>", "<NULL>", "<NULL>", "<NULL>", "<NULL>",
+                      "<NULL>", "<NULL>"}}));
+}
+
+TEST(EntryCorrection, RefusesWhatCannotBeStoredAndChangesNothing) {
+    struct Case {
+        const char* what;
+        MultipartBuilder form;
+        std::string message;
+    };
+    const std::string no_title = "กรุณากรอกหัวข้อ", bad_date = "วันที่หรือเวลาไม่ถูกต้อง",
+                      bad_state = "สถานะการแสดงไม่ถูกต้อง", no_entry = "ไม่พบรายการที่ต้องการแก้ไข อาจถูกลบไปแล้ว";
+    const Case cases[] = {
+        {"a title of blanks only", correction_form("5", " \t "), no_title},
+        {"a day that does not exist", correction_form("5", "x", "2023-02-29"), bad_date},
+        {"a date in another form", correction_form("5", "x", "01/12/2024"), bad_date},
+        {"no date", correction_form("5", "x", ""), bad_date},
+        {"an hour past 23", correction_form("5", "x", "2024-12-01", "24:00"), bad_date},
+        {"a time without its minutes' second digit", correction_form("5", "x", "2024-12-01", "18:3"), bad_date},
+        {"a state other than open or closed", correction_form("5", "x", "2024-12-01", "18:30", "P"), bad_state},
+        {"no state", correction_form("5", "x", "2024-12-01", "18:30", ""), bad_state},
+        {"an id no row has", correction_form("99"), no_entry},
+        {"an id that is no number", correction_form("5x"), no_entry},
+    };
+    EndpointSite s;
+    add_entry_5(s);
+    const Table before = s.rows("SELECT * FROM CONFIG.NEWPXR_PROMOTION_NEWS");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(s.post_form("/api/promotion/update", c.form).body, outcome_body(false, c.message));
+    }
+    EXPECT_EQ(s.rows("SELECT * FROM CONFIG.NEWPXR_PROMOTION_NEWS"), before);
+    // The last day of February in a leap year is a day.
+    EXPECT_EQ(s.post_form("/api/promotion/update", correction_form("5", "x", "2024-02-29", "23:59:59")).body,
+              outcome_body(true, kCorrected));
+}
+
+TEST(EntryCorrection, AFailedStatementLeavesTheRowAndLogsTheId) {
+    EndpointSite s;
+    add_entry_5(s);
+    refuse_updates(s);
+    const Table before = s.rows("SELECT * FROM CONFIG.NEWPXR_PROMOTION_NEWS");
+    logging::Capture log;
+    EXPECT_EQ(s.post_form("/api/promotion/update", correction_form("5")).body, outcome_body(false, kSaveFailed));
+    EXPECT_TRUE(log.contains("❌ Error updating entry 5: update refused")) << log.joined();
+    EXPECT_EQ(s.rows("SELECT * FROM CONFIG.NEWPXR_PROMOTION_NEWS"), before);
+}
+
 TEST(EditingFrame, SessionMethodAndBodyAreCheckedFirst) {
     EndpointSite s;
     add_entry_5(s);
     const Table before = s.rows("SELECT * FROM CONFIG.NEWPXR_PROMOTION_NEWS");
     MultipartBuilder form = news_form();
     form.file("PN_IMAGES", "a.png", test_png("A"));
-    for (const char* path : {"/api/promotion/save", "/api/news/save", "/api/news/update"}) {
+    for (const char* path : {"/api/promotion/save", "/api/news/save", "/api/news/update", "/api/promotion/update"}) {
         SCOPED_TRACE(path);
         logging::Capture log;
         Reply anonymous = s.site.client().post(path, form.content_type(), form.body());

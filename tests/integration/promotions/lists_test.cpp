@@ -87,10 +87,12 @@ TEST_F(ListsTest, ThePromotionListShowsPromotionsNewestFirstWithThaiDates) {
     ASSERT_TRUE(data);
     ASSERT_EQ(data->size(), 1u);
     EXPECT_EQ(fields(key(*data, "Promotions"), {"PN_ID", "PN_NAME", "PN_IMG_1", "PN_DATE", "PN_TIME", "PN_STATUS",
-                                                 "PN_STATUSCLOSE", "US_NAME", "FNAME", "PN_DETAIL", "PNT_TYPENAME"}),
+                                                 "PN_STATUSCLOSE", "US_NAME", "FNAME", "PN_DETAIL", "PNT_TYPENAME",
+                                                 "FieldDate", "FieldTime"}),
               (Table{
-                  {"5", "ผ่อนศูนย์", "p5.png", "", "", "P", "C", "ghost", "", "", ""},
-                  {"1", "ลดกลางปี", "p1.png", "31 มกราคม 2568", "14:05:09 น.", "P", "O", "somchai", "สมชาย", "", ""},
+                  {"5", "ผ่อนศูนย์", "p5.png", "", "", "P", "C", "ghost", "", "", "", "", "00:00:00"},
+                  {"1", "ลดกลางปี", "p1.png", "31 มกราคม 2568", "14:05:09 น.", "P", "O", "somchai", "สมชาย", "", "",
+                   "2025-01-31", "14:05:09"},
               }));
     EXPECT_EQ(log.lines(), (std::vector<std::string>{"Fetching promotions for main_promotion page...",
                                                       "✅ Found 2 promotions"}));

@@ -41,6 +41,7 @@ public:
         site.router().exact("/api/promotion/upload-image", promotions::promotion_upload_image(app));
         site.router().exact("/api/promotion/toggle-status", promotions::promotion_toggle_status(app));
         site.router().exact("/api/promotion/delete", promotions::promotion_delete(app));
+        site.router().exact("/api/promotion/update", promotions::entry_update(app));
         site.start();
     }
 

@@ -29,7 +29,7 @@ TEST_F(SiteRoutesTest, EveryBackOfficeEndpointIsClosedWithoutASession) {
         "/api/product_review/delete",     "/api/product_review/update",     "/api/product_review/toggle-status",
         "/api/news/update",               "/api/promotion/upload-image",    "/api/promotion/toggle-status",
         "/api/promotion/delete",          "/api/update_family_status",      "/api/update_model_status",
-        "/api/bulk_update_family_status", "/api/bulk_update_model_status",
+        "/api/bulk_update_family_status", "/api/bulk_update_model_status",   "/api/promotion/update",
     };
     for (const char* path : endpoints) {
         Reply r = site_.client().post(path, "application/json", "{}");

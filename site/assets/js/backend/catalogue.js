@@ -261,9 +261,9 @@
     data.append('serie', m.SerieNo);
     data.append('fml', m.FmlNo);
     data.append('model', m.ModelName);
-    const done = ui.busy(document.getElementById('uploadSubmit'), 'กำลังอัปโหลด…');
-    const result = await api.postMultipart('/api/upload_product_image', data);
-    done();
+    const upload = ui.uploading(document.getElementById('uploadSubmit'));
+    const result = await api.postMultipart('/api/upload_product_image', data, upload.progress);
+    upload.done();
     if (!api.report(result, `อัปโหลดรูปของ ${m.ModelName} แล้ว`, 'อัปโหลดรูปไม่สำเร็จ')) return;
     const filename = result.data && result.data.filename;
     if (filename) {

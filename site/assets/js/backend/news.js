@@ -1,6 +1,7 @@
 // Back-office news: one dialog writes a new item (/api/news/save) or changes an existing
-// one (/api/news/update), each with up to four picture-and-text parts; open/close and
-// delete come from entries.js.
+// one (its date, time and state through /api/promotion/update, the rest through
+// /api/news/update), each with up to four picture-and-text parts; open/close and delete
+// come from entries.js.
 (() => {
   'use strict';
 
@@ -83,6 +84,10 @@
     } else {
       title.value = tr.dataset.name;
       document.getElementById('newsDetail').value = tr.dataset.detail;
+      document.getElementById('newsDate').value = tr.dataset.date;
+      document.getElementById('newsTime').value = tr.dataset.time;
+      document.getElementById('newsOpen').value = tr.dataset.status === 'C' ? 'C' : 'O';
+      ui.showThaiForms(form);
       selectValue(document.getElementById('newsGroup'), tr.dataset.group);
       selectValue(document.getElementById('newsType'), tr.dataset.type);
     }
@@ -110,6 +115,15 @@
   modalNode.addEventListener('hidden.bs.modal', () => {
     for (const slot of slots) showSlotPicture(slot, '');
   });
+
+  // What /api/promotion/update takes from the dialog's fields.
+  function correction(data) {
+    const fields = new FormData();
+    for (const key of ['PN_ID', 'PN_NAME', 'PN_DATE', 'PN_TIME', 'PN_STATUSCLOSE', 'PN_DATEEDIT', 'PN_TIMEEDIT']) {
+      fields.set(key, data.get(key) ?? '');
+    }
+    return fields;
+  }
 
   function fail(message) {
     errorBox.textContent = message;
@@ -146,9 +160,16 @@
       data.set('PN_TIMEEDIT', ui.now());
       url = '/api/news/update';
     }
-    const done = ui.busy(document.getElementById('newsSubmit'));
-    const result = await api.postMultipart(url, data);
-    done();
+    if (api.tooLarge(data)) {
+      fail(api.tooLarge(data));
+      return;
+    }
+    const upload = ui.uploading(document.getElementById('newsSubmit'));
+    // The date, time and state of an item are corrected first: a value the server refuses
+    // then stops the save before any picture is sent.
+    const corrected = editing ? await api.postMultipart('/api/promotion/update', correction(data)) : { ok: true };
+    const result = corrected.ok ? await api.postMultipart(url, data, upload.progress) : corrected;
+    upload.done();
     if (!result.ok) {
       api.report(result, '', editing ? 'แก้ไขข่าวไม่สำเร็จ' : 'บันทึกข่าวไม่สำเร็จ');
       fail(result.message + (result.detail ? ` (${result.detail})` : ''));

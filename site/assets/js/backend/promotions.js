@@ -1,4 +1,5 @@
-// Back-office promotions: the upload form (one promotion per picture), replacing a
+// Back-office promotions: the upload form (one promotion per picture), correcting a
+// promotion's name, date, time and state (/api/promotion/update), replacing a
 // promotion's picture in place; open/close and delete come from entries.js.
 //
 // The home page shows the open promotions that were edited last (by their edit date and
@@ -116,6 +117,7 @@
     const transfer = new DataTransfer();
     for (const file of files) transfer.items.add(file);
     input.files = transfer.files;
+    ui.showFileSize(input);
   }
 
   input.addEventListener('change', () => {
@@ -173,17 +175,73 @@
     const data = new FormData(form);
     const name = data.get('PN_NAME');
     const before = highestId();
-    const done = ui.busy(form.querySelector('[type="submit"]'), `กำลังอัปโหลด ${files.length} รูป…`);
-    const result = await api.postMultipart('/api/promotion/save', data);
+    const upload = ui.uploading(form.querySelector('[type="submit"]'));
+    const result = await api.postMultipart('/api/promotion/save', data, upload.progress);
     if (!result.ok) {
-      done();
+      upload.done();
       api.report(result, '', 'บันทึกโปรโมชั่นไม่สำเร็จ');
       return;
     }
     if (data.get('PN_STATUSCLOSE') === 'O') await markNewEdited(name, before, files.length);
-    done();
+    upload.done();
     // New rows need their ids from the database: reload, keeping the place.
     ui.reloadKeepingPlace({ kind: 'success', title: 'บันทึกโปรโมชั่นแล้ว', message: result.message });
+  });
+
+  // --- correcting a promotion -------------------------------------------------------------
+
+  const editNode = document.getElementById('editModal');
+  const editModal = window.bootstrap.Modal.getOrCreateInstance(editNode);
+  const editForm = document.getElementById('editForm');
+  const editName = document.getElementById('editName');
+  const editError = document.getElementById('editError');
+  const checkEditName = () => ui.countLetters(editName, document.getElementById('editNameCount'), NAME_BYTES, 'ชื่อยาวเกินไป');
+  editName.addEventListener('input', checkEditName);
+  ui.keepUnsavedWork(editNode, editForm);
+  let editRow = null;
+
+  tableEl.addEventListener('click', (event) => {
+    const button = event.target.closest('[data-action="edit"]');
+    if (!button) return;
+    editRow = button.closest('tr');
+    editForm.reset();
+    editForm.classList.remove('was-validated');
+    editError.hidden = true;
+    document.getElementById('editId').value = editRow.dataset.id;
+    editName.value = editRow.dataset.name;
+    document.getElementById('editDate').value = editRow.dataset.date;
+    document.getElementById('editTime').value = editRow.dataset.time;
+    document.getElementById('editOpen').value = editRow.dataset.status === 'C' ? 'C' : 'O';
+    ui.showThaiForms(editForm);
+    checkEditName();
+    editModal.show();
+  });
+  editNode.addEventListener('shown.bs.modal', () => editName.focus());
+  editNode.addEventListener('hidden.bs.modal', () => editRow?.querySelector('[data-action="edit"]')?.focus());
+
+  editForm.addEventListener('submit', async (event) => {
+    event.preventDefault();
+    editError.hidden = true;
+    checkEditName();
+    editForm.classList.add('was-validated');
+    if (!editForm.checkValidity()) {
+      editForm.querySelector(':invalid')?.focus();
+      return;
+    }
+    const data = new FormData(editForm);
+    data.set('PN_DATEEDIT', ui.today());
+    data.set('PN_TIMEEDIT', ui.now());
+    const done = ui.busy(document.getElementById('editSubmit'), 'กำลังบันทึก…');
+    const result = await api.postMultipart('/api/promotion/update', data);
+    done();
+    if (!result.ok) {
+      api.report(result, '', 'แก้ไขโปรโมชั่นไม่สำเร็จ');
+      editError.textContent = result.message + (result.detail ? ` (${result.detail})` : '');
+      editError.hidden = false;
+      return;
+    }
+    editModal.hide();
+    ui.reloadKeepingPlace({ kind: 'success', title: 'แก้ไขโปรโมชั่นแล้ว', message: result.message });
   });
 
   // --- replacing a picture -------------------------------------------------------------
@@ -220,9 +278,9 @@
     const data = new FormData();
     data.append('id', tr.dataset.id);
     data.append('image', file);
-    const done = ui.busy(replaceForm.querySelector('[type="submit"]'), 'กำลังอัปโหลด…');
-    const result = await api.postMultipart('/api/promotion/upload-image', data);
-    done();
+    const upload = ui.uploading(replaceForm.querySelector('[type="submit"]'));
+    const result = await api.postMultipart('/api/promotion/upload-image', data, upload.progress);
+    upload.done();
     if (!api.report(result, `เปลี่ยนรูปของ “${tr.dataset.name}” แล้ว`, 'เปลี่ยนรูปไม่สำเร็จ')) return;
     if (tr.dataset.status !== 'C') {
       const marked = await markEdited(tr.dataset.id, tr.dataset.name);

@@ -64,6 +64,77 @@
     };
   }
 
+  // The line of help below a field, made on first use (id: the field's id and the kind)
+  // and named as the field's description.
+  function captionOf(input, kind) {
+    const id = `${input.id}${kind}`;
+    let caption = document.getElementById(id);
+    if (!caption) {
+      caption = document.createElement('div');
+      caption.className = 'form-text';
+      caption.id = id;
+      input.after(caption);
+      input.setAttribute('aria-describedby', [input.getAttribute('aria-describedby'), id].filter(Boolean).join(' '));
+    }
+    return caption;
+  }
+
+  // An upload under way, shown on its submit button ("กำลังอัปโหลด 45%") and in a bar
+  // above the buttons. progress(sent, total) moves both; done() puts the button back.
+  function uploading(button) {
+    const restore = busy(button, 'กำลังอัปโหลด…');
+    const label = button.lastChild; // the text busy() wrote
+    const bar = document.createElement('div');
+    bar.className = 'progress upload-progress';
+    bar.setAttribute('role', 'progressbar');
+    bar.setAttribute('aria-label', 'ความคืบหน้าการอัปโหลด');
+    bar.setAttribute('aria-valuemin', '0');
+    bar.setAttribute('aria-valuemax', '100');
+    bar.setAttribute('aria-valuenow', '0');
+    const fill = document.createElement('div');
+    fill.className = 'progress-bar';
+    fill.style.width = '0%';
+    bar.append(fill);
+    button.parentElement.before(bar);
+    return {
+      progress(sent, total) {
+        const percent = total ? Math.min(100, Math.floor((sent * 100) / total)) : 0;
+        fill.style.width = `${percent}%`;
+        bar.setAttribute('aria-valuenow', String(percent));
+        // Once the last byte is out, the server stores the pictures and the database rows.
+        label.textContent = percent < 100 ? `กำลังอัปโหลด ${percent}%` : 'กำลังบันทึก…';
+      },
+      done() {
+        bar.remove();
+        restore();
+      },
+    };
+  }
+
+  // File fields tell the most one upload may carry and, once files are chosen, their size;
+  // a choice over the limit makes the field invalid, so the form is not sent.
+  function showFileSize(input) {
+    const api = window.TarvoApi;
+    const limit = api?.uploadLimit() || 0;
+    if (!limit || !input.id) return;
+    const caption = captionOf(input, 'Size');
+    const files = [...(input.files || [])];
+    const size = files.reduce((sum, f) => sum + f.size, 0);
+    const most = `ส่งได้ไม่เกิน ${api.megabytes(limit)} ต่อครั้ง`;
+    const over = size > limit;
+    caption.textContent = files.length ? `เลือกแล้ว ${files.length} ไฟล์ รวม ${api.megabytes(size)} · ${most}` : most;
+    caption.classList.toggle('text-danger', over);
+    input.setCustomValidity(over ? `ไฟล์รวมกันใหญ่เกิน ${api.megabytes(limit)}` : '');
+  }
+  const FILE_FIELDS = 'input[type="file"]';
+  for (const input of document.querySelectorAll(FILE_FIELDS)) showFileSize(input);
+  document.addEventListener('change', (event) => {
+    if (event.target.matches?.(FILE_FIELDS)) showFileSize(event.target);
+  });
+  document.addEventListener('reset', (event) => {
+    setTimeout(() => { for (const input of event.target.querySelectorAll(FILE_FIELDS)) showFileSize(input); });
+  });
+
   // Shows the chosen picture of a file input in an <img>, with a placeholder when none.
   function previewFile(input, img, empty) {
     if (img.dataset.objectUrl) URL.revokeObjectURL(img.dataset.objectUrl);
@@ -97,28 +168,24 @@
     return thaiDateFormat.format(new Date(y, m - 1, d));
   }
   function showThaiForm(input) {
-    const id = `${input.id}ThaiForm`;
-    let caption = document.getElementById(id);
-    if (!caption) {
-      caption = document.createElement('div');
-      caption.className = 'form-text';
-      caption.id = id;
-      caption.dataset.thaiForm = '';
-      input.after(caption);
-      input.setAttribute('aria-describedby', [input.getAttribute('aria-describedby'), id].filter(Boolean).join(' '));
-    }
-    caption.textContent = thaiForm(input);
+    captionOf(input, 'ThaiForm').textContent = thaiForm(input);
   }
   document.addEventListener('input', (event) => {
     if (event.target.matches?.(DATE_TIME) && event.target.id) showThaiForm(event.target);
   });
+
+  // Brings the Thai forms below the date and time fields up to their values, after a
+  // script set them.
+  function showThaiForms(root = document) {
+    for (const input of root.querySelectorAll(DATE_TIME)) if (input.id) showThaiForm(input);
+  }
 
   // Fills <input data-default="today|now"> with the local date or time.
   function fillDefaults(root = document) {
     for (const input of root.querySelectorAll('[data-default]')) {
       input.value = input.dataset.default === 'today' ? today() : now();
     }
-    for (const input of root.querySelectorAll(DATE_TIME)) if (input.id) showThaiForm(input);
+    showThaiForms(root);
   }
 
   // Byte length in UTF-8, which is how the server limits titles (a Thai letter takes 3).
@@ -202,5 +269,5 @@
     input.setCustomValidity(note.over ? tooLong : '');
   }
 
-  window.TarvoUi = { confirm, busy, previewFile, fillDefaults, today, now, bytes, countLetters, keepUnsavedWork, whileSaving, reloadKeepingPlace, syncSwitchText };
+  window.TarvoUi = { confirm, busy, uploading, showFileSize, previewFile, fillDefaults, showThaiForms, today, now, bytes, countLetters, keepUnsavedWork, whileSaving, reloadKeepingPlace, syncSwitchText };
 })();

@@ -1,0 +1,93 @@
+// Every page, and every dialog staff work in, checked by axe-core at phone and desktop
+// width: no serious or critical violation (contrast, names of controls, labels, roles,
+// landmarks, …). Minor and moderate findings are printed for whoever reads the log; each
+// dialog's screenshot goes to the test artifacts.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { createRequire } from 'node:module';
+import { launch, openPage, login, visit, screenshot, PHONE, DESKTOP } from './browser.mjs';
+
+const axeSource = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
+
+// What each back-office page is checked with: the page as it opens, then each dialog,
+// opened the way staff open it.
+const BACK_OFFICE = [
+  { path: '/backend_setting/main.html' },
+  { path: '/backend_setting/main_motorcycle_fuel.html', dialogs: [['[data-action="upload"]', '#uploadModal']] },
+  { path: '/backend_setting/main_motorcycle_ev.html', dialogs: [['[data-action="upload"]', '#uploadModal']] },
+  { path: '/backend_setting/main_used_motorcycle_fuel.html' },
+  { path: '/backend_setting/main_used_motorcycle_ev.html' },
+  {
+    path: '/backend_setting/main_promotion.html',
+    dialogs: [['#promotionTable [data-action="edit"]', '#editModal'], ['#promotionTable [data-action="replace"]', '#replaceModal'],
+      ['#promotionTable [data-action="delete"]', '#confirmModal']],
+  },
+  { path: '/backend_setting/main_news.html', dialogs: [['[data-action="create"]', '#newsModal']] },
+  {
+    path: '/backend_setting/main_product_review.html',
+    dialogs: [['[data-action="create"]', '#reviewModal'], ['#reviewTable [data-action="edit"]', '#reviewModal']],
+  },
+];
+const PUBLIC = ['/', '/product_motorcycle', '/product_used_motorcycle', '/product_ev', '/product_used_ev', '/branches',
+  '/no-such-page'];
+
+let browser;
+before(async () => {
+  browser = await launch();
+});
+after(() => browser?.close());
+
+// axe's findings on what the page shows now (a dialog that is open limits the check to it).
+async function violations(page, scope) {
+  if (!(await page.evaluate(() => Boolean(window.axe)))) await page.addScriptTag({ path: axeSource });
+  const found = await page.evaluate(async (context) => {
+    const result = await window.axe.run(context ? document.querySelector(context) : document, { resultTypes: ['violations'] });
+    return result.violations.map((v) => ({
+      id: v.id, impact: v.impact, help: v.help,
+      nodes: v.nodes.slice(0, 5).map((n) => `${n.target.join(' ')}: ${n.failureSummary.replace(/\s+/g, ' ')}`),
+    }));
+  }, scope);
+  const minor = found.filter((v) => v.impact !== 'serious' && v.impact !== 'critical');
+  for (const v of minor) console.log(`  (${v.impact}) ${v.id}: ${v.help}`);
+  return found.filter((v) => v.impact === 'serious' || v.impact === 'critical');
+}
+
+for (const [label, size] of [['phone', PHONE], ['desktop', DESKTOP]]) {
+  test(`public pages at ${label} width`, async () => {
+    const page = await openPage(browser, size);
+    try {
+      for (const path of PUBLIC) {
+        await page.goto(path, { waitUntil: 'load' });
+        assert.deepEqual(await violations(page), [], path);
+      }
+    } finally {
+      await page.context().close();
+    }
+  });
+
+  test(`back-office pages and their dialogs at ${label} width`, async () => {
+    const page = await openPage(browser, size);
+    try {
+      // The sign-in page, before signing in.
+      await visit(page, '/backend_setting/index.html');
+      assert.deepEqual(await violations(page), [], 'sign-in page');
+      await login(page);
+      for (const { path, dialogs = [] } of BACK_OFFICE) {
+        await visit(page, path);
+        assert.deepEqual(await violations(page), [], path);
+        for (const [opener, dialog] of dialogs) {
+          await page.locator(opener).first().click();
+          await page.locator(`${dialog}.show`).waitFor();
+          await page.waitForFunction((d) => document.activeElement && document.querySelector(d).contains(document.activeElement), dialog);
+          assert.deepEqual(await violations(page, dialog), [], `${path} ${dialog}`);
+          await screenshot(page, `${label}-dialog-${path.split('/').pop().replace('.html', '')}-${dialog.slice(1)}`, { fullPage: false });
+          await page.locator(`${dialog} [data-bs-dismiss="modal"]`).last().click();
+          await page.locator(dialog).waitFor({ state: 'hidden' });
+        }
+      }
+      assert.deepEqual(page.problems, []);
+    } finally {
+      await page.context().close();
+    }
+  });
+}

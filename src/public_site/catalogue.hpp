@@ -34,9 +34,10 @@ struct MotorcycleFuel {
     double Price = 0;
     std::string SerieNo;
     std::string BrandLogo;        // images/logo_brand/..., or empty
+    std::string ModelPage;        // the model's own public page; set by the public pages for the models they show
 };
 TARVO_RECORD(MotorcycleFuel, PtNo, PtName, PdImg, PdStatus, FmlStatus, Count, BrandNo, ProductTechName, ModelFName,
-             FmlNo, BrandName, ModelName, Price, SerieNo, BrandLogo)
+             FmlNo, BrandName, ModelName, Price, SerieNo, BrandLogo, ModelPage)
 
 // The models of one family. The catalogue query fills FamilyName and Motorcycles only;
 // the public pages' own family groups fill every field.

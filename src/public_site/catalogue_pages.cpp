@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "http/url.hpp"
 #include "log/log.hpp"
 #include "templates/to_value.hpp"
 #include "text/text.hpp"
@@ -42,26 +43,25 @@ constexpr std::array<PriceBand, 4> kEvPriceBands = {{
     {20000, "GroupOne"}, {30000, "GroupTwo"}, {40000, "GroupThree"}, {kNoLimit, "GroupFour"},
 }};
 
-using Fetch = sql::Result<CatalogueResult> (*)(sql::Pool&);
-struct PageQuery {
-    std::string_view page;
-    Fetch fetch;
-};
-constexpr PageQuery kFuelPages[] = {
-    {"product_motorcycle", getMotorcycleFuelData},
-    {"product_used_motorcycle", getUsedMotorcycleFuelData},
-};
-constexpr PageQuery kEvPages[] = {
-    {"product_ev", getMotorcycleEVData},
-    {"product_used_ev", getUsedMotorcycleEVData},
+constexpr CataloguePage kPages[] = {
+    {"product_motorcycle", "รถจักรยานยนต์ใหม่", getMotorcycleFuelData, false},
+    {"product_used_motorcycle", "รถจักรยานยนต์มือสอง", getUsedMotorcycleFuelData, false},
+    {"product_ev", "รถจักรยานยนต์ไฟฟ้าใหม่", getMotorcycleEVData, true},
+    {"product_used_ev", "รถจักรยานยนต์ไฟฟ้ามือสอง", getUsedMotorcycleEVData, true},
 };
 
-template <std::size_t N>
-Fetch fetch_of(const PageQuery (&pages)[N], std::string_view page) {
-    for (const PageQuery& p : pages) {
-        if (p.page == page) return p.fetch;
+CatalogueFetch fetch_of(std::string_view page, bool electric) {
+    const CataloguePage* p = cataloguePage(page);
+    return p && p->electric == electric ? p->fetch : nullptr;
+}
+
+// The models a page shows, each with the address of its own page.
+std::vector<MotorcycleFuel> with_model_pages(std::string_view page, const std::vector<MotorcycleFuel>& models) {
+    std::vector<MotorcycleFuel> linked = models;
+    for (MotorcycleFuel& m : linked) {
+        if (isShown(m)) m.ModelPage = modelPagePath(page, m);
     }
-    return nullptr;
+    return linked;
 }
 
 bool in_stock(const MotorcycleFuel& m) { return m.Count > 0; }
@@ -85,6 +85,24 @@ std::vector<std::map<std::string, std::string>> shown_brands(const std::vector<M
 
 bool isShown(const MotorcycleFuel& model) {
     return model.PdStatus == kShownStatus && model.FmlStatus == kShownStatus;
+}
+
+std::span<const CataloguePage> cataloguePages() { return kPages; }
+
+const CataloguePage* cataloguePage(std::string_view page) {
+    for (const CataloguePage& p : kPages) {
+        if (p.page == page) return &p;
+    }
+    return nullptr;
+}
+
+bool isOnPage(const MotorcycleFuel& model, const CataloguePage& page) {
+    return isShown(model) && (!page.electric || evPriceBandKey(model.Price));
+}
+
+std::string modelPagePath(std::string_view page, const MotorcycleFuel& model) {
+    return "/" + std::string(page) + "/" + http::encode_component(model.BrandNo) + "/" +
+           http::encode_component(model.ProductTechName);
 }
 
 std::string_view fuelCategoryKey(std::string_view ptNo) {
@@ -140,7 +158,7 @@ std::vector<FamilyGroup> groupByFamily(const std::vector<MotorcycleFuel>& models
 }
 
 std::optional<rendering::PageData> fuelCatalogueData(const core::App& app, std::string_view page) {
-    Fetch fetch = fetch_of(kFuelPages, page);
+    CatalogueFetch fetch = fetch_of(page, false);
     if (fetch == nullptr) return std::nullopt;
     logging::out("Fetching motorcycle fuel data for {}...", page);
     auto catalogue = fetch(*app.db);
@@ -148,7 +166,7 @@ std::optional<rendering::PageData> fuelCatalogueData(const core::App& app, std::
         logging::out("Error fetching motorcycle fuel data: {}", catalogue.error());
         return std::nullopt;
     }
-    const std::vector<MotorcycleFuel>& models = catalogue.value().Motorcycles;
+    const std::vector<MotorcycleFuel> models = with_model_pages(page, catalogue.value().Motorcycles);
 
     std::map<std::string_view, std::vector<MotorcycleFuel>> by_category;
     for (std::string_view key : kFuelCategories) by_category[key];
@@ -166,7 +184,7 @@ std::optional<rendering::PageData> fuelCatalogueData(const core::App& app, std::
 }
 
 std::optional<rendering::PageData> evCatalogueData(const core::App& app, std::string_view page) {
-    Fetch fetch = fetch_of(kEvPages, page);
+    CatalogueFetch fetch = fetch_of(page, true);
     if (fetch == nullptr) return std::nullopt;
     logging::out("Fetching motorcycle EV data for {}...", page);
     auto catalogue = fetch(*app.db);
@@ -174,7 +192,7 @@ std::optional<rendering::PageData> evCatalogueData(const core::App& app, std::st
         logging::out("Error fetching EV data: {}", catalogue.error());
         return std::nullopt;
     }
-    const std::vector<MotorcycleFuel>& models = catalogue.value().Motorcycles;
+    const std::vector<MotorcycleFuel> models = with_model_pages(page, catalogue.value().Motorcycles);
 
     std::map<std::string_view, std::vector<MotorcycleFuel>> by_band;
     for (const PriceBand& band : kEvPriceBands) by_band[band.key];
@@ -198,8 +216,9 @@ std::optional<rendering::PageData> evCatalogueData(const core::App& app, std::st
 }
 
 void add_catalogue_page_providers(rendering::Providers& providers) {
-    for (const PageQuery& p : kFuelPages) providers.add(std::string(p.page), fuelCatalogueData);
-    for (const PageQuery& p : kEvPages) providers.add(std::string(p.page), evCatalogueData);
+    for (const CataloguePage& p : kPages) {
+        providers.add(std::string(p.page), p.electric ? evCatalogueData : fuelCatalogueData);
+    }
 }
 
 }  // namespace public_site

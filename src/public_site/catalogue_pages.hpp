@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -15,6 +16,28 @@ namespace public_site {
 // The public site shows a model only when its model status and its family status are both
 // exactly "O"; a model or family without a settings row has an empty status.
 bool isShown(const MotorcycleFuel& model);
+
+using CatalogueFetch = sql::Result<CatalogueResult> (*)(sql::Pool&);
+
+// One of the four public catalogue pages.
+struct CataloguePage {
+    std::string_view page;   // "product_motorcycle"
+    std::string_view title;  // "รถจักรยานยนต์ใหม่", as the page names itself
+    CatalogueFetch fetch;
+    bool electric;           // electric pages list models by price band
+};
+
+// The four pages, and the one of a name (or null).
+std::span<const CataloguePage> cataloguePages();
+const CataloguePage* cataloguePage(std::string_view page);
+
+// True when the page lists the model: shown, and on an electric page priced above 0.
+bool isOnPage(const MotorcycleFuel& model, const CataloguePage& page);
+
+// The address of a model's own page below a catalogue page:
+// "/product_motorcycle/HON/AFS110KDF%20TH", the brand code and the technical name each as
+// one path segment.
+std::string modelPagePath(std::string_view page, const MotorcycleFuel& model);
 
 // The category key of a shown fuel model by its product type code, trimmed of white space
 // and compared case-sensitively; unknown and empty codes give "GroupOthers".

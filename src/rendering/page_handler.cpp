@@ -38,12 +38,10 @@ tmpl::Value menu(const BrandList& list, std::string_view failure_line) {
     return tmpl::to_value(list.brands);
 }
 
-void render_page(const core::App& app, const Providers& providers, TemplateSets& template_sets,
-                 const http::Request& request, http::Response& response, const PagePath& page) {
-    PageData data;
-    if (const Provider* provider = providers.find(page.base_path)) {
-        if (auto own = (*provider)(app, page.base_path)) data = std::move(*own);
-    }
+// Renders a page file with its own data and the data every page gets; current names the
+// page the menus mark.
+void render(const core::App& app, PageData data, TemplateSets& template_sets, const http::Request& request,
+            http::Response& response, const PagePath& page, std::string_view current) {
     UserInfo user = session_user(app, request);
 
     BrandList brands = getNavbarBrands(*app.db);
@@ -57,7 +55,7 @@ void render_page(const core::App& app, const Providers& providers, TemplateSets&
     data.emplace_back("CurrentDate", tmpl::to_value(thaiLongDate(fromLocalTime(now))));
     data.emplace_back("User", tmpl::to_value(user));
     data.emplace_back("CurrentYear", tmpl::to_value(now.tm_year + 1900));
-    data.emplace_back("CurrentPage", tmpl::to_value(current_page(page.base_path)));
+    data.emplace_back("CurrentPage", tmpl::to_value(current));
     // The most an upload may carry, so that the back office tells staff before sending.
     data.emplace_back("UploadLimit", tmpl::to_value(static_cast<std::int64_t>(app.upload_limit)));
 
@@ -75,6 +73,15 @@ void render_page(const core::App& app, const Providers& providers, TemplateSets&
     // What was rendered before the failure is still sent: the visitor sees the page up to
     // the broken place rather than nothing.
     if (!executed.ok()) logging::out("Error executing template: {}", executed.error);
+}
+
+void render_page(const core::App& app, const Providers& providers, TemplateSets& template_sets,
+                 const http::Request& request, http::Response& response, const PagePath& page) {
+    PageData data;
+    if (const Provider* provider = providers.find(page.base_path)) {
+        if (auto own = (*provider)(app, page.base_path)) data = std::move(*own);
+    }
+    render(app, std::move(data), template_sets, request, response, page, current_page(page.base_path));
 }
 
 bool is_page(const core::App& app, const PagePath& page) {
@@ -123,6 +130,26 @@ http::Handler page_handler(const core::App& app, const http::StaticFiles& files,
         // and served file below the site folder whoever calls this handler.
         if (escapes_folder(request.path)) return core::plain_error(response, 400, "invalid URL path");
 
+        const auto not_found = [&] {
+            PagePath not_found = derive_page_path(kNotFoundPage);
+            if (!is_page(app, not_found)) return;
+            response.body.clear();
+            render_page(app, providers, *template_sets, request, response, not_found);
+        };
+
+        std::string_view member;
+        if (const PageFamily* family = providers.find_family(request.path, member)) {
+            PagePath page = derive_page_path("/" + family->page_file);
+            if (is_page(app, page)) {
+                auto data = family->provider(app, member);
+                if (!data) {
+                    core::plain_error(response, 404, "404 page not found");
+                    return not_found();
+                }
+                return render(app, std::move(*data), *template_sets, request, response, page, family->page);
+            }
+        }
+
         PagePath page = derive_page_path(request.path);
         if (is_page(app, page)) return render_page(app, providers, *template_sets, request, response, page);
         // A folder's address ("/backend_setting/") is its index page, rendered like any
@@ -132,11 +159,7 @@ http::Handler page_handler(const core::App& app, const http::StaticFiles& files,
             if (is_page(app, index)) return render_page(app, providers, *template_sets, request, response, index);
         }
         files.serve(request, response, app.site, request.path);
-        if (response.status != 404 || !is_public_page_address(request, page)) return;
-        PagePath not_found = derive_page_path(kNotFoundPage);
-        if (!is_page(app, not_found)) return;
-        response.body.clear();
-        render_page(app, providers, *template_sets, request, response, not_found);
+        if (response.status == 404 && is_public_page_address(request, page)) not_found();
     };
 }
 

@@ -21,6 +21,16 @@ namespace rendering {
 using PageData = std::vector<std::pair<std::string, tmpl::Value>>;
 using Provider = std::function<std::optional<PageData>(const core::App& app, std::string_view page)>;
 
+// Pages below a page: one page file shows every address "/<page>/<rest>" with the data
+// its provider gives for rest (the decoded path after "<page>/"). Nothing means there is
+// no such page, and the visitor gets the site's 404 page.
+using MemberProvider = std::function<std::optional<PageData>(const core::App& app, std::string_view rest)>;
+struct PageFamily {
+    std::string page;       // "product_motorcycle": the members' parent, which the menus mark
+    std::string page_file;  // "model.html": the page file below the site folder that shows them
+    MemberProvider provider;
+};
+
 class Providers {
 public:
     void add(std::string page, Provider provider) { providers_[std::move(page)] = std::move(provider); }
@@ -29,8 +39,24 @@ public:
         return it == providers_.end() ? nullptr : &it->second;
     }
 
+    void add_family(PageFamily family) { families_.push_back(std::move(family)); }
+    // The family whose members' addresses begin the path, with rest set to what follows
+    // "/<page>/" (never empty); null when none.
+    const PageFamily* find_family(std::string_view path, std::string_view& rest) const {
+        for (const PageFamily& family : families_) {
+            const std::size_t prefix = family.page.size() + 2;
+            if (path.size() > prefix && path[0] == '/' && path.substr(1, family.page.size()) == family.page &&
+                path[prefix - 1] == '/') {
+                rest = path.substr(prefix);
+                return &family;
+            }
+        }
+        return nullptr;
+    }
+
 private:
     std::unordered_map<std::string, Provider> providers_;
+    std::vector<PageFamily> families_;
 };
 
 }  // namespace rendering

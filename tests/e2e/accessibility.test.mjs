@@ -60,6 +60,11 @@ for (const [label, size] of [['phone', PHONE], ['desktop', DESKTOP]]) {
         await page.goto(path, { waitUntil: 'load' });
         assert.deepEqual(await violations(page), [], path);
       }
+      // A model's page, as its catalogue page links it.
+      await page.goto('/product_motorcycle', { waitUntil: 'load' });
+      const model = await page.locator('[data-card] .model-card__name a').first().getAttribute('href');
+      await page.goto(model, { waitUntil: 'load' });
+      assert.deepEqual(await violations(page), [], model);
     } finally {
       await page.context().close();
     }

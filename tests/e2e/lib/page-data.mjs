@@ -15,7 +15,7 @@ export const MotorcycleFuel = record('MotorcycleFuel', {
   Count: int,
   ...texts('BrandNo', 'ProductTechName', 'ModelFName', 'FmlNo', 'BrandName', 'ModelName'),
   Price: float,
-  ...texts('SerieNo', 'BrandLogo'),
+  ...texts('SerieNo', 'BrandLogo', 'ModelPage'),
 });
 export const FamilyGroup = record('FamilyGroup', {
   FamilyName: text, BrandName: text, TotalCount: int, Motorcycles: list(MotorcycleFuel), BrandLogo: text,
@@ -79,6 +79,10 @@ export const PAGES = {
   'index.html': { NewsList: list(Promotion), VideoReviews: list(ProductReview), PromoList: list(Promotion) },
   'branches.html': { Provinces: list(Province) },
   '404.html': {},
+  'model.html': {
+    Model: MotorcycleFuel, InStock: bool, FamilyName: text, Family: list(MotorcycleFuel), CataloguePage: text,
+    CatalogueTitle: text,
+  },
   'product_motorcycle.html': fuelPage,
   'product_used_motorcycle.html': fuelPage,
   'product_ev.html': evPage,

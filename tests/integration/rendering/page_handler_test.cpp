@@ -8,6 +8,7 @@
 #include "log/log.hpp"
 #include "rendering/page_handler.hpp"
 #include "site_fixture.hpp"
+#include "templates/to_value.hpp"
 
 using namespace testing_support;
 
@@ -365,6 +366,34 @@ TEST_F(PageHandlerTest, SiteNotFoundPageAnswersPublicPageAddressesOnly) {
     // Found pages and files are untouched.
     EXPECT_EQ(get("/").status, 200);
     EXPECT_EQ(get("/page.htm").status, 200);
+}
+
+TEST_F(PageHandlerTest, PagesBelowAPageComeFromOneFileWithTheirProvidersData) {
+    std::vector<std::string> asked;
+    providers_.add_family({"cars", "car.html", [&](const core::App&, std::string_view rest) -> std::optional<rendering::PageData> {
+                               asked.emplace_back(rest);
+                               if (rest == "none") return std::nullopt;
+                               return rendering::PageData{{"Name", tmpl::to_value(std::string(rest))}};
+                           }});
+    start();
+    write_file("car.html", "car {{.Name}} below {{.CurrentPage}}\n");
+    write_file("404.html", "not found on {{.CurrentPage}}\n");
+
+    Reply car = get("/cars/HON/AB%20CD%2F2");
+    EXPECT_EQ(car.status, 200);
+    EXPECT_EQ(car.body, "car HON/AB CD/2 below cars\n");
+    Reply none = get("/cars/none");
+    EXPECT_EQ(none.status, 404);
+    EXPECT_EQ(none.body, "not found on 404\n");
+    // The parent itself, and its folder address, are not members.
+    EXPECT_EQ(get("/cars/").status, 404);
+    EXPECT_EQ(get("/carsHON").status, 404);
+    EXPECT_EQ(asked, (std::vector<std::string>{"HON/AB CD/2", "none"}));
+
+    // Without the page file, the addresses are plain paths again (here: no such file).
+    std::filesystem::remove(site_.site() / "car.html");
+    EXPECT_EQ(get("/cars/HON/X").status, 404);
+    EXPECT_EQ(asked.size(), 2u);
 }
 
 TEST_F(PageHandlerTest, FileFallbackAnswersHeadRangesAndConditions) {

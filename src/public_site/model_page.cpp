@@ -1,0 +1,85 @@
+// The model page's data: the model as the catalogue page lists it, whether units are in
+// stock, and the other models of its family on the same page.
+#include "public_site/model_page.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "log/log.hpp"
+#include "public_site/catalogue_pages.hpp"
+#include "templates/to_value.hpp"
+#include "text/text.hpp"
+
+namespace public_site {
+
+namespace {
+
+constexpr std::string_view kModelPageFile = "model.html";
+
+bool same_model(const MotorcycleFuel& a, const MotorcycleFuel& b) {
+    return a.BrandNo == b.BrandNo && a.ProductTechName == b.ProductTechName;
+}
+
+bool same_family(const MotorcycleFuel& a, const MotorcycleFuel& b) {
+    return a.BrandNo == b.BrandNo && text::trim_space(a.ModelFName) == text::trim_space(b.ModelFName);
+}
+
+}  // namespace
+
+std::optional<rendering::PageData> modelPageData(const core::App& app, std::string_view page, std::string_view rest) {
+    const CataloguePage* catalogue_page = cataloguePage(page);
+    const std::size_t slash = rest.find('/');
+    if (catalogue_page == nullptr || slash == 0 || slash == std::string_view::npos || slash + 1 == rest.size()) {
+        return std::nullopt;
+    }
+    MotorcycleFuel wanted;
+    wanted.BrandNo = std::string(rest.substr(0, slash));
+    wanted.ProductTechName = std::string(rest.substr(slash + 1));
+
+    auto catalogue = catalogue_page->fetch(*app.db);
+    if (!catalogue.ok()) {
+        logging::out("Error fetching the model page {}/{}: {}", page, rest, catalogue.error());
+        return std::nullopt;
+    }
+    // The page's models, in stock first, then the lower price: a model listed more than once
+    // (used units at different prices) is shown by its first row here.
+    std::vector<MotorcycleFuel> listed;
+    for (const MotorcycleFuel& m : catalogue.value().Motorcycles) {
+        if (isOnPage(m, *catalogue_page)) listed.push_back(m);
+    }
+    std::stable_sort(listed.begin(), listed.end(), stockOrder);
+    auto found = std::find_if(listed.begin(), listed.end(), [&](const MotorcycleFuel& m) { return same_model(m, wanted); });
+    if (found == listed.end()) return std::nullopt;
+    MotorcycleFuel model = *found;
+    model.ModelPage = modelPagePath(page, model);
+
+    std::vector<MotorcycleFuel> family;
+    for (const MotorcycleFuel& m : listed) {
+        if (!same_family(m, model) || same_model(m, model)) continue;
+        if (std::any_of(family.begin(), family.end(), [&](const MotorcycleFuel& f) { return same_model(f, m); })) continue;
+        family.push_back(m);
+        family.back().ModelPage = modelPagePath(page, m);
+    }
+    std::stable_sort(family.begin(), family.end(), familyOrder);
+
+    std::string family_name(text::trim_space(model.ModelFName));
+    rendering::PageData data;
+    data.emplace_back("Model", tmpl::to_value(model));
+    data.emplace_back("InStock", tmpl::Value::boolean(model.Count > 0));
+    data.emplace_back("FamilyName", tmpl::to_value(family_name));
+    data.emplace_back("Family", tmpl::to_value(family));
+    data.emplace_back("CataloguePage", tmpl::to_value(std::string(page)));
+    data.emplace_back("CatalogueTitle", tmpl::to_value(std::string(catalogue_page->title)));
+    return data;
+}
+
+void add_model_pages(rendering::Providers& providers) {
+    for (const CataloguePage& p : cataloguePages()) {
+        providers.add_family({std::string(p.page), std::string(kModelPageFile),
+                              [page = p.page](const core::App& app, std::string_view rest) {
+                                  return modelPageData(app, page, rest);
+                              }});
+    }
+}
+
+}  // namespace public_site

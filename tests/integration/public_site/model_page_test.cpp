@@ -1,0 +1,98 @@
+// The model pages' data from the real catalogue query: which addresses show a model, the
+// model row chosen, stock, the family's other models, and the links of the catalogue pages.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "page_data_view.hpp"
+#include "providers_fixture.hpp"
+#include "public_site/catalogue_pages.hpp"
+#include "public_site/model_page.hpp"
+#include "public_site/routes.hpp"
+
+namespace {
+
+using namespace page_data_view;
+using Lines = std::vector<std::string>;
+
+class ModelPageTest : public CatalogueProvidersTest {
+protected:
+    ModelPageTest() : CatalogueProvidersTest(public_site::add_page_providers) {}
+    std::optional<rendering::PageData> model(std::string_view page, std::string_view rest) {
+        return public_site::modelPageData(app_, page, rest);
+    }
+};
+
+TEST_F(ModelPageTest, AListedModelShowsWithItsStockAndTheOtherModelsOfItsFamily) {
+    auto data = model("product_motorcycle", "HON/CB300");
+    ASSERT_TRUE(data.has_value());
+    EXPECT_EQ(keys(*data), (Lines{"Model", "InStock", "FamilyName", "Family", "CataloguePage", "CatalogueTitle"}));
+    EXPECT_EQ(field(at(*data, "Model"), "ModelName"), "CB300R");
+    EXPECT_EQ(field(at(*data, "Model"), "ModelPage"), "/product_motorcycle/HON/CB300");
+    EXPECT_EQ(at(*data, "InStock").as_bool(), true);
+    EXPECT_EQ(tmpl::text_of(at(*data, "FamilyName")), "STREET");
+    // Same family name and brand; YAMAHA's STREET is another brand's family.
+    EXPECT_EQ(column(at(*data, "Family"), "ProductTechName"), Lines{"CB150"});
+    EXPECT_EQ(column(at(*data, "Family"), "ModelPage"), Lines{"/product_motorcycle/HON/CB150"});
+    EXPECT_EQ(tmpl::text_of(at(*data, "CatalogueTitle")), "รถจักรยานยนต์ใหม่");
+
+    auto no_units = model("product_motorcycle", "HON/CB150");
+    ASSERT_TRUE(no_units.has_value());
+    EXPECT_EQ(at(*no_units, "InStock").as_bool(), false);
+}
+
+TEST_F(ModelPageTest, AModelListedTwiceShowsOnceAndCodesWithBlanksAreFoundTrimmed) {
+    auto wave = model("product_motorcycle", "HON/WAVE110");
+    ASSERT_TRUE(wave.has_value());
+    // WAVE125 shares the family name under another family code, NOPTYPE has no type;
+    // WAVE110's second row is the model itself.
+    EXPECT_EQ(column(at(*wave, "Family"), "ProductTechName"), (Lines{"NOPTYPE", "WAVE125"}));
+    EXPECT_TRUE(model("product_motorcycle", "YMH/YM-STREET").has_value());
+    EXPECT_TRUE(model("product_used_motorcycle", "HON/WAVE110-U").has_value());
+    EXPECT_TRUE(model("product_ev", "AIM/A-40000").has_value());
+}
+
+TEST_F(ModelPageTest, AddressesThatTheCatalogueDoesNotListShowNothing) {
+    const struct {
+        const char* page;
+        const char* rest;
+        const char* why;
+    } cases[] = {
+        {"product_motorcycle", "HON/SCOOPY", "model hidden"},
+        {"product_motorcycle", "HON/ADV160", "family hidden"},
+        {"product_motorcycle", "HON/PCX160", "family without settings"},
+        {"product_motorcycle", "HON/NOSET", "model without settings"},
+        {"product_motorcycle", "HON/TRIKE", "excluded from the catalogue"},
+        {"product_motorcycle", "YMH/CB300", "another brand's code"},
+        {"product_motorcycle", "HON/cb300", "letter case counts"},
+        {"product_motorcycle", "HON/NOPE", "unknown"},
+        {"product_ev", "HON/CB300", "listed on another page"},
+        {"product_used_motorcycle", "HON/WAVE125-U", "used without units"},
+        {"product_ev", "YMH/Y-NEG", "electric without a price"},
+        {"product_motorcycle", "HON", "no technical name"},
+        {"product_motorcycle", "HON/", "empty technical name"},
+        {"product_motorcycle", "/CB300", "empty brand"},
+        {"no_such_page", "HON/CB300", "no such catalogue"},
+    };
+    for (const auto& c : cases) EXPECT_FALSE(model(c.page, c.rest).has_value()) << c.why;
+}
+
+TEST_F(ModelPageTest, CataloguePagesLinkTheModelsTheyShow) {
+    auto data = provide("product_motorcycle");
+    ASSERT_TRUE(data.has_value());
+    const Lines techs = column(at(*data, "Motorcycles"), "ProductTechName");
+    const Lines pages = column(at(*data, "Motorcycles"), "ModelPage");
+    ASSERT_EQ(techs.size(), pages.size());
+    for (std::size_t i = 0; i < techs.size(); ++i) {
+        const bool hidden = techs[i] == "SCOOPY" || techs[i] == "ADV160" || techs[i] == "PCX160" || techs[i] == "NOSET";
+        EXPECT_EQ(pages[i].empty(), hidden) << techs[i] << " " << pages[i];
+    }
+
+    public_site::MotorcycleFuel odd;
+    odd.BrandNo = "H&N";
+    odd.ProductTechName = "AB CD/2?#";
+    EXPECT_EQ(public_site::modelPagePath("product_ev", odd), "/product_ev/H%26N/AB%20CD%2F2%3F%23");
+}
+
+}  // namespace

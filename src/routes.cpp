@@ -41,6 +41,9 @@ void add_routes(http::Router& r, const core::App& app, const http::StaticFiles& 
     r.exact("/api/update_product_type", catalogue_admin::update_product_type(app));
     r.exact("/api/bulk_update_product_type", catalogue_admin::bulk_update_product_type(app));
     r.exact("/api/branches", public_site::branches_api(app));
+    // For search engines, beside the specified routes.
+    r.exact("/robots.txt", public_site::robots_txt(app));
+    r.exact("/sitemap.xml", public_site::sitemap_xml(app));
     r.exact("/login", core::login(app));
     r.exact("/api/promotion/save", promotions::promotion_save(app));
     r.exact("/api/news/save", promotions::news_save(app));

@@ -65,4 +65,14 @@ bool from_own_origin(const http::Request& request, const std::vector<std::string
     return !host.empty() && origin->substr(origin->find("://") + 3) == host;
 }
 
+std::string public_origin(const http::Request& request, const std::vector<std::string>& own) {
+    if (!own.empty()) return own.front();
+    const std::string host = lower(request.header("Host"));
+    const bool plain = !host.empty() && host.size() <= 255 && std::all_of(host.begin(), host.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == ':' || c == '[' ||
+               c == ']';
+    });
+    return "http://" + (plain ? host : std::string("localhost"));
+}
+
 }  // namespace core

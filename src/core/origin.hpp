@@ -25,4 +25,10 @@ std::optional<std::vector<std::string>> parse_site_origins(std::string_view sett
 // host and port are the request's Host.
 bool from_own_origin(const http::Request& request, const std::vector<std::string>& own);
 
+// The origin the site's absolute addresses (canonical links, the sitemap, pictures shared
+// in chat apps) are written with: the first of `own`, or without one, "http://" and the
+// request's Host when that is a plain host name or address with an optional port, else
+// "http://localhost".
+std::string public_origin(const http::Request& request, const std::vector<std::string>& own);
+
 }  // namespace core

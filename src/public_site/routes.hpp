@@ -12,5 +12,8 @@ void add_page_providers(rendering::Providers& providers);
 
 // "/api/branches".
 http::Handler branches_api(const core::App& app);
+// "/robots.txt" and "/sitemap.xml".
+http::Handler robots_txt(const core::App& app);
+http::Handler sitemap_xml(const core::App& app);
 
 }  // namespace public_site

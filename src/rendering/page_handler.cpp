@@ -6,6 +6,8 @@
 #include <system_error>
 
 #include "core/auth.hpp"
+#include "core/origin.hpp"
+#include "http/url.hpp"
 #include "core/reply.hpp"
 #include "core/session.hpp"
 #include "log/log.hpp"
@@ -39,9 +41,10 @@ tmpl::Value menu(const BrandList& list, std::string_view failure_line) {
 }
 
 // Renders a page file with its own data and the data every page gets; current names the
-// page the menus mark.
+// page the menus mark, canonical is the page's own address (a path) for search engines
+// and chat apps, empty for pages they are not to keep.
 void render(const core::App& app, PageData data, TemplateSets& template_sets, const http::Request& request,
-            http::Response& response, const PagePath& page, std::string_view current) {
+            http::Response& response, const PagePath& page, std::string_view current, std::string_view canonical) {
     UserInfo user = session_user(app, request);
 
     BrandList brands = getNavbarBrands(*app.db);
@@ -58,6 +61,9 @@ void render(const core::App& app, PageData data, TemplateSets& template_sets, co
     data.emplace_back("CurrentPage", tmpl::to_value(current));
     // The most an upload may carry, so that the back office tells staff before sending.
     data.emplace_back("UploadLimit", tmpl::to_value(static_cast<std::int64_t>(app.upload_limit)));
+    const std::string origin = core::public_origin(request, app.origins);
+    data.emplace_back("SiteOrigin", tmpl::to_value(origin));
+    data.emplace_back("CanonicalURL", tmpl::to_value(canonical.empty() ? std::string() : origin + std::string(canonical)));
 
     TemplateSets::Parsed parsed = template_sets.get(app.site, template_files(page.html_file));
     if (!parsed.ok()) {
@@ -75,13 +81,22 @@ void render(const core::App& app, PageData data, TemplateSets& template_sets, co
     if (!executed.ok()) logging::out("Error executing template: {}", executed.error);
 }
 
+// A public page's own address: "/" for the home page, "/branches" for branches.html;
+// nothing for the back office and the 404 page.
+std::string canonical_path(const PagePath& page) {
+    if (page.base_path == "index") return "/";
+    if (page.base_path == kNotFoundPage.substr(1) || page.base_path.starts_with("backend_setting/")) return {};
+    return http::encode_path("/" + page.base_path);
+}
+
 void render_page(const core::App& app, const Providers& providers, TemplateSets& template_sets,
                  const http::Request& request, http::Response& response, const PagePath& page) {
     PageData data;
     if (const Provider* provider = providers.find(page.base_path)) {
         if (auto own = (*provider)(app, page.base_path)) data = std::move(*own);
     }
-    render(app, std::move(data), template_sets, request, response, page, current_page(page.base_path));
+    render(app, std::move(data), template_sets, request, response, page, current_page(page.base_path),
+           canonical_path(page));
 }
 
 bool is_page(const core::App& app, const PagePath& page) {
@@ -146,7 +161,8 @@ http::Handler page_handler(const core::App& app, const http::StaticFiles& files,
                     core::plain_error(response, 404, "404 page not found");
                     return not_found();
                 }
-                return render(app, std::move(*data), *template_sets, request, response, page, family->page);
+                return render(app, std::move(*data), *template_sets, request, response, page, family->page,
+                              http::encode_path(request.path));
             }
         }
 

@@ -189,12 +189,12 @@ function checkTypes(set, rootType, errors) {
 
 const RAW = new Set(['script', 'style', 'title', 'textarea']);
 const ACTION_OK_RAW = new Set(['title', 'textarea']);
-// A <script type="application/json"> is a data block: the browser never runs it, and the
-// engine writes a value there as JSON.
-const DATA_BLOCK_TYPE = 'application/json';
+// A <script type="application/json"> (or structured data, "application/ld+json") is a data
+// block: the browser never runs it, and the engine writes a value there as JSON.
+const DATA_BLOCK_TYPES = new Set(['application/json', 'application/ld+json']);
 const enter = (s) => (RAW.has(s.tag) ? { s: 'raw', tag: s.tag, data: Boolean(s.data) } : { s: 'text' });
 const inTag = (s) => ({ s: 'tag', tag: s.tag, data: s.data });
-const closeValue = (s) => ({ ...inTag(s), data: s.data || (s.tag === 'script' && s.attr === 'type' && s.text.trim().toLowerCase() === DATA_BLOCK_TYPE) });
+const closeValue = (s) => ({ ...inTag(s), data: s.data || (s.tag === 'script' && s.attr === 'type' && DATA_BLOCK_TYPES.has(s.text.trim().toLowerCase())) });
 
 function scan(state, chunk) {
   let s = { ...state };

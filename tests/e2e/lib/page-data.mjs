@@ -53,6 +53,8 @@ export const COMMON = {
   CurrentYear: int,
   CurrentPage: text,
   UploadLimit: int,
+  SiteOrigin: text,
+  CanonicalURL: text,
 };
 
 const catalogueResult = {

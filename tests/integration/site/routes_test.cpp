@@ -47,6 +47,8 @@ TEST_F(SiteRoutesTest, PublicRoutesAndThePagesAnswer) {
         const char* location;
     } cases[] = {
         {"/api/branches", 400, ""},
+        {"/robots.txt", 200, ""},
+        {"/sitemap.xml", 200, ""},
         {"/login", 303, "/backend_setting/index.html"},
         {"/logout", 303, "/backend_setting/index.html"},
         {"/assets", 301, "/assets/"},

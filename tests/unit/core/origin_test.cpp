@@ -71,4 +71,26 @@ TEST(Origin, ARequestComesFromItsOwnOriginOrNamesNone) {
     }
 }
 
+TEST(Origin, AbsoluteAddressesUseTheSettingElseAPlainHost) {
+    const struct {
+        const char* host;
+        std::vector<std::string> own;
+        const char* origin;
+    } cases[] = {
+        {"127.0.0.1:9901", {}, "http://127.0.0.1:9901"},
+        {"Shop.Example", {}, "http://shop.example"},
+        {"[::1]:8080", {}, "http://[::1]:8080"},
+        {"127.0.0.1:9901", {"https://shop.example", "https://www.shop.example"}, "https://shop.example"},
+        // A Host that is no plain host name cannot bend the site's addresses.
+        {"evil.example/\"><script>", {}, "http://localhost"},
+        {"a b", {}, "http://localhost"},
+        {"", {}, "http://localhost"},
+    };
+    for (const auto& c : cases) {
+        http::Request request;
+        request.headers.set("Host", c.host);
+        EXPECT_EQ(core::public_origin(request, c.own), c.origin) << c.host;
+    }
+}
+
 }  // namespace

@@ -1,0 +1,89 @@
+// What the site tells search engines: "/robots.txt" (the back office and the API stay out;
+// where the sitemap is) and "/sitemap.xml" (every public page and model page), written
+// with the site's public origin.
+#include "public_site/routes.hpp"
+
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+#include "core/origin.hpp"
+#include "core/reply.hpp"
+#include "log/log.hpp"
+#include "public_site/catalogue_pages.hpp"
+
+namespace public_site {
+
+namespace {
+
+// The pages of the site that are not below another.
+constexpr std::string_view kPages[] = {"/", "/product_motorcycle", "/product_used_motorcycle", "/product_ev",
+                                       "/product_used_ev", "/branches"};
+
+// Text for an XML element: the five characters XML reserves as entities.
+void append_xml_text(std::string& out, std::string_view text) {
+    for (char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\'': out += "&apos;"; break;
+            default: out += c;
+        }
+    }
+}
+
+void append_url(std::string& out, std::string_view origin, std::string_view path) {
+    out += "  <url><loc>";
+    append_xml_text(out, origin);
+    append_xml_text(out, path);
+    out += "</loc></url>\n";
+}
+
+bool answer_get_only(const http::Request& request, http::Response& response) {
+    if (request.method == "GET" || request.method == "HEAD") return true;
+    core::plain_error(response, 405, "Method not allowed");
+    return false;
+}
+
+}  // namespace
+
+http::Handler robots_txt(const core::App& app) {
+    return [&app](http::Request& request, http::Response& response) {
+        if (!answer_get_only(request, response)) return;
+        response.headers.set("Content-Type", "text/plain; charset=utf-8");
+        response.body = "User-agent: *\nDisallow: /backend_setting/\nDisallow: /api/\n\nSitemap: " +
+                        core::public_origin(request, app.origins) + "/sitemap.xml\n";
+    };
+}
+
+http::Handler sitemap_xml(const core::App& app) {
+    return [&app](http::Request& request, http::Response& response) {
+        if (!answer_get_only(request, response)) return;
+        const std::string origin = core::public_origin(request, app.origins);
+        std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                          "<urlset xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\">\n";
+        for (std::string_view path : kPages) append_url(out, origin, path);
+        // Every model a catalogue page lists; a catalogue that cannot be read leaves its
+        // models out of this answer rather than the whole sitemap.
+        for (const CataloguePage& page : cataloguePages()) {
+            auto catalogue = page.fetch(*app.db);
+            if (!catalogue.ok()) {
+                logging::out("Error fetching {} for the sitemap: {}", page.page, catalogue.error());
+                continue;
+            }
+            std::unordered_set<std::string> listed;  // a model listed on several rows comes once
+            for (const MotorcycleFuel& m : catalogue.value().Motorcycles) {
+                if (!isOnPage(m, page)) continue;
+                std::string path = modelPagePath(page.page, m);
+                if (listed.insert(path).second) append_url(out, origin, path);
+            }
+        }
+        out += "</urlset>\n";
+        response.headers.set("Content-Type", "application/xml; charset=utf-8");
+        response.body = std::move(out);
+    };
+}
+
+}  // namespace public_site

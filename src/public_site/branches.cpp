@@ -11,6 +11,21 @@
 
 namespace public_site {
 
+namespace {
+
+// The rows of a branch query; a row that cannot be read is left out.
+std::vector<Branch> read_branches(const sql::Rows& rows) {
+    std::vector<Branch> branches;
+    for (const sql::Row& row : rows) {
+        sql::RowReader r(row);
+        Branch b{r.plain(), r.plain(), r.plain(), r.plain(), r.plain(), r.plain()};
+        if (r.ok()) branches.push_back(std::move(b));
+    }
+    return branches;
+}
+
+}  // namespace
+
 std::optional<rendering::PageData> branches_page(const core::App& app, std::string_view) {
     logging::out("Fetching provinces for branches page...");
     auto rows = app.db->query(branches_sql::kProvinces);
@@ -25,7 +40,13 @@ std::optional<rendering::PageData> branches_page(const core::App& app, std::stri
         if (r.ok()) provinces.push_back(std::move(p));
     }
     logging::out("✅ Found {} provinces for branches page", provinces.size());
-    return rendering::PageData{{"Provinces", tmpl::to_value(provinces)}};
+    // The branches for search engines; without them the page still works.
+    auto branch_rows = app.db->query(branches_sql::kBranchesOfAllProvinces);
+    if (!branch_rows.ok()) logging::out("❌ Error querying branches: {}", branch_rows.error().message);
+    return rendering::PageData{
+        {"Provinces", tmpl::to_value(provinces)},
+        {"Branches", tmpl::to_value(branch_rows.ok() ? read_branches(branch_rows.value()) : std::vector<Branch>{})},
+    };
 }
 
 http::Handler branches_api(const core::App& app) {
@@ -40,12 +61,7 @@ http::Handler branches_api(const core::App& app) {
             // anyone on the internet.
             return core::plain_error(response, 500, "Database error");
         }
-        std::vector<Branch> branches;
-        for (const sql::Row& row : rows.value()) {
-            sql::RowReader r(row);
-            Branch b{r.plain(), r.plain(), r.plain(), r.plain(), r.plain(), r.plain()};
-            if (r.ok()) branches.push_back(std::move(b));
-        }
+        std::vector<Branch> branches = read_branches(rows.value());
         logging::out("Fetched {} branches for prCode {}", branches.size(), pr_code);
 
         // No branch is the JSON literal null, not an empty list.

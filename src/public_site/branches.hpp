@@ -29,7 +29,9 @@ struct Branch {
 };
 TARVO_RECORD(Branch, PR_CODE, BR_NAME, ADDRESS, MOBILE, GPS_N, GPS_E)
 
-// Page data of "branches": "Provinces", ordered by name; nothing when the query fails.
+// Page data of "branches": "Provinces", ordered by name, and "Branches", the complete
+// branches of those provinces (empty when their query fails); nothing when the provinces'
+// query fails.
 std::optional<rendering::PageData> branches_page(const core::App& app, std::string_view page);
 
 // "/api/branches?pr_code=…": public, any method.

@@ -15,6 +15,19 @@ inline const sql::Statement kProvinces = sql::registered({
               "WHERE PR_CODE IN ('13','30','31','32','36','39','40','41','42','44','46') ORDER BY PR_NAME COLLATE THAI",
 });
 
+// The complete branches of every province the locator offers, for the page's structured
+// data (each branch as a local business of the dealer).
+inline const sql::Statement kBranchesOfAllProvinces = sql::registered({
+    .name = "branches.of_all_provinces",
+    .sqlserver = "SELECT PR_CODE, BR_NAME, ADDRESS, MOBILE, gps_n, gps_e FROM TARVODB.dbo.BRANCH "
+                 "WHERE PR_CODE IN ('13','30','31','32','36','39','40','41','42','44','46') AND MOBILE IS NOT NULL "
+                 "AND gps_n IS NOT NULL AND gps_e IS NOT NULL AND ADDRESS IS NOT NULL ORDER BY PR_CODE, BR_NAME",
+    .sqlite = "SELECT PR_CODE, BR_NAME, ADDRESS, MOBILE, gps_n, gps_e FROM TARVODB.BRANCH "
+              "WHERE PR_CODE IN ('13','30','31','32','36','39','40','41','42','44','46') AND MOBILE IS NOT NULL "
+              "AND gps_n IS NOT NULL AND gps_e IS NOT NULL AND ADDRESS IS NOT NULL ORDER BY PR_CODE, BR_NAME COLLATE THAI",
+    .types = {},
+});
+
 // The complete branches of one province (@p1: the province code as the visitor sent it).
 inline const sql::Statement kBranchesOfProvince = sql::registered({
     .name = "branches.of_province",

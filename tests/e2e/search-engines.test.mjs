@@ -99,3 +99,21 @@ test('a model page carries its product, offer and breadcrumbs as structured data
   assert.deepEqual(crumbs.map((c) => c.position), [1, 2, 3]);
   assert.deepEqual(crumbs.map((c) => new URL(c.item).pathname), ['/', '/product_ev', new URL(tags.canonical).pathname]);
 });
+
+test('the branch locator names the dealer and each branch as a motorcycle dealer with its place', async () => {
+  await visit(page, '/branches');
+  const blocks = await page.locator('script[type="application/ld+json"]').evaluateAll((s) => s.map((x) => x.textContent));
+  assert.equal(blocks.length, 1);
+  const dealer = JSON.parse(blocks[0]);
+  assert.equal(dealer['@type'], 'Organization');
+  assert.equal(dealer.url, `${baseURL}/`);
+  const branches = dealer.subOrganization;
+  assert.ok(branches.length > 1);
+  for (const b of branches) {
+    assert.equal(b['@type'], 'MotorcycleDealer');
+    assert.ok(b.name && b.telephone && b.address.streetAddress, JSON.stringify(b));
+    // Thailand lies between about 5 and 21 degrees north and 97 and 106 east.
+    const [lat, lon] = [Number(b.geo.latitude), Number(b.geo.longitude)];
+    assert.ok(lat > 5 && lat < 21 && lon > 97 && lon < 106, JSON.stringify(b.geo));
+  }
+});

@@ -38,6 +38,7 @@ export const ProductReview = record('ProductReview', {
 export const NewsType = record('NewsType', texts('PNT_TYPE', 'PNT_TYPENAME'));
 export const NewsGroup = record('NewsGroup', texts('PNS_STATUS', 'PNS_STATUSNAME'));
 export const Province = record('Province', texts('PR_CODE', 'PR_NAME'));
+export const Branch = record('Branch', texts('PR_CODE', 'BR_NAME', 'ADDRESS', 'MOBILE', 'GPS_N', 'GPS_E'));
 const bool = { k: 'bool' };
 export const CatalogueCount = record('CatalogueCount', {
   Page: text, Known: bool, Total: int, Shown: int, Hidden: int, NoPicture: int, NoType: int,
@@ -79,7 +80,7 @@ const evPage = {
 // Page file (relative to the site folder) -> its own keys.
 export const PAGES = {
   'index.html': { NewsList: list(Promotion), VideoReviews: list(ProductReview), PromoList: list(Promotion) },
-  'branches.html': { Provinces: list(Province) },
+  'branches.html': { Provinces: list(Province), Branches: list(Branch) },
   '404.html': {},
   'model.html': {
     Model: MotorcycleFuel, InStock: bool, FamilyName: text, Family: list(MotorcycleFuel), CataloguePage: text,

@@ -5,6 +5,7 @@
 #include "dashboard/dashboard.hpp"
 #include "promotions/routes.hpp"
 #include "public_site/routes.hpp"
+#include "public_site/search_page.hpp"
 #include "rendering/page_handler.hpp"
 #include "reviews/routes.hpp"
 
@@ -19,6 +20,15 @@ http::Handler uploaded_files(http::Handler serve) {
         serve(request, response);
         response.headers.set("Content-Security-Policy", "sandbox");
         response.headers.set("X-Content-Type-Options", "nosniff");
+    };
+}
+
+// An endpoint that changes what the catalogue shows: the search indexes the catalogue
+// again after it (whatever its outcome, which costs one rebuild at most).
+http::Handler changes_catalogue(http::Handler change) {
+    return [change = std::move(change)](http::Request& request, http::Response& response) {
+        change(request, response);
+        public_site::catalogueChanged();
     };
 }
 
@@ -37,9 +47,9 @@ void add_routes(http::Router& r, const core::App& app, const http::StaticFiles& 
     using http::Run;
     r.prefix("/assets/", files.folder(app.site / "assets", "/assets/"), Run::Inline);
     r.prefix("/images/", uploaded_files(files.folder(app.site / "images", "/images/")), Run::Inline);
-    r.exact("/api/upload_product_image", catalogue_admin::upload_product_image(app));
-    r.exact("/api/update_product_type", catalogue_admin::update_product_type(app));
-    r.exact("/api/bulk_update_product_type", catalogue_admin::bulk_update_product_type(app));
+    r.exact("/api/upload_product_image", changes_catalogue(catalogue_admin::upload_product_image(app)));
+    r.exact("/api/update_product_type", changes_catalogue(catalogue_admin::update_product_type(app)));
+    r.exact("/api/bulk_update_product_type", changes_catalogue(catalogue_admin::bulk_update_product_type(app)));
     r.exact("/api/branches", public_site::branches_api(app));
     // For search engines, beside the specified routes.
     r.exact("/robots.txt", public_site::robots_txt(app));
@@ -59,10 +69,10 @@ void add_routes(http::Router& r, const core::App& app, const http::StaticFiles& 
     r.exact("/api/promotion/update", promotions::entry_update(app));
     r.exact("/logout", core::logout(app));
     r.prefix("/", rendering::page_handler(app, files, providers));
-    r.exact("/api/update_family_status", catalogue_admin::update_family_status(app));
-    r.exact("/api/update_model_status", catalogue_admin::update_model_status(app));
-    r.exact("/api/bulk_update_family_status", catalogue_admin::bulk_update_family_status(app));
-    r.exact("/api/bulk_update_model_status", catalogue_admin::bulk_update_model_status(app));
+    r.exact("/api/update_family_status", changes_catalogue(catalogue_admin::update_family_status(app)));
+    r.exact("/api/update_model_status", changes_catalogue(catalogue_admin::update_model_status(app)));
+    r.exact("/api/bulk_update_family_status", changes_catalogue(catalogue_admin::bulk_update_family_status(app)));
+    r.exact("/api/bulk_update_model_status", changes_catalogue(catalogue_admin::bulk_update_model_status(app)));
     // For load balancers and monitoring, beside the specified routes (docs/deploy.md).
     r.exact("/healthz", operations::healthz(), Run::Inline);
     r.exact("/readyz", operations::readyz(app));

@@ -94,6 +94,8 @@ void render_page(const core::App& app, const Providers& providers, TemplateSets&
     PageData data;
     if (const Provider* provider = providers.find(page.base_path)) {
         if (auto own = (*provider)(app, page.base_path)) data = std::move(*own);
+    } else if (const RequestProvider* for_request = providers.find_for_request(page.base_path)) {
+        if (auto own = (*for_request)(app, request)) data = std::move(*own);
     }
     render(app, std::move(data), template_sets, request, response, page, current_page(page.base_path),
            canonical_path(page));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/app.hpp"
+#include "http/request.hpp"
 #include "templates/value.hpp"
 
 namespace rendering {
@@ -20,6 +21,8 @@ namespace rendering {
 // page renders with the common keys only.
 using PageData = std::vector<std::pair<std::string, tmpl::Value>>;
 using Provider = std::function<std::optional<PageData>(const core::App& app, std::string_view page)>;
+// A provider whose data depends on the request, such as a search page's on its query.
+using RequestProvider = std::function<std::optional<PageData>(const core::App& app, const http::Request& request)>;
 
 // Pages below a page: one page file shows every address "/<page>/<rest>" with the data
 // its provider gives for rest (the decoded path after "<page>/"). Nothing means there is
@@ -34,6 +37,13 @@ struct PageFamily {
 class Providers {
 public:
     void add(std::string page, Provider provider) { providers_[std::move(page)] = std::move(provider); }
+    void add_for_request(std::string page, RequestProvider provider) {
+        request_providers_[std::move(page)] = std::move(provider);
+    }
+    const RequestProvider* find_for_request(std::string_view page) const {
+        auto it = request_providers_.find(std::string(page));
+        return it == request_providers_.end() ? nullptr : &it->second;
+    }
     const Provider* find(std::string_view page) const {
         auto it = providers_.find(std::string(page));
         return it == providers_.end() ? nullptr : &it->second;
@@ -56,6 +66,7 @@ public:
 
 private:
     std::unordered_map<std::string, Provider> providers_;
+    std::unordered_map<std::string, RequestProvider> request_providers_;
     std::vector<PageFamily> families_;
 };
 

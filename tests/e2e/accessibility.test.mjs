@@ -29,6 +29,7 @@ const BACK_OFFICE = [
   },
 ];
 const PUBLIC = ['/', '/product_motorcycle', '/product_used_motorcycle', '/product_ev', '/product_used_ev', '/branches',
+  '/search?q=honda', '/search?q=zzzz',
   '/no-such-page'];
 
 let browser;

@@ -1,0 +1,114 @@
+// The search page's data: the models of the four catalogue pages, indexed once and kept
+// until the catalogue changes, and the hits of the visitor's query.
+#include "public_site/search_page.hpp"
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "log/log.hpp"
+#include "public_site/catalogue_pages.hpp"
+#include "search/index.hpp"
+#include "templates/to_value.hpp"
+#include "text/text.hpp"
+
+namespace public_site {
+
+namespace {
+
+constexpr std::size_t kMostResults = 48;
+constexpr std::size_t kLongestQuery = 200;  // bytes; what is longer is cut (at a character)
+constexpr auto kIndexLifetime = std::chrono::minutes(1);
+
+std::atomic<std::uint64_t> catalogue_generation{0};
+
+// The models of every catalogue page, each listed model once per page, with its page's
+// address, and their index.
+struct Snapshot {
+    std::vector<MotorcycleFuel> models;
+    search::Index index;
+    std::uint64_t generation;
+    std::chrono::steady_clock::time_point made;
+};
+
+std::shared_ptr<const Snapshot> make_snapshot(const core::App& app, std::uint64_t generation) {
+    std::vector<MotorcycleFuel> models;
+    std::vector<search::Document> documents;
+    for (const CataloguePage& page : cataloguePages()) {
+        auto catalogue = page.fetch(*app.db);
+        if (!catalogue.ok()) {
+            logging::out("Error fetching {} for the search: {}", page.page, catalogue.error());
+            return nullptr;
+        }
+        std::set<std::string> listed;
+        for (const MotorcycleFuel& m : catalogue.value().Motorcycles) {
+            if (!isOnPage(m, page)) continue;
+            std::string address = modelPagePath(page.page, m);
+            if (!listed.insert(address).second) continue;
+            documents.push_back({m.ModelName, m.BrandNo, m.BrandName, m.ModelFName, m.PtName});
+            models.push_back(m);
+            models.back().ModelPage = std::move(address);
+        }
+    }
+    auto snapshot = std::make_shared<Snapshot>(
+        Snapshot{std::move(models), search::Index(std::move(documents)), generation, std::chrono::steady_clock::now()});
+    return snapshot;
+}
+
+// The current snapshot, made again when the catalogue changed or it grew old. Searches
+// share a snapshot; the one that finds it stale makes the next while the others wait.
+class SearchIndex {
+public:
+    std::shared_ptr<const Snapshot> get(const core::App& app) {
+        std::lock_guard lock(mutex_);
+        const std::uint64_t generation = catalogue_generation.load();
+        if (!current_ || current_->generation != generation ||
+            std::chrono::steady_clock::now() - current_->made > kIndexLifetime) {
+            if (auto fresh = make_snapshot(app, generation)) current_ = std::move(fresh);
+        }
+        return current_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::shared_ptr<const Snapshot> current_;
+};
+
+}  // namespace
+
+void catalogueChanged() { ++catalogue_generation; }
+
+void add_search_page(rendering::Providers& providers) {
+    providers.add_for_request(
+        "search", [index = std::make_shared<SearchIndex>()](const core::App& app, const http::Request& request)
+                      -> std::optional<rendering::PageData> {
+            const std::string query(text::utf8_prefix(text::trim_space(request.query_value("q").value_or("")), kLongestQuery));
+            std::vector<MotorcycleFuel> results;
+            std::size_t total = 0;
+            bool failed = false;
+            if (!query.empty()) {
+                std::shared_ptr<const Snapshot> snapshot = index->get(app);
+                failed = snapshot == nullptr;
+                if (snapshot) {
+                    const std::vector<search::Hit> hits = snapshot->index.find(query, snapshot->models.size());
+                    total = hits.size();
+                    for (std::size_t i = 0; i < hits.size() && i < kMostResults; ++i) {
+                        results.push_back(snapshot->models[hits[i].document]);
+                    }
+                }
+            }
+            return rendering::PageData{
+                {"Query", tmpl::to_value(query)},
+                {"Results", tmpl::to_value(results)},
+                {"Total", tmpl::to_value(static_cast<std::int64_t>(total))},
+                {"Failed", tmpl::Value::boolean(failed)},
+            };
+        });
+}
+
+}  // namespace public_site

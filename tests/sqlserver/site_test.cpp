@@ -55,6 +55,8 @@ const demo::DataSet& demo_data() {
 struct Site {
     explicit Site(std::shared_ptr<sql::Pool> pool) : test(site_template()) {
         if (pool) test.app().db = std::move(pool);
+        // Both sites write their absolute addresses with one origin, not their own ports.
+        test.app().origins = {"https://tarvo.test"};
         test.set_clock(TestSite::local_time(kYear, kMonth, kDay, kHour));
         site::add_page_providers(providers);
         site::add_routes(test.router(), test.app(), test.files(), providers);
@@ -238,6 +240,11 @@ std::string picture() {
 TEST_F(SiteOnBothDatabases, EveryPageAndEndpointAnswersAsOnTheEmbeddedDatabase) {
     // What a visitor sees.
     for (const std::string& page : kPublicPages) expect_same(get(page));
+    // A model's page, a search, and what search engines read, from the same catalogue rows.
+    expect_same(get("/product_motorcycle/GPX/DR150-26RB").expecting("model-detail__price"));
+    expect_same(get("/search?q=%E0%B8%AE%E0%B8%AD%E0%B8%99%E0%B8%94%E0%B8%B2").expecting("search-page__count"));
+    expect_same(get("/sitemap.xml").expecting("/product_ev/"));
+    expect_same(get("/robots.txt").expecting("Sitemap: https://tarvo.test/sitemap.xml"));
     for (const char* province : {"13", "30", "31", "32", "36", "39", "40", "41", "42", "44", "46", "99"}) {
         expect_same(get(std::string("/api/branches?pr_code=") + province).expecting(""));
     }

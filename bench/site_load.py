@@ -264,6 +264,31 @@ class GrowthTable:
         return out
 
 
+SEARCH_GOAL_MS = 5.0
+SEARCH_VIEWS = 200
+# What visitors type: a Thai brand without its tone mark, a Latin model name, two words,
+# a Thai type name, and a query nothing matches.
+SEARCH_QUERIES = ["ฮอนดา", "wave", "yamaha 155", "ออโตเมติก", "ไม่มีรุ่นนี้"]
+
+
+@dataclasses.dataclass
+class SearchRow:
+    query: str
+    results: int  # cards on the page
+    wall_ms: float
+    cpu_ms: float
+
+
+@dataclasses.dataclass
+class SearchTable:
+    rows: list[SearchRow]
+    first_ms: float  # the first search, which builds the index
+
+    def checks(self) -> list[tuple[str, bool]]:
+        return [(f"search “{r.query}”: {r.wall_ms:.2f} ms per query (goal: at most {SEARCH_GOAL_MS:g} ms)",
+                 r.wall_ms <= SEARCH_GOAL_MS) for r in self.rows]
+
+
 @dataclasses.dataclass
 class SiteReport:
     demo: Demo
@@ -272,6 +297,7 @@ class SiteReport:
     uploads: UploadTable | None = None
     idle: IdleTable | None = None
     growth: GrowthTable | None = None
+    search: SearchTable | None = None
     starts: list[SiteServer] = dataclasses.field(default_factory=list)
     profile: list[tuple[str, float, float]] | None = None
 
@@ -458,6 +484,25 @@ def idle_home(bench: SiteBench, report: SiteReport) -> None:
         report.idle = IdleTable(plain, idle, threads_before, threads_idle)
     finally:
         server.stop()
+
+
+@scenario
+def search_page(bench: SiteBench, report: SiteReport) -> None:
+    """Searches one after another at the benchmark's scale: the whole answer, page included."""
+    started = bench.start("search")
+    try:
+        began = time.monotonic()
+        http_request(started.server.port, "GET", "/search?q=" + urllib.parse.quote("ฮอนดา"))
+        first_ms = (time.monotonic() - began) * 1000
+        rows = []
+        for query in SEARCH_QUERIES:
+            path = "/search?q=" + urllib.parse.quote(query)
+            wall, cpu, _ = sequential_views(started.server, path, {}, SEARCH_VIEWS)
+            _, _, body = http_request(started.server.port, "GET", path)
+            rows.append(SearchRow(query, body.count(b"data-card"), wall, cpu))
+        report.search = SearchTable(rows, first_ms)
+    finally:
+        started.server.stop()
 
 
 def sequential_views(server: Server, path: str, headers: dict[str, str], count: int) -> tuple[float, float, int]:
@@ -674,6 +719,14 @@ def render(report: SiteReport, args: argparse.Namespace) -> list[str]:
                          f"{r.floor_ms:,.0f} | {r.floor_ms * 1000 / r.rows:,.1f} |")
         lines += [""] + [f"- {'PASS' if ok else 'FAIL'}: {text} (goal: no faster than the rows, "
                          f"{GROWTH_TOLERANCE - 1:.0%} allowed for noise)" for text, ok in g.checks()] + [""]
+    if s := report.search:
+        lines += ["### Search", "",
+                  f"`GET /search?q=…` {SEARCH_VIEWS} times one after another per query on an otherwise idle "
+                  f"server, medians, the whole answer (index lookup and the page of up to 48 cards). The first "
+                  f"search after the start builds the index of every listed model: {s.first_ms:,.0f} ms.", "",
+                  "| query | cards | wall ms/query | CPU ms/query |", "|---|---:|---:|---:|"]
+        lines += [f"| {r.query} | {r.results} | {r.wall_ms:.2f} | {r.cpu_ms:.2f} |" for r in s.rows]
+        lines += [""] + [f"- {'PASS' if ok else 'FAIL'}: {text}" for text, ok in s.checks()] + [""]
     if report.profile:
         lines += ["### Instructions per view (callgrind)", "",
                   "User-space instructions per view of the server under callgrind (counted over a fixed "
@@ -690,7 +743,7 @@ def render(report: SiteReport, args: argparse.Namespace) -> list[str]:
 
 def failures(report: SiteReport) -> list[str]:
     failed = [f"{t.title}: CPU ratio {t.cpu_ratio():.2f}x" for t in report.pages if not t.ok()]
-    for part in (report.uploads, report.idle, report.growth):
+    for part in (report.uploads, report.idle, report.growth, report.search):
         if part:
             failed += [text for text, ok in part.checks() if not ok]
     return failed

@@ -6,6 +6,7 @@
 #include <limits>
 #include <map>
 #include <string>
+#include <unordered_set>
 #include <utility>
 
 #include "http/url.hpp"
@@ -98,6 +99,19 @@ const CataloguePage* cataloguePage(std::string_view page) {
 
 bool isOnPage(const MotorcycleFuel& model, const CataloguePage& page) {
     return isShown(model) && (!page.electric || evPriceBandKey(model.Price));
+}
+
+std::vector<MotorcycleFuel> listedModels(const CataloguePage& page, const std::vector<MotorcycleFuel>& rows) {
+    std::vector<MotorcycleFuel> listed;
+    std::unordered_set<std::string> addresses;
+    for (const MotorcycleFuel& m : rows) {
+        if (!isOnPage(m, page)) continue;
+        std::string address = modelPagePath(page.page, m);
+        if (!addresses.insert(address).second) continue;
+        listed.push_back(m);
+        listed.back().ModelPage = std::move(address);
+    }
+    return listed;
 }
 
 std::string modelPagePath(std::string_view page, const MotorcycleFuel& model) {

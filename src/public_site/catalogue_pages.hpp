@@ -34,6 +34,10 @@ const CataloguePage* cataloguePage(std::string_view page);
 // True when the page lists the model: shown, and on an electric page priced above 0.
 bool isOnPage(const MotorcycleFuel& model, const CataloguePage& page);
 
+// The models a page lists, in the catalogue query's order, each model once (its first row)
+// with its page's address in ModelPage.
+std::vector<MotorcycleFuel> listedModels(const CataloguePage& page, const std::vector<MotorcycleFuel>& rows);
+
 // The address of a model's own page below a catalogue page:
 // "/product_motorcycle/HON/AFS110KDF%20TH", the brand code and the technical name each as
 // one path segment.

@@ -5,7 +5,6 @@
 
 #include <string>
 #include <string_view>
-#include <unordered_set>
 
 #include "core/origin.hpp"
 #include "core/reply.hpp"
@@ -73,11 +72,8 @@ http::Handler sitemap_xml(const core::App& app) {
                 logging::out("Error fetching {} for the sitemap: {}", page.page, catalogue.error());
                 continue;
             }
-            std::unordered_set<std::string> listed;  // a model listed on several rows comes once
-            for (const MotorcycleFuel& m : catalogue.value().Motorcycles) {
-                if (!isOnPage(m, page)) continue;
-                std::string path = modelPagePath(page.page, m);
-                if (listed.insert(path).second) append_url(out, origin, path);
+            for (const MotorcycleFuel& m : listedModels(page, catalogue.value().Motorcycles)) {
+                append_url(out, origin, m.ModelPage);
             }
         }
         out += "</urlset>\n";

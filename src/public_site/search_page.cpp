@@ -6,7 +6,6 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,14 +44,9 @@ std::shared_ptr<const Snapshot> make_snapshot(const core::App& app, std::uint64_
             logging::out("Error fetching {} for the search: {}", page.page, catalogue.error());
             return nullptr;
         }
-        std::set<std::string> listed;
-        for (const MotorcycleFuel& m : catalogue.value().Motorcycles) {
-            if (!isOnPage(m, page)) continue;
-            std::string address = modelPagePath(page.page, m);
-            if (!listed.insert(address).second) continue;
+        for (MotorcycleFuel& m : listedModels(page, catalogue.value().Motorcycles)) {
             documents.push_back({m.ModelName, m.BrandNo, m.BrandName, m.ModelFName, m.PtName});
-            models.push_back(m);
-            models.back().ModelPage = std::move(address);
+            models.push_back(std::move(m));
         }
     }
     auto snapshot = std::make_shared<Snapshot>(

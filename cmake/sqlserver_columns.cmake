@@ -4,7 +4,7 @@
 # per line up to ");", as those scripts are written.
 set(declarations "")
 set(entries "")
-foreach(script TARVODB CONFIG)
+foreach(script TARVODB CONFIG CONFIG_V2)
   file(READ ${SCHEMA_DIR}/${script}.sql text)
   string(REPLACE ";" "<semicolon>" text "${text}")
   string(REPLACE "\n" ";" lines "${text}")

@@ -3,6 +3,7 @@
 #include "catalogue_admin/routes.hpp"
 #include "core/auth.hpp"
 #include "dashboard/dashboard.hpp"
+#include "enquiries/routes.hpp"
 #include "promotions/routes.hpp"
 #include "public_site/routes.hpp"
 #include "public_site/search_page.hpp"
@@ -40,6 +41,7 @@ void add_page_providers(rendering::Providers& providers) {
     reviews::add_page_providers(providers);          // back-office review list
     promotions::add_page_providers(providers);       // back-office promotion and news lists
     dashboard::add_page_providers(providers);        // back-office start page
+    enquiries::add_page_providers(providers);        // the enquiry form's pages, back-office list
 }
 
 void add_routes(http::Router& r, const core::App& app, const http::StaticFiles& files,
@@ -67,6 +69,12 @@ void add_routes(http::Router& r, const core::App& app, const http::StaticFiles& 
     r.exact("/api/promotion/delete", promotions::promotion_delete(app));
     // Corrections of a published entry's title, date, time and state, beside the above.
     r.exact("/api/promotion/update", promotions::entry_update(app));
+    // Enquiries from visitors and their follow-up by staff, beside the above.
+    r.exact("/api/enquiry", enquiries::enquiry_submit(app));
+    r.exact("/api/enquiry/follow-up", enquiries::enquiry_follow_up(app));
+    r.exact("/api/enquiry/delete", enquiries::enquiry_delete(app));
+    r.exact("/api/enquiry/export", enquiries::enquiry_export(app));
+    r.exact("/api/enquiry/settings", enquiries::enquiry_settings(app));
     r.exact("/logout", core::logout(app));
     r.prefix("/", rendering::page_handler(app, files, providers));
     r.exact("/api/update_family_status", changes_catalogue(catalogue_admin::update_family_status(app)));

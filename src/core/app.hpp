@@ -27,6 +27,9 @@ struct App {
     std::vector<std::string> origins;
     // The most one request may upload (UPLOAD_MAX_MB), pictures and fields together.
     std::uint64_t upload_limit = 64ULL * 1024 * 1024;
+    // Wakes the sender of the staff's enquiry e-mails; empty when no mail is set up (then
+    // enquiries are only stored).
+    std::function<void()> enquiry_mail;
     // The server's clock; tests fix it.
     std::function<std::chrono::system_clock::time_point()> now = [] { return std::chrono::system_clock::now(); };
 

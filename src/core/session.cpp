@@ -204,6 +204,12 @@ std::string SessionStore::save(const Session& session, http::Response& response)
     return {};
 }
 
+std::string SessionStore::seal(std::string_view payload) const { return session_codec::seal(payload, key_); }
+
+std::optional<std::string> SessionStore::unseal(std::string_view sealed) const {
+    return session_codec::unseal(sealed, key_);
+}
+
 std::string SessionStore::save_deleting(http::Response& response) const {
     response.headers.add("Set-Cookie", cookie_line("", "Thu, 01 Jan 1970 00:00:01 GMT", 0));
     return {};

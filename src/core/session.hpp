@@ -51,6 +51,11 @@ public:
     // Adds a cookie that makes the browser drop its session at once.
     std::string save_deleting(http::Response& response) const;
 
+    // A text signed with the session key, for other values the site hands out and must
+    // find unaltered when they come back (a form's time stamp); see session_codec::seal.
+    std::string seal(std::string_view payload) const;
+    std::optional<std::string> unseal(std::string_view sealed) const;
+
 private:
     std::string key_;
     Clock clock_;

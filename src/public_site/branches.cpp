@@ -26,6 +26,12 @@ std::vector<Branch> read_branches(const sql::Rows& rows) {
 
 }  // namespace
 
+sql::Result<std::vector<Branch>> allBranches(sql::Pool& pool) {
+    auto rows = pool.query(branches_sql::kBranchesOfAllProvinces);
+    if (!rows.ok()) return rows.error();
+    return read_branches(rows.value());
+}
+
 std::optional<rendering::PageData> branches_page(const core::App& app, std::string_view) {
     logging::out("Fetching provinces for branches page...");
     auto rows = app.db->query(branches_sql::kProvinces);
@@ -41,11 +47,11 @@ std::optional<rendering::PageData> branches_page(const core::App& app, std::stri
     }
     logging::out("✅ Found {} provinces for branches page", provinces.size());
     // The branches for search engines; without them the page still works.
-    auto branch_rows = app.db->query(branches_sql::kBranchesOfAllProvinces);
-    if (!branch_rows.ok()) logging::out("❌ Error querying branches: {}", branch_rows.error().message);
+    auto branches = allBranches(*app.db);
+    if (!branches.ok()) logging::out("❌ Error querying branches: {}", branches.error().message);
     return rendering::PageData{
         {"Provinces", tmpl::to_value(provinces)},
-        {"Branches", tmpl::to_value(branch_rows.ok() ? read_branches(branch_rows.value()) : std::vector<Branch>{})},
+        {"Branches", tmpl::to_value(branches.ok() ? branches.value() : std::vector<Branch>{})},
     };
 }
 

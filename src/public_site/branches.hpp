@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/app.hpp"
 #include "http/router.hpp"
@@ -28,6 +29,10 @@ struct Branch {
     std::string GPS_E;
 };
 TARVO_RECORD(Branch, PR_CODE, BR_NAME, ADDRESS, MOBILE, GPS_N, GPS_E)
+
+// Every complete branch of the provinces the site serves, by province and name (the
+// branch choice of the enquiry form).
+sql::Result<std::vector<Branch>> allBranches(sql::Pool& pool);
 
 // Page data of "branches": "Provinces", ordered by name, and "Branches", the complete
 // branches of those provinces (empty when their query fails); nothing when the provinces'

@@ -97,6 +97,7 @@ void render_page(const core::App& app, const Providers& providers, TemplateSets&
     } else if (const RequestProvider* for_request = providers.find_for_request(page.base_path)) {
         if (auto own = (*for_request)(app, request)) data = std::move(*own);
     }
+    providers.add_page_file_data(app, request, page.html_file, data);
     render(app, std::move(data), template_sets, request, response, page, current_page(page.base_path),
            canonical_path(page));
 }
@@ -163,6 +164,7 @@ http::Handler page_handler(const core::App& app, const http::StaticFiles& files,
                     core::plain_error(response, 404, "404 page not found");
                     return not_found();
                 }
+                providers.add_page_file_data(app, request, page.html_file, *data);
                 return render(app, std::move(*data), *template_sets, request, response, page, family->page,
                               http::encode_path(request.path));
             }

@@ -50,6 +50,20 @@ public:
     }
 
     void add_family(PageFamily family) { families_.push_back(std::move(family)); }
+
+    // Data a feature adds to every page that a page file shows, whatever gives the rest:
+    // a form that the file embeds, such as the enquiry form of "model.html".
+    void add_to_page_file(std::string page_file, RequestProvider provider) {
+        additions_[std::move(page_file)].push_back(std::move(provider));
+    }
+    void add_page_file_data(const core::App& app, const http::Request& request, std::string_view page_file,
+                            PageData& data) const {
+        auto it = additions_.find(std::string(page_file));
+        if (it == additions_.end()) return;
+        for (const RequestProvider& provider : it->second) {
+            if (auto more = provider(app, request)) data.insert(data.end(), more->begin(), more->end());
+        }
+    }
     // The family whose members' addresses begin the path, with rest set to what follows
     // "/<page>/" (never empty); null when none.
     const PageFamily* find_family(std::string_view path, std::string_view& rest) const {
@@ -68,6 +82,7 @@ private:
     std::unordered_map<std::string, Provider> providers_;
     std::unordered_map<std::string, RequestProvider> request_providers_;
     std::vector<PageFamily> families_;
+    std::unordered_map<std::string, std::vector<RequestProvider>> additions_;
 };
 
 }  // namespace rendering

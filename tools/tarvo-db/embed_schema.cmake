@@ -4,7 +4,9 @@ set(scripts
   kTarvodbSqlite sqlite/TARVODB.sql
   kConfigSqlite sqlite/CONFIG.sql
   kTarvodbSqlServer sqlserver/TARVODB.sql
-  kConfigSqlServer sqlserver/CONFIG.sql)
+  kConfigSqlServer sqlserver/CONFIG.sql
+  kConfigV2Sqlite sqlite/CONFIG_V2.sql
+  kConfigV2SqlServer sqlserver/CONFIG_V2.sql)
 set(constants "")
 while(scripts)
   list(POP_FRONT scripts name file)

@@ -27,15 +27,19 @@ int usage() {
     fmt::print(stderr,
                "usage: tarvo-db init DIR\n"
                "       tarvo-db demo DIR --site SITE [--scale N] [--force]\n"
+               "       tarvo-db upgrade DIR\n"
                "       tarvo-db backup DIR OUT\n"
                "       tarvo-db variants SITE\n"
                "       tarvo-db prune-pictures SITE [--delete]\n"
                "       tarvo-db init --sqlserver\n"
                "       tarvo-db demo --sqlserver --site SITE [--scale N] [--force]\n"
+               "       tarvo-db upgrade --sqlserver\n"
                "\n"
                "init  creates DIR/TARVODB.db and DIR/CONFIG.db with empty tables\n"
                "demo  creates them filled with demo data and puts the demo pictures into SITE;\n"
                "      --scale N multiplies the catalogue, --force replaces databases DIR holds\n"
+               "upgrade  adds the tables of this version that DIR/CONFIG.db (or, with --sqlserver,\n"
+               "      CONFIG) lacks; safe to run again, changes no row\n"
                "backup  copies DIR/TARVODB.db and DIR/CONFIG.db into the new folder OUT while the\n"
                "      server runs (SQLite's online backup)\n"
                "variants  makes the WebP variants that pictures below SITE/images lack (pictures\n"
@@ -92,6 +96,27 @@ int init_command(const std::vector<std::string_view>& args) {
         return 1;
     }
     fmt::print("Created {}/{} and {}/{}\n", args[0], site_schema::kTarvodbFile, args[0], site_schema::kConfigFile);
+    return 0;
+}
+
+int upgrade_command(const std::vector<std::string_view>& args) {
+    if (args.size() != 1) return usage();
+    sql::Result<void> done;
+    std::string where;
+    if (args[0] == "--sqlserver") {
+        auto config = sqlserver_settings("upgrade");
+        if (!config) return 1;
+        done = site_schema::upgrade_sqlserver_tables(*config);
+        where = config->server;
+    } else {
+        done = site_schema::upgrade_databases(std::filesystem::path(args[0]));
+        where = std::string(args[0]);
+    }
+    if (!done.ok()) {
+        fmt::print(stderr, "tarvo-db upgrade: {}\n", done.error().message);
+        return 1;
+    }
+    fmt::print("CONFIG on {} has every table of this version\n", where);
     return 0;
 }
 
@@ -215,6 +240,7 @@ int main(int argc, char** argv) {
     std::vector<std::string_view> args(argv + 2, argv + argc);
     if (command == "init") return init_command(args);
     if (command == "demo") return demo_command(args);
+    if (command == "upgrade") return upgrade_command(args);
     if (command == "backup") return backup_command(args);
     if (command == "variants") return variants_command(args);
     if (command == "prune-pictures") return prune_pictures_command(args);

@@ -20,11 +20,21 @@ sql::Result<void> create_databases(const std::filesystem::path& dir) {
     std::filesystem::create_directories(dir, ec);
     if (ec) return sql::Error{fmt::format("cannot create folder {}: {}", dir.string(), ec.message()), ""};
     if (auto made = sql::create_sqlite_database(tarvodb, kTarvodbSqlite); !made.ok()) return made;
-    if (auto made = sql::create_sqlite_database(config, kConfigSqlite); !made.ok()) {
+    auto made = sql::create_sqlite_database(config, kConfigSqlite);
+    if (made.ok()) made = sql::run_sqlite_script(dir, kConfigV2Sqlite);
+    if (!made.ok()) {
         std::filesystem::remove(tarvodb, ec);
-        return made;
+        std::filesystem::remove(config, ec);
     }
-    return {};
+    return made;
+}
+
+sql::Result<void> upgrade_databases(const std::filesystem::path& dir) {
+    std::error_code ec;
+    if (!std::filesystem::exists(dir / kConfigFile, ec)) {
+        return sql::Error{fmt::format("{} does not exist", (dir / kConfigFile).string()), ""};
+    }
+    return sql::run_sqlite_script(dir, kConfigV2Sqlite);
 }
 
 std::vector<std::string> tsql_batches(std::string_view script) {
@@ -46,20 +56,32 @@ std::vector<std::string> tsql_batches(std::string_view script) {
     return batches;
 }
 
-sql::Result<void> create_sqlserver_tables(const sql::Config& settings) {
+namespace {
+
+sql::Result<void> run_sqlserver_scripts(const sql::Config& settings, std::initializer_list<std::string_view> scripts) {
     // The login's own database may be one that the scripts are about to create.
     sql::Config config = settings;
     config.database = "master";
     auto pool = sql::Pool::open(config);
     if (!pool.ok()) return pool.error();
     // One thread, one connection: the scripts' "USE" holds for the batches after it.
-    for (std::string_view script : {kTarvodbSqlServer, kConfigSqlServer}) {
+    for (std::string_view script : scripts) {
         for (const std::string& batch : tsql_batches(script)) {
             auto done = pool.value()->exec(batch, batch);
             if (!done.ok()) return sql::Error{fmt::format("{} (in: {})", done.error().message, batch.substr(0, 80)), ""};
         }
     }
     return {};
+}
+
+}  // namespace
+
+sql::Result<void> create_sqlserver_tables(const sql::Config& settings) {
+    return run_sqlserver_scripts(settings, {kTarvodbSqlServer, kConfigSqlServer, kConfigV2SqlServer});
+}
+
+sql::Result<void> upgrade_sqlserver_tables(const sql::Config& settings) {
+    return run_sqlserver_scripts(settings, {kConfigV2SqlServer});
 }
 
 }  // namespace site_schema

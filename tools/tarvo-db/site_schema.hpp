@@ -16,6 +16,9 @@ extern const std::string_view kTarvodbSqlite;  // schema/sqlite/TARVODB.sql
 extern const std::string_view kConfigSqlite;   // schema/sqlite/CONFIG.sql
 extern const std::string_view kTarvodbSqlServer;  // schema/sqlserver/TARVODB.sql
 extern const std::string_view kConfigSqlServer;   // schema/sqlserver/CONFIG.sql
+// The tables added since the first release; safe to run again (an upgrade).
+extern const std::string_view kConfigV2Sqlite;     // schema/sqlite/CONFIG_V2.sql
+extern const std::string_view kConfigV2SqlServer;  // schema/sqlserver/CONFIG_V2.sql
 
 inline constexpr const char* kTarvodbFile = "TARVODB.db";
 inline constexpr const char* kConfigFile = "CONFIG.db";
@@ -24,9 +27,15 @@ inline constexpr const char* kConfigFile = "CONFIG.db";
 // empty tables. Fails, changing nothing, when either file already exists.
 sql::Result<void> create_databases(const std::filesystem::path& dir);
 
+// Adds the tables of CONFIG_V2.sql that the embedded database in DIR lacks (a deployment
+// made by an earlier version); changes nothing else.
+sql::Result<void> upgrade_databases(const std::filesystem::path& dir);
+
 // Runs schema/sqlserver on a SQL Server: creates TARVODB and CONFIG where missing and
 // their tables. Fails at the first batch that fails (a table that exists already).
 sql::Result<void> create_sqlserver_tables(const sql::Config& config);
+// Runs schema/sqlserver/CONFIG_V2.sql there: the tables a CONFIG made earlier lacks.
+sql::Result<void> upgrade_sqlserver_tables(const sql::Config& config);
 
 // The batches of a T-SQL script: the text between lines that say only "GO".
 std::vector<std::string> tsql_batches(std::string_view script);

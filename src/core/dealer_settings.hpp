@@ -1,0 +1,25 @@
+// The dealer's settings that staff edit in the back office (NEWPXR_SETTING): one text
+// value per name, such as how long enquiries are kept or the instalment terms offered.
+// A setting never written reads as absent; each feature decides what absence means.
+//
+//   auto all = core::read_dealer_settings(*app.db);           // name → value
+//   core::write_dealer_setting(*app.db, "enquiry_retention_months", "24", user);
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "sql/pool.hpp"
+
+namespace core {
+
+using DealerSettings = std::map<std::string, std::string, std::less<>>;
+
+sql::Result<DealerSettings> read_dealer_settings(sql::Pool& pool);
+
+// Writes one setting, creating its row on first write, and records who changed it.
+sql::Result<void> write_dealer_setting(sql::Pool& pool, std::string_view name, std::string_view value,
+                                       std::string_view user);
+
+}  // namespace core

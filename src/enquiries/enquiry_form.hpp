@@ -1,0 +1,59 @@
+// The visitor's enquiry form: what each field may hold, and the Thai message for a field
+// that breaks its rule. Pure functions, so the rules are tested without a server.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace enquiries {
+
+// The form as sent (texts untrimmed) and, once checked, as stored.
+struct EnquiryForm {
+    std::string name;
+    std::string phone;
+    std::string line_id;
+    std::string branch;        // a branch's name; empty: any branch
+    std::string contact_time;  // a key of contactTimes()
+    std::string message;
+    bool consent = false;
+    std::string brand;         // the model asked about (empty on the general form)
+    std::string tech;
+    std::string model_name;
+    std::string page;          // the site path the form was sent from
+};
+
+struct FieldError {
+    std::string field;  // the form field's name
+    std::string message;
+};
+
+struct CheckedForm {
+    EnquiryForm form;                 // trimmed and normalised (the phone as 0XXXXXXXXX)
+    std::vector<FieldError> errors;   // empty: the form may be stored
+};
+
+// The choices of the contact time field: key and Thai label, the first the default.
+struct ContactTime {
+    std::string_view key;
+    std::string_view label;
+};
+std::span<const ContactTime> contactTimes();
+std::string_view contactTimeLabel(std::string_view key);
+
+// The Thai mobile number in the ten-digit form "0812345678", from what a visitor types:
+// blanks, dashes, dots and brackets ignored, "+66" or "66" in front of the number without
+// its 0. Nothing unless it is a mobile number (06, 08 or 09 and eight more digits).
+std::optional<std::string> thaiMobile(std::string_view typed);
+
+// Checks every field; `branches` are the names a visitor may choose from.
+CheckedForm checkEnquiry(const EnquiryForm& sent, std::span<const std::string> branches);
+
+// The longest texts accepted, in characters.
+inline constexpr std::size_t kNameChars = 100;
+inline constexpr std::size_t kLineChars = 50;
+inline constexpr std::size_t kMessageChars = 1000;
+
+}  // namespace enquiries

@@ -1,0 +1,32 @@
+#include "enquiries/enquiry_list.hpp"
+
+#include "enquiries/enquiries_sql.hpp"
+#include "search/fold.hpp"
+
+namespace enquiries {
+
+sql::Result<std::vector<Enquiry>> allEnquiries(sql::Pool& pool) {
+    auto rows = pool.query(enquiries_sql::kList);
+    if (!rows.ok()) return rows.error();
+    std::vector<Enquiry> list;
+    for (const sql::Row& row : rows.value()) {
+        if (auto enquiry = readEnquiry(row)) list.push_back(std::move(*enquiry));
+    }
+    return list;
+}
+
+bool matches(const Enquiry& e, const EnquiryFilter& f) {
+    if (!f.status.empty() && e.EQ_STATUS != f.status) return false;
+    if (!f.branch.empty() && e.EQ_BRANCH != f.branch) return false;
+    if (!f.from.empty() && e.EQ_DATE < f.from) return false;
+    if (!f.to.empty() && e.EQ_DATE > f.to) return false;
+    if (f.text.empty()) return true;
+    const std::string wanted = search::fold(f.text);
+    for (const std::string* field : {&e.EQ_NAME, &e.EQ_PHONE, &e.EQ_LINE, &e.EQ_MODEL_NAME, &e.PRODUCT_TECHNAME,
+                                     &e.EQ_MESSAGE, &e.EQ_NOTE}) {
+        if (search::fold(*field).find(wanted) != std::string::npos) return true;
+    }
+    return false;
+}
+
+}  // namespace enquiries

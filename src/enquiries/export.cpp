@@ -1,0 +1,69 @@
+// "/api/enquiry/export?status=&branch=&from=&to=&q=": the enquiries the back-office list
+// shows with the same filters, as a CSV file that Excel opens in Thai (UTF-8 with BOM).
+#include "core/auth.hpp"
+#include "core/endpoint.hpp"
+#include "core/reply.hpp"
+#include "enquiries/enquiry_list.hpp"
+#include "enquiries/routes.hpp"
+#include "log/log.hpp"
+#include "rendering/thai_date.hpp"
+#include "text/csv.hpp"
+
+#include <array>
+
+namespace enquiries {
+
+namespace {
+
+// "0812345678" as "081-234-5678": read as text by spreadsheets, which drop a leading 0
+// from a number.
+std::string phone_text(const std::string& phone) {
+    if (phone.size() != 10) return phone;
+    return phone.substr(0, 3) + "-" + phone.substr(3, 3) + "-" + phone.substr(6);
+}
+
+}  // namespace
+
+std::string enquiriesCsv(const std::vector<Enquiry>& list) {
+    std::string out(text::kUtf8Bom);
+    const std::array<std::string, 15> heading = {
+        "เลขที่", "วันที่", "เวลา", "ชื่อ", "เบอร์มือถือ", "LINE ID", "สาขาที่สะดวก", "ช่วงเวลาที่สะดวก", "รุ่นที่สนใจ",
+        "รหัสรุ่น", "ข้อความ", "สถานะ", "บันทึกการติดตาม", "ผู้ติดตาม", "หน้าที่ส่งมา"};
+    text::append_csv_row(out, heading);
+    for (const Enquiry& e : list) {
+        const std::array<std::string, 15> row = {
+            std::to_string(e.EQ_ID), e.EQ_DATE, e.EQ_TIME, e.EQ_NAME, phone_text(e.EQ_PHONE), e.EQ_LINE,
+            e.EQ_BRANCH.empty() ? "ไม่ระบุ" : e.EQ_BRANCH, e.ContactTime, e.EQ_MODEL_NAME,
+            e.PRODUCT_TECHNAME.empty() ? "" : e.BRAND_NO + "/" + e.PRODUCT_TECHNAME, e.EQ_MESSAGE, e.StatusName,
+            e.EQ_NOTE, e.US_NAMEEDIT, e.EQ_PAGE};
+        text::append_csv_row(out, row);
+    }
+    return out;
+}
+
+http::Handler enquiry_export(const core::App& app) {
+    return [&app](http::Request& request, http::Response& response) {
+        if (!core::endpoint_check(app, request, response)) return;
+        auto list = allEnquiries(*app.db);
+        if (!list.ok()) {
+            logging::out("❌ Error querying enquiries for export: {}", list.error().message);
+            return core::plain_error(response, 500, "ส่งออกไม่สำเร็จ กรุณาลองใหม่");
+        }
+        const EnquiryFilter filter{request.query_value("status").value_or(""),
+                                   request.query_value("branch").value_or(""),
+                                   request.query_value("from").value_or(""), request.query_value("to").value_or(""),
+                                   request.query_value("q").value_or("")};
+        std::vector<Enquiry> chosen;
+        for (Enquiry& e : list.value()) {
+            if (matches(e, filter)) chosen.push_back(std::move(e));
+        }
+        const std::string day = rendering::storageDate(app.local_now());
+        response.status = 200;
+        response.headers.set("Content-Type", "text/csv; charset=utf-8");
+        response.headers.set("Content-Disposition", "attachment; filename=\"enquiries-" + day + ".csv\"");
+        response.body = enquiriesCsv(chosen);
+        logging::out("Enquiries exported: {} rows by {}", chosen.size(), core::session_user_name(app, request));
+    };
+}
+
+}  // namespace enquiries

@@ -1,0 +1,33 @@
+// How long enquiries are kept: a dealer setting in whole months (none, or 0: for ever).
+// Enquiries received before the first day kept are deleted by the background worker and
+// whenever staff change the setting.
+#pragma once
+
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/app.hpp"
+#include "core/dealer_settings.hpp"
+#include "http/router.hpp"
+
+namespace enquiries {
+
+inline constexpr std::string_view kRetentionSetting = "enquiry_retention_months";
+inline constexpr int kLongestRetentionMonths = 120;
+
+// The months set, when a number from 1 to kLongestRetentionMonths is set.
+std::optional<int> retentionMonths(const core::DealerSettings& settings);
+
+// The first day kept ("YYYY-MM-DD"): the same day `months` months before today, or the
+// month's last day where that month is shorter (31 March less one month is 28/29 February).
+std::string firstKeptDay(const std::tm& today, int months);
+
+// Deletes what the setting no longer keeps; the number of enquiries deleted.
+sql::Result<std::int64_t> purgeExpired(const core::App& app);
+
+// "/api/enquiry/settings": JSON {"retentionMonths": 24} (0 keeps for ever); outcome objects.
+http::Handler enquiry_settings(const core::App& app);
+
+}  // namespace enquiries

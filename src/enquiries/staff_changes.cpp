@@ -1,0 +1,77 @@
+// "/api/enquiry/follow-up": a staff member moves an enquiry to another state with a note;
+// "/api/enquiry/delete": removes one for good (a customer's request under the PDPA).
+// JSON {"id":…,"status":"C","note":…,"dateEdit":"2026-12-18","timeEdit":"10:05:00"};
+// outcome objects, a Thai message when refused.
+#include "core/auth.hpp"
+#include "core/endpoint.hpp"
+#include "core/json_reader.hpp"
+#include "core/reply.hpp"
+#include "enquiries/enquiries_sql.hpp"
+#include "enquiries/enquiry.hpp"
+#include "enquiries/enquiry_form.hpp"
+#include "enquiries/routes.hpp"
+#include "log/log.hpp"
+
+#include <algorithm>
+
+namespace enquiries {
+
+namespace {
+
+struct FollowUpRequest {
+    std::int64_t id = 0;
+    std::string status;
+    std::string note;
+    std::string dateEdit;
+    std::string timeEdit;
+};
+TARVO_RECORD(FollowUpRequest, id, status, note, dateEdit, timeEdit)
+
+constexpr std::size_t kNoteChars = 1000;
+
+}  // namespace
+
+http::Handler enquiry_follow_up(const core::App& app) {
+    return [&app](http::Request& request, http::Response& response) {
+        if (!core::endpoint_check(app, request, response)) return;
+        if (!core::require_post_json_first(request, response)) return;
+        auto read = core::read_json<FollowUpRequest>(*request.body);
+        if (!read.ok()) return core::outcome(response, false, "Invalid request", 400);
+        const FollowUpRequest& r = read.value;
+        const auto statuses = enquiryStatuses();
+        if (std::none_of(statuses.begin(), statuses.end(), [&](const EnquiryStatus& s) { return s.code == r.status; })) {
+            return core::outcome(response, false, "สถานะไม่ถูกต้อง");
+        }
+        if (std::count_if(r.note.begin(), r.note.end(), [](char c) { return (c & 0xC0) != 0x80; }) >
+            static_cast<std::ptrdiff_t>(kNoteChars)) {
+            return core::outcome(response, false, "บันทึกยาวเกินไป (ไม่เกิน 1,000 ตัวอักษร)");
+        }
+        const std::string user = core::session_user_name(app, request);
+        auto written = app.db->exec(enquiries_sql::kFollowUp, {r.status, r.note, user, r.dateEdit.substr(0, 30),
+                                                                r.timeEdit.substr(0, 30), r.id});
+        if (!written.ok()) {
+            logging::out("❌ Error updating enquiry {}: {}", r.id, written.error().message);
+            return core::outcome(response, false, "บันทึกไม่สำเร็จ กรุณาลองใหม่");
+        }
+        if (written.value() == 0) return core::outcome(response, false, "ไม่พบรายการนี้ อาจถูกลบไปแล้ว");
+        core::outcome(response, true, "บันทึกแล้ว");
+    };
+}
+
+http::Handler enquiry_delete(const core::App& app) {
+    return [&app](http::Request& request, http::Response& response) {
+        if (!core::endpoint_check(app, request, response)) return;
+        if (!core::require_post_json_first(request, response)) return;
+        auto read = core::read_json<FollowUpRequest>(*request.body);
+        if (!read.ok()) return core::outcome(response, false, "Invalid request", 400);
+        auto deleted = app.db->exec(enquiries_sql::kDelete, {read.value.id});
+        if (!deleted.ok()) {
+            logging::out("❌ Error deleting enquiry {}: {}", read.value.id, deleted.error().message);
+            return core::outcome(response, false, "ลบไม่สำเร็จ กรุณาลองใหม่");
+        }
+        logging::out("Enquiry {} deleted by {}", read.value.id, core::session_user_name(app, request));
+        core::outcome(response, true, "ลบแล้ว");
+    };
+}
+
+}  // namespace enquiries

@@ -17,6 +17,7 @@
 #include "core/app.hpp"
 #include "core/session.hpp"
 #include "core/settings.hpp"
+#include "enquiries/background.hpp"
 #include "http/metrics.hpp"
 #include "http/server.hpp"
 #include "log/log.hpp"
@@ -74,6 +75,12 @@ int main() {
     std::cout << "Successfully connected to SQL Server!" << std::endl;
 
     core::App app{std::filesystem::current_path(), pool.value(), &sessions, settings.origins, settings.upload_limit};
+    // E-mail to staff about new enquiries and the deletion of old ones, off the requests.
+    enquiries::Background enquiry_work(app, settings.mail);
+    if (settings.mail.enabled()) {
+        app.enquiry_mail = [&enquiry_work] { enquiry_work.wake(); };
+        logging::out("Enquiries are e-mailed through {}:{}", settings.mail.smtp.host, settings.mail.smtp.port);
+    }
     rendering::Providers pages;
     site::add_page_providers(pages);
     http::StaticFiles files;

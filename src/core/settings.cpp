@@ -68,6 +68,56 @@ std::variant<sql::Config, std::string> load_database_settings(const Getenv& gete
     return db;
 }
 
+namespace {
+
+// The parts of a comma-separated setting, trimmed, empty parts left out.
+std::vector<std::string> comma_list(std::string_view rest) {
+    std::vector<std::string> parts;
+    while (!rest.empty()) {
+        const std::size_t comma = rest.find(',');
+        std::string_view part = rest.substr(0, comma);
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+        while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
+        while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
+        if (!part.empty()) parts.emplace_back(part);
+    }
+    return parts;
+}
+
+}  // namespace
+
+std::variant<MailSettings, std::string> load_mail_settings(const Getenv& getenv) {
+    auto get = [&](const char* name, const char* fallback = "") -> std::string {
+        const char* v = getenv(name);
+        return v && *v ? v : fallback;
+    };
+    MailSettings m;
+    m.smtp.host = get("SMTP_HOST");
+    if (m.smtp.host.empty()) return m;
+    const std::string port = get("SMTP_PORT", "587");
+    char* end = nullptr;
+    const long p = std::strtol(port.c_str(), &end, 10);
+    if (*end != '\0' || p < 1 || p > 65535) return "SMTP_PORT must be a port number, not " + port;
+    m.smtp.port = static_cast<int>(p);
+    m.smtp.user = get("SMTP_USER");
+    m.smtp.password = get("SMTP_PASSWORD");
+    const std::string tls = lower(get("SMTP_TLS", "starttls"));
+    if (tls == "starttls") {
+        m.smtp.tls = mail::SmtpSettings::Tls::StartTls;
+    } else if (tls == "none") {
+        m.smtp.tls = mail::SmtpSettings::Tls::None;
+        if (!m.smtp.user.empty()) return std::string("SMTP_USER needs SMTP_TLS=starttls: a password is never sent in the clear");
+    } else {
+        return "SMTP_TLS must be starttls or none, not " + tls;
+    }
+    m.smtp.ca_file = get("SMTP_CA_FILE");
+    m.from = get("SMTP_FROM");
+    if (m.from.empty()) return std::string("SMTP_HOST is set: missing required setting SMTP_FROM");
+    m.to = comma_list(get("SMTP_TO"));
+    if (m.to.empty()) return std::string("SMTP_HOST is set: missing required setting SMTP_TO");
+    return m;
+}
+
 std::variant<Settings, std::string> load_settings(const Getenv& getenv) {
     auto database = load_database_settings(getenv);
     if (auto* problem = std::get_if<std::string>(&database)) return *problem;
@@ -109,21 +159,14 @@ std::variant<Settings, std::string> load_settings(const Getenv& getenv) {
         }
         s.stop_timeout = std::chrono::seconds(seconds);
     }
-    if (const char* proxies = getenv("TRUSTED_PROXIES"); proxies && *proxies) {
-        std::string_view rest = proxies;
-        while (!rest.empty()) {
-            const std::size_t comma = rest.find(',');
-            std::string_view part = rest.substr(0, comma);
-            rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
-            while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
-            while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
-            if (!part.empty()) s.trusted_proxies.emplace_back(part);
-        }
-    }
+    if (const char* proxies = getenv("TRUSTED_PROXIES"); proxies && *proxies) s.trusted_proxies = comma_list(proxies);
     if (const char* token = getenv("METRICS_TOKEN"); token && *token) {
         s.metrics_token = token;
         if (s.metrics_token.size() < 16) return std::string("METRICS_TOKEN must be at least 16 characters long");
     }
+    auto mail = load_mail_settings(getenv);
+    if (auto* problem = std::get_if<std::string>(&mail)) return *problem;
+    s.mail = std::get<MailSettings>(std::move(mail));
     return s;
 }
 

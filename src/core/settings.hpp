@@ -9,12 +9,22 @@
 #include <variant>
 #include <vector>
 
+#include "mail/smtp.hpp"
 #include "sql/config.hpp"
 
 namespace core {
 
 // The shortest session key accepted: 256 bits.
 inline constexpr std::size_t kMinSessionKeyBytes = 32;
+
+// Where the staff's e-mail about new enquiries goes (SMTP_*); no host: no e-mail, the
+// enquiries are only stored.
+struct MailSettings {
+    mail::SmtpSettings smtp;
+    std::string from;             // SMTP_FROM
+    std::vector<std::string> to;  // SMTP_TO, comma-separated
+    bool enabled() const { return !smtp.host.empty(); }
+};
 
 struct Settings {
     sql::Config database;
@@ -30,6 +40,7 @@ struct Settings {
     std::vector<std::string> trusted_proxies;
     // Opens /metrics to clients other than loopback that send it as a bearer token (METRICS_TOKEN).
     std::string metrics_token;
+    MailSettings mail;  // the password never logged
 };
 
 // Reads the settings through getenv (the process environment unless a test passes its
@@ -38,6 +49,9 @@ struct Settings {
 using Getenv = std::function<const char*(const char*)>;
 std::variant<Settings, std::string> load_settings(const Getenv& getenv);
 std::variant<Settings, std::string> load_settings();
+
+// Only the e-mail settings (SMTP_*).
+std::variant<MailSettings, std::string> load_mail_settings(const Getenv& getenv);
 
 // Only the database settings (DB_*), for the tools that reach the same database.
 std::variant<sql::Config, std::string> load_database_settings(const Getenv& getenv);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "dashboard/dashboard_sql.hpp"
+#include "enquiries/enquiries_sql.hpp"
 #include "log/log.hpp"
 #include "public_site/catalogue_pages.hpp"
 #include "templates/to_value.hpp"
@@ -60,6 +61,13 @@ std::optional<rendering::PageData> dashboard_data(const core::App& app, std::str
     }
     data.emplace_back("OpenPromotions", tmpl::to_value(promotions));
     data.emplace_back("OpenNews", tmpl::to_value(news));
+    std::int64_t fresh = -1;
+    if (auto rows = app.db->query(enquiries::enquiries_sql::kCountNew); !rows.ok()) {
+        logging::out("❌ Error counting new enquiries: {}", rows.error().message);
+    } else if (!rows.value().empty()) {
+        fresh = rows.value()[0].integer(0);
+    }
+    data.emplace_back("NewEnquiries", tmpl::to_value(fresh));
     return data;
 }
 

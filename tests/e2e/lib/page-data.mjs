@@ -43,6 +43,17 @@ const bool = { k: 'bool' };
 export const CatalogueCount = record('CatalogueCount', {
   Page: text, Known: bool, Total: int, Shown: int, Hidden: int, NoPicture: int, NoType: int,
 });
+export const Enquiry = record('Enquiry', {
+  EQ_ID: int,
+  ...texts('EQ_NAME', 'EQ_PHONE', 'EQ_LINE', 'EQ_BRANCH', 'EQ_CONTACT_TIME', 'ContactTime', 'EQ_MESSAGE', 'BRAND_NO',
+    'PRODUCT_TECHNAME', 'EQ_MODEL_NAME', 'EQ_PAGE', 'EQ_DATE', 'EQ_TIME', 'DateText', 'EQ_STATUS', 'StatusName',
+    'EQ_NOTE', 'US_NAMEEDIT', 'EQ_DATEEDIT', 'EQ_TIMEEDIT', 'EQ_MAIL'),
+  EQ_MAIL_TRIES: int,
+});
+export const EnquiryStatus = record('EnquiryStatus', texts('code', 'name'));
+const Choice = record('Choice', texts('key', 'label'));
+// The enquiry form's data, on the pages that embed it.
+const enquiryForm = { EnquiryStamp: text, EnquiryBranches: list(text), ContactTimes: list(Choice) };
 export const BrandEntry = map('brand entry', texts('BrandName'));
 export const ProductTypeEntry = map('product type entry', texts('PT_NO', 'PT_NAME'));
 
@@ -85,8 +96,10 @@ export const PAGES = {
   'search.html': { Query: text, Results: list(MotorcycleFuel), Total: int, Failed: bool },
   'model.html': {
     Model: MotorcycleFuel, InStock: bool, FamilyName: text, Family: list(MotorcycleFuel), CataloguePage: text,
-    CatalogueTitle: text,
+    CatalogueTitle: text, ...enquiryForm,
   },
+  'enquiry.html': enquiryForm,
+  'privacy.html': {},
   'product_motorcycle.html': fuelPage,
   'product_used_motorcycle.html': fuelPage,
   'product_ev.html': evPage,
@@ -94,7 +107,11 @@ export const PAGES = {
   'backend_setting/index.html': {},
   'backend_setting/main.html': {
     NewFuel: CatalogueCount, UsedFuel: CatalogueCount, NewEv: CatalogueCount, UsedEv: CatalogueCount,
-    OpenPromotions: int, OpenNews: int,
+    OpenPromotions: int, OpenNews: int, NewEnquiries: int,
+  },
+  'backend_setting/main_enquiry.html': {
+    Enquiries: list(Enquiry), NewEnquiries: int, EnquiryStatuses: list(EnquiryStatus), EnquiryBranches: list(text),
+    RetentionMonths: int, MailConfigured: bool,
   },
   'backend_setting/main_motorcycle_fuel.html': catalogueResult,
   'backend_setting/main_used_motorcycle_fuel.html': catalogueResult,

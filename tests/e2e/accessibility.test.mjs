@@ -27,9 +27,10 @@ const BACK_OFFICE = [
     path: '/backend_setting/main_product_review.html',
     dialogs: [['[data-action="create"]', '#reviewModal'], ['#reviewTable [data-action="edit"]', '#reviewModal']],
   },
+  { path: '/backend_setting/main_enquiry.html', dialogs: [['#enquiryTable [data-action="follow-up"]', '#followUpModal']] },
 ];
 const PUBLIC = ['/', '/product_motorcycle', '/product_used_motorcycle', '/product_ev', '/product_used_ev', '/branches',
-  '/search?q=honda', '/search?q=zzzz',
+  '/search?q=honda', '/search?q=zzzz', '/enquiry', '/privacy',
   '/no-such-page'];
 
 let browser;

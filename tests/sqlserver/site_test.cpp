@@ -219,7 +219,8 @@ protected:
 };
 
 const std::vector<std::string> kPublicPages = {"/",           "/product_motorcycle", "/product_used_motorcycle",
-                                               "/product_ev", "/product_used_ev",    "/branches"};
+                                               "/product_ev", "/product_used_ev",    "/branches",
+                                               "/enquiry"};
 const std::vector<std::string> kBackOfficePages = {"/backend_setting/main.html",
                                                    "/backend_setting/main_motorcycle_fuel",
                                                    "/backend_setting/main_used_motorcycle_fuel",
@@ -227,11 +228,13 @@ const std::vector<std::string> kBackOfficePages = {"/backend_setting/main.html",
                                                    "/backend_setting/main_used_motorcycle_ev",
                                                    "/backend_setting/main_news",
                                                    "/backend_setting/main_promotion",
-                                                   "/backend_setting/main_product_review"};
+                                                   "/backend_setting/main_product_review",
+                                                   "/backend_setting/main_enquiry"};
 const std::vector<std::string> kConfigTables = {"NEWPXR_PRODUCTDATAUPDATE", "NEWPXR_PRODUCTDATAUPDATE_FML",
                                                 "NEWPXR_PRODUCT_TYPE",      "NEWPXR_PROMOTION_NEWS",
                                                 "NEWPXR_PN_STATUS",         "NEWPXR_PN_TYPE",
-                                                "NEWPXR_PRODUCT_REVIEW"};
+                                                "NEWPXR_PRODUCT_REVIEW",    "NEWPXR_ENQUIRY",
+                                                "NEWPXR_SETTING"};
 
 std::string picture() {
     return read_file(source_dir() / "tests/fixtures/page_site/images/pixel.png");
@@ -437,6 +440,57 @@ TEST_F(SiteOnBothDatabases, EveryPageAndEndpointAnswersAsOnTheEmbeddedDatabase) 
         json("two promotions removed", "/api/promotion/delete", {{"ids", {1, 2}}}).expecting("\"success\":true"),
     };
     for (const Request& r : edits) expect_same(r);
+
+    // Visitors' enquiries, from a form opened a minute ago (both sites sign with one key on
+    // one clock), and the staff's follow-up.
+    const std::string stamp = sqlite_->test.sessions().seal(
+        "enquiry:" + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(
+                                        sqlite_->test.app().now().time_since_epoch() - std::chrono::minutes(1))
+                                        .count()));
+    const std::string branch = first_row("SELECT BR_NAME FROM TARVODB.BRANCH WHERE PR_CODE = '13' ORDER BY BR_NAME")[0];
+    auto enquiry = [&](std::string name, HeaderList fields) {
+        fields.push_back({"form_stamp", stamp});
+        fields.push_back({"consent", "Y"});
+        Request r = form(std::move(name), "/api/enquiry", fields);
+        r.signed_in = false;
+        return r;
+    };
+    const std::vector<Request> enquiries = {
+        enquiry("an enquiry about a model", {{"name", "สมศรี มีสุข"},
+                                             {"phone", "+66 81 234 5678"},
+                                             {"line_id", "somsri.m"},
+                                             {"branch", branch},
+                                             {"contact_time", "evening"},
+                                             {"message", std::string(900, 'm') + "ผ่อนได้ไหม"},
+                                             {"brand", "GPX"},
+                                             {"tech", "DR150-26RB"},
+                                             {"model_name", "DRONE 150"},
+                                             {"page", "/product_motorcycle/GPX/DR150-26RB"}})
+            .expecting("\"success\":true"),
+        enquiry("a general enquiry", {{"name", "John"}, {"phone", "0912345678"}, {"page", "/enquiry"}})
+            .expecting("\"success\":true"),
+        enquiry("an enquiry with a landline", {{"name", "ก"}, {"phone", "021234567"}}).expecting("\"errors\""),
+    };
+    for (const Request& r : enquiries) expect_same(r);
+    const std::string asked = first_row("SELECT MAX(EQ_ID) FROM CONFIG.NEWPXR_ENQUIRY")[0];
+    const std::vector<Request> follow_up = {
+        json("an enquiry contacted", "/api/enquiry/follow-up",
+             {{"id", std::stoll(asked)},
+              {"status", "C"},
+              {"note", "โทรแล้ว นัดวันเสาร์"},
+              {"dateEdit", "2026-12-15"},
+              {"timeEdit", "10:10:00"}})
+            .expecting("\"success\":true"),
+        json("a follow-up of an enquiry no row has", "/api/enquiry/follow-up", {{"id", 999999}, {"status", "W"}})
+            .expecting("\"success\":false"),
+        get("/api/enquiry/export?status=C", true).expecting("โทรแล้ว นัดวันเสาร์"),
+        json("enquiries kept 12 months", "/api/enquiry/settings", {{"retentionMonths", 12}})
+            .expecting("\"success\":true"),
+        json("enquiries kept 24 months", "/api/enquiry/settings", {{"retentionMonths", 24}})
+            .expecting("\"success\":true"),
+        json("the first enquiry deleted on request", "/api/enquiry/delete", {{"id", 1}}).expecting("\"success\":true"),
+    };
+    for (const Request& r : follow_up) expect_same(r);
 
     // Everything written shows alike, and the databases and picture folders hold the same.
     for (const std::string& page : kPublicPages) expect_same(get(page));

@@ -24,7 +24,7 @@ std::string aiosmtpd_missing() {
 }
 
 TestSmtpServer::TestSmtpServer(const std::filesystem::path& dir, const ServerOptions& options)
-    : spool_(dir / "spool"), port_(testing_support::free_port()) {
+    : spool_(dir / "spool"), port_(options.port ? options.port : testing_support::free_port()) {
     std::filesystem::create_directories(spool_);
     std::filesystem::create_directories(dir / "process");
     std::vector<std::string> args{MAIL_TEST_SERVER_SCRIPT, "--port", std::to_string(port_), "--spool", spool_.string()};

@@ -21,6 +21,7 @@ struct ServerOptions {
     std::filesystem::path cert, key;  // both set: STARTTLS is offered
     std::string user, password;       // user set: AUTH is offered (over TLS only)
     std::vector<std::string> excluded_mechanisms;
+    std::uint16_t port = 0;  // 0: a free port
 };
 
 class TestSmtpServer {

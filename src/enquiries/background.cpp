@@ -1,6 +1,9 @@
 #include "enquiries/background.hpp"
 
 #include <fmt/format.h>
+#include <pthread.h>
+
+#include <csignal>
 
 #include "enquiries/enquiries_sql.hpp"
 #include "enquiries/retention.hpp"
@@ -34,7 +37,16 @@ mail::Message enquiryMail(const Enquiry& e, const core::MailSettings& settings, 
 }
 
 Background::Background(const core::App& app, core::MailSettings mail, Pacing pacing)
-    : app_(app), mail_(std::move(mail)), pacing_(pacing), thread_([this] { run(); }) {}
+    : app_(app), mail_(std::move(mail)), pacing_(pacing) {
+    // The thread is made before the server blocks its stop signals (main.cpp), and inherits
+    // the mask of the thread that makes it: it blocks every signal, so SIGTERM and SIGINT
+    // reach the thread that waits for them, and the server stops gracefully.
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
+    thread_ = std::thread([this] { run(); });
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
 
 Background::~Background() {
     {
@@ -54,28 +66,38 @@ void Background::wake() {
 }
 
 bool Background::send_waiting() {
-    auto rows = app_.db->query(enquiries_sql::kMailWaiting);
-    if (!rows.ok()) {
-        logging::out("❌ Error reading the enquiries to mail: {}", rows.error().message);
-        return false;
-    }
     const std::string site = app_.origins.empty() ? std::string() : app_.origins.front();
-    for (const sql::Row& row : rows.value()) {
-        auto enquiry = readEnquiry(row, true);
-        if (!enquiry) continue;
-        const std::string error = mail::send(mail_.smtp, enquiryMail(*enquiry, mail_, site));
-        const std::int64_t tries = enquiry->EQ_MAIL_TRIES + 1;
-        const std::string state = error.empty() ? "S" : tries >= pacing_.max_tries ? "F" : "P";
-        if (auto marked = app_.db->exec(enquiries_sql::kMailResult, {state, tries, enquiry->EQ_ID}); !marked.ok()) {
-            logging::out("❌ Error recording the mail of enquiry {}: {}", enquiry->EQ_ID, marked.error().message);
-        }
-        if (!error.empty()) {
-            logging::out("❌ Enquiry {} not mailed (try {} of {}): {}", enquiry->EQ_ID, tries, pacing_.max_tries, error);
+    // A round reads a batch at a time; a full batch all sent means more may wait.
+    for (;;) {
+        auto rows = app_.db->query(enquiries_sql::kMailWaiting);
+        if (!rows.ok()) {
+            logging::out("❌ Error reading the enquiries to mail: {}", rows.error().message);
             return false;
         }
-        logging::out("✅ Enquiry {} mailed to staff", enquiry->EQ_ID);
+        bool all_marked = true;
+        std::size_t sent = 0;
+        for (const sql::Row& row : rows.value()) {
+            auto enquiry = readEnquiry(row, true);
+            if (!enquiry) continue;
+            const std::string error = mail::send(mail_.smtp, enquiryMail(*enquiry, mail_, site));
+            const std::int64_t tries = enquiry->EQ_MAIL_TRIES + 1;
+            const std::string state = error.empty() ? "S" : tries >= pacing_.max_tries ? "F" : "P";
+            if (auto marked = app_.db->exec(enquiries_sql::kMailResult, {state, tries, enquiry->EQ_ID}); !marked.ok()) {
+                logging::out("❌ Error recording the mail of enquiry {}: {}", enquiry->EQ_ID, marked.error().message);
+                all_marked = false;
+            }
+            if (!error.empty()) {
+                logging::out("❌ Enquiry {} not mailed (try {} of {}): {}", enquiry->EQ_ID, tries, pacing_.max_tries,
+                             error);
+                return false;
+            }
+            logging::out("✅ Enquiry {} mailed to staff", enquiry->EQ_ID);
+            ++sent;
+        }
+        // Rows that cannot be read, or a mail whose state could not be recorded, would be
+        // read again: not in this round.
+        if (rows.value().size() < enquiries_sql::kMailBatch || !all_marked || sent == 0) return true;
     }
-    return true;
 }
 
 void Background::run() {

@@ -41,7 +41,8 @@ inline const sql::Statement kList = sql::registered({
     .sqlite = "SELECT " TARVO_ENQUIRY_COLUMNS " FROM CONFIG.NEWPXR_ENQUIRY T1 ORDER BY T1.EQ_ID DESC",
 });
 
-// The oldest enquiries whose notification waits (at most 20 a round).
+// The oldest enquiries whose notification waits (at most kMailBatch at a time).
+inline constexpr std::size_t kMailBatch = 20;
 inline const sql::Statement kMailWaiting = sql::registered({
     .name = "enquiries.mail_waiting",
     .sqlserver = "SELECT TOP 20 " TARVO_ENQUIRY_COLUMNS ", T1.EQ_MAIL_TRIES FROM CONFIG.dbo.NEWPXR_ENQUIRY T1 "

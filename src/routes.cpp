@@ -4,6 +4,7 @@
 #include "core/auth.hpp"
 #include "dashboard/dashboard.hpp"
 #include "enquiries/routes.hpp"
+#include "instalments/routes.hpp"
 #include "promotions/routes.hpp"
 #include "public_site/routes.hpp"
 #include "public_site/search_page.hpp"
@@ -42,6 +43,7 @@ void add_page_providers(rendering::Providers& providers) {
     promotions::add_page_providers(providers);       // back-office promotion and news lists
     dashboard::add_page_providers(providers);        // back-office start page
     enquiries::add_page_providers(providers);        // the enquiry form's pages, back-office list
+    instalments::add_page_providers(providers);      // back-office instalment settings
 }
 
 void add_routes(http::Router& r, const core::App& app, const http::StaticFiles& files,
@@ -75,6 +77,8 @@ void add_routes(http::Router& r, const core::App& app, const http::StaticFiles& 
     r.exact("/api/enquiry/delete", enquiries::enquiry_delete(app));
     r.exact("/api/enquiry/export", enquiries::enquiry_export(app));
     r.exact("/api/enquiry/settings", enquiries::enquiry_settings(app));
+    // The instalment terms the public pages quote, beside the above.
+    r.exact("/api/instalment/settings", instalments::instalment_settings(app));
     r.exact("/logout", core::logout(app));
     r.prefix("/", rendering::page_handler(app, files, providers));
     r.exact("/api/update_family_status", changes_catalogue(catalogue_admin::update_family_status(app)));

@@ -44,13 +44,19 @@ sql::Result<DealerSettings> read_dealer_settings(sql::Pool& pool) {
     return settings;
 }
 
-sql::Result<void> write_dealer_setting(sql::Pool& pool, std::string_view name, std::string_view value,
-                                       std::string_view user) {
+sql::Result<void> write_dealer_settings(sql::Pool& pool, const SettingValues& values, std::string_view user) {
     auto tx = pool.begin();
     if (!tx.ok()) return tx.error();
-    auto written = tx.value().exec(kWrite, {std::string(name), std::string(value), std::string(user)});
-    if (!written.ok()) return written.error();
+    for (const auto& [name, value] : values) {
+        auto written = tx.value().exec(kWrite, {std::string(name), std::string(value), std::string(user)});
+        if (!written.ok()) return written.error();
+    }
     return tx.value().commit();
+}
+
+sql::Result<void> write_dealer_setting(sql::Pool& pool, std::string_view name, std::string_view value,
+                                       std::string_view user) {
+    return write_dealer_settings(pool, {{name, value}}, user);
 }
 
 }  // namespace core

@@ -9,6 +9,8 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "sql/pool.hpp"
 
@@ -18,7 +20,10 @@ using DealerSettings = std::map<std::string, std::string, std::less<>>;
 
 sql::Result<DealerSettings> read_dealer_settings(sql::Pool& pool);
 
-// Writes one setting, creating its row on first write, and records who changed it.
+// Writes settings, creating their rows on first write, and records who changed them; all
+// or none.
+using SettingValues = std::vector<std::pair<std::string_view, std::string_view>>;
+sql::Result<void> write_dealer_settings(sql::Pool& pool, const SettingValues& values, std::string_view user);
 sql::Result<void> write_dealer_setting(sql::Pool& pool, std::string_view name, std::string_view value,
                                        std::string_view user);
 

@@ -35,9 +35,10 @@ struct MotorcycleFuel {
     std::string SerieNo;
     std::string BrandLogo;        // images/logo_brand/..., or empty
     std::string ModelPage;        // the model's own public page; set by the public pages for the models they show
+    double Monthly = 0;           // "from … baht a month" (whole baht); set by the public pages when the dealer offers instalments
 };
 TARVO_RECORD(MotorcycleFuel, PtNo, PtName, PdImg, PdStatus, FmlStatus, Count, BrandNo, ProductTechName, ModelFName,
-             FmlNo, BrandName, ModelName, Price, SerieNo, BrandLogo, ModelPage)
+             FmlNo, BrandName, ModelName, Price, SerieNo, BrandLogo, ModelPage, Monthly)
 
 // The models of one family. The catalogue query fills FamilyName and Motorcycles only;
 // the public pages' own family groups fill every field.

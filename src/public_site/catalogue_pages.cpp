@@ -1,6 +1,8 @@
 // The public catalogue pages' data: visibility, categories, price bands and family groups.
 #include "public_site/catalogue_pages.hpp"
 
+#include "instalments/routes.hpp"
+
 #include <algorithm>
 #include <array>
 #include <limits>
@@ -56,11 +58,15 @@ CatalogueFetch fetch_of(std::string_view page, bool electric) {
     return p && p->electric == electric ? p->fetch : nullptr;
 }
 
-// The models a page shows, each with the address of its own page.
-std::vector<MotorcycleFuel> with_model_pages(std::string_view page, const std::vector<MotorcycleFuel>& models) {
+// The models a page shows, each with the address of its own page and its instalment.
+std::vector<MotorcycleFuel> with_model_pages(const core::App& app, std::string_view page,
+                                             const std::vector<MotorcycleFuel>& models) {
+    const auto plan = instalments::currentPlan(app);
     std::vector<MotorcycleFuel> linked = models;
     for (MotorcycleFuel& m : linked) {
-        if (isShown(m)) m.ModelPage = modelPagePath(page, m);
+        if (!isShown(m)) continue;
+        m.ModelPage = modelPagePath(page, m);
+        m.Monthly = instalments::lowestMonthly(m.Price, plan);
     }
     return linked;
 }
@@ -180,7 +186,7 @@ std::optional<rendering::PageData> fuelCatalogueData(const core::App& app, std::
         logging::out("Error fetching motorcycle fuel data: {}", catalogue.error());
         return std::nullopt;
     }
-    const std::vector<MotorcycleFuel> models = with_model_pages(page, catalogue.value().Motorcycles);
+    const std::vector<MotorcycleFuel> models = with_model_pages(app, page, catalogue.value().Motorcycles);
 
     std::map<std::string_view, std::vector<MotorcycleFuel>> by_category;
     for (std::string_view key : kFuelCategories) by_category[key];
@@ -206,7 +212,7 @@ std::optional<rendering::PageData> evCatalogueData(const core::App& app, std::st
         logging::out("Error fetching EV data: {}", catalogue.error());
         return std::nullopt;
     }
-    const std::vector<MotorcycleFuel> models = with_model_pages(page, catalogue.value().Motorcycles);
+    const std::vector<MotorcycleFuel> models = with_model_pages(app, page, catalogue.value().Motorcycles);
 
     std::map<std::string_view, std::vector<MotorcycleFuel>> by_band;
     for (const PriceBand& band : kEvPriceBands) by_band[band.key];

@@ -2,6 +2,8 @@
 // stock, and the other models of its family on the same page.
 #include "public_site/model_page.hpp"
 
+#include "instalments/routes.hpp"
+
 #include <algorithm>
 #include <string>
 
@@ -50,8 +52,10 @@ std::optional<rendering::PageData> modelPageData(const core::App& app, std::stri
     std::stable_sort(listed.begin(), listed.end(), stockOrder);
     auto found = std::find_if(listed.begin(), listed.end(), [&](const MotorcycleFuel& m) { return same_model(m, wanted); });
     if (found == listed.end()) return std::nullopt;
+    const auto plan = instalments::currentPlan(app);
     MotorcycleFuel model = *found;
     model.ModelPage = modelPagePath(page, model);
+    model.Monthly = instalments::lowestMonthly(model.Price, plan);
 
     std::vector<MotorcycleFuel> family;
     for (const MotorcycleFuel& m : listed) {
@@ -59,6 +63,7 @@ std::optional<rendering::PageData> modelPageData(const core::App& app, std::stri
         if (std::any_of(family.begin(), family.end(), [&](const MotorcycleFuel& f) { return same_model(f, m); })) continue;
         family.push_back(m);
         family.back().ModelPage = modelPagePath(page, m);
+        family.back().Monthly = instalments::lowestMonthly(m.Price, plan);
     }
     std::stable_sort(family.begin(), family.end(), familyOrder);
 
@@ -70,6 +75,8 @@ std::optional<rendering::PageData> modelPageData(const core::App& app, std::stri
     data.emplace_back("Family", tmpl::to_value(family));
     data.emplace_back("CataloguePage", tmpl::to_value(std::string(page)));
     data.emplace_back("CatalogueTitle", tmpl::to_value(std::string(catalogue_page->title)));
+    // The instalment calculator: every down payment and term offered, for this price.
+    if (plan && model.Price > 0) data.emplace_back("Instalments", tmpl::to_value(instalments::planTable(model.Price, *plan)));
     return data;
 }
 

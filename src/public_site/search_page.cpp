@@ -2,6 +2,8 @@
 // until the catalogue changes, and the hits of the visitor's query.
 #include "public_site/search_page.hpp"
 
+#include "instalments/routes.hpp"
+
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -91,8 +93,10 @@ void add_search_page(rendering::Providers& providers) {
                 if (snapshot) {
                     const std::vector<search::Hit> hits = snapshot->index.find(query, snapshot->models.size());
                     total = hits.size();
+                    const auto plan = hits.empty() ? std::nullopt : instalments::currentPlan(app);
                     for (std::size_t i = 0; i < hits.size() && i < kMostResults; ++i) {
                         results.push_back(snapshot->models[hits[i].document]);
+                        results.back().Monthly = instalments::lowestMonthly(results.back().Price, plan);
                     }
                 }
             }

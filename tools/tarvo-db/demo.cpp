@@ -1,6 +1,7 @@
 // The demo command: checks the folders, makes the databases (or reaches the SQL Server),
 // builds the data set, writes rows and pictures, and reports the login.
 #include "demo.hpp"
+#include "demo/dealer_settings.hpp"
 #include "demo/enquiries.hpp"
 
 #include "demo/catalogue.hpp"
@@ -64,6 +65,7 @@ demo::DataSet build_demo_data(int scale, const demo::Moment& today) {
     demo::add_employees(data, kDemoPassword);
     demo::add_content(data, today);
     demo::add_enquiries(data, today);
+    demo::add_dealer_settings(data);
     data.pictures.push_back(demo::PictureOrder{"images/page4.jpg", demo_pictures::ReviewStandIn{}, true});
     return data;
 }

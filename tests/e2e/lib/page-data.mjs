@@ -16,7 +16,11 @@ export const MotorcycleFuel = record('MotorcycleFuel', {
   ...texts('BrandNo', 'ProductTechName', 'ModelFName', 'FmlNo', 'BrandName', 'ModelName'),
   Price: float,
   ...texts('SerieNo', 'BrandLogo', 'ModelPage'),
+  Monthly: float,
 });
+const Payment = record('Payment', { Months: int, Monthly: float });
+const DownRow = record('DownRow', { DownPercent: int, DownAmount: float, Payments: list(Payment) });
+export const PlanTable = record('PlanTable', { Rate: float, Months: list(int), Rows: list(DownRow) });
 export const FamilyGroup = record('FamilyGroup', {
   FamilyName: text, BrandName: text, TotalCount: int, Motorcycles: list(MotorcycleFuel), BrandLogo: text,
 });
@@ -96,7 +100,7 @@ export const PAGES = {
   'search.html': { Query: text, Results: list(MotorcycleFuel), Total: int, Failed: bool },
   'model.html': {
     Model: MotorcycleFuel, InStock: bool, FamilyName: text, Family: list(MotorcycleFuel), CataloguePage: text,
-    CatalogueTitle: text, ...enquiryForm,
+    CatalogueTitle: text, Instalments: PlanTable, ...enquiryForm,
   },
   'enquiry.html': enquiryForm,
   'privacy.html': {},
@@ -108,6 +112,9 @@ export const PAGES = {
   'backend_setting/main.html': {
     NewFuel: CatalogueCount, UsedFuel: CatalogueCount, NewEv: CatalogueCount, UsedEv: CatalogueCount,
     OpenPromotions: int, OpenNews: int, NewEnquiries: int,
+  },
+  'backend_setting/main_settings.html': {
+    InstalmentRate: text, InstalmentDown: text, InstalmentMonths: text, ExamplePrice: float, Example: PlanTable,
   },
   'backend_setting/main_enquiry.html': {
     Enquiries: list(Enquiry), NewEnquiries: int, EnquiryStatuses: list(EnquiryStatus), EnquiryBranches: list(text),

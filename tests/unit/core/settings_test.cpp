@@ -78,4 +78,79 @@ TEST(Settings, AMissingRequiredSettingIsNamed) {
     }
 }
 
+std::variant<core::MailSettings, std::string> load_mail(const Env& env) {
+    return core::load_mail_settings([&](const char* name) -> const char* {
+        auto found = env.find(name);
+        return found == env.end() ? nullptr : found->second.c_str();
+    });
+}
+
+TEST(MailSettings, NoHostNoMailAHostNeedsSenderAndRecipients) {
+    const Env kMail = {{"SMTP_HOST", "smtp.example"}, {"SMTP_FROM", "web@example"}, {"SMTP_TO", "sales@example"}};
+    struct Case {
+        Env changes;  // value "<none>": the setting left out
+        const char* problem;  // part of the refusal; empty: accepted
+    } cases[] = {
+        {{}, ""},
+        {{{"SMTP_HOST", "<none>"}, {"SMTP_FROM", "<none>"}, {"SMTP_TO", "<none>"}}, ""},
+        {{{"SMTP_FROM", "<none>"}}, "missing required setting SMTP_FROM"},
+        {{{"SMTP_TO", "<none>"}}, "missing required setting SMTP_TO"},
+        {{{"SMTP_TO", " , "}}, "missing required setting SMTP_TO"},
+        {{{"SMTP_PORT", "0"}}, "SMTP_PORT must be a port number, not 0"},
+        {{{"SMTP_PORT", "65536"}}, "SMTP_PORT must be a port number"},
+        {{{"SMTP_PORT", "25x"}}, "SMTP_PORT must be a port number"},
+        {{{"SMTP_PORT", "465"}}, ""},
+        {{{"SMTP_TLS", "none"}, {"SMTP_USER", "web"}}, "SMTP_USER needs SMTP_TLS=starttls"},
+        {{{"SMTP_TLS", "None"}}, ""},
+        {{{"SMTP_TLS", "ssl"}}, "SMTP_TLS must be starttls or none, not ssl"},
+        {{{"SMTP_TLS", "STARTTLS"}, {"SMTP_USER", "web"}, {"SMTP_PASSWORD", "pw"}}, ""},
+    };
+    for (const Case& c : cases) {
+        Env env = kMail;
+        std::string label;
+        for (const auto& [k, v] : c.changes) {
+            label += k + "=" + v + " ";
+            if (v == "<none>") env.erase(k); else env[k] = v;
+        }
+        SCOPED_TRACE(label.empty() ? "the example" : label);
+        auto loaded = load_mail(env);
+        if (*c.problem) {
+            ASSERT_TRUE(std::holds_alternative<std::string>(loaded));
+            EXPECT_NE(std::get<std::string>(loaded).find(c.problem), std::string::npos) << std::get<std::string>(loaded);
+            Env full = kBase;
+            full.insert(env.begin(), env.end());
+            EXPECT_TRUE(std::holds_alternative<std::string>(load(full))) << "the server refuses to start";
+            continue;
+        }
+        ASSERT_TRUE(std::holds_alternative<core::MailSettings>(loaded)) << std::get<std::string>(loaded);
+        EXPECT_EQ(std::get<core::MailSettings>(loaded).enabled(), env.contains("SMTP_HOST"));
+    }
+}
+
+TEST(MailSettings, AreReadWithTheirDefaults) {
+    auto loaded = load_mail({{"SMTP_HOST", "smtp.example"},
+                             {"SMTP_FROM", "web@example"},
+                             {"SMTP_TO", " sales@example , bangna@example,,"},
+                             {"SMTP_USER", "web"},
+                             {"SMTP_PASSWORD", "pw"},
+                             {"SMTP_CA_FILE", "/etc/ca.pem"}});
+    ASSERT_TRUE(std::holds_alternative<core::MailSettings>(loaded)) << std::get<std::string>(loaded);
+    const auto& m = std::get<core::MailSettings>(loaded);
+    EXPECT_EQ(m.smtp.host, "smtp.example");
+    EXPECT_EQ(m.smtp.port, 587);
+    EXPECT_EQ(m.smtp.tls, mail::SmtpSettings::Tls::StartTls);
+    EXPECT_EQ(m.smtp.user, "web");
+    EXPECT_EQ(m.smtp.password, "pw");
+    EXPECT_EQ(m.smtp.ca_file, "/etc/ca.pem");
+    EXPECT_EQ(m.from, "web@example");
+    EXPECT_EQ(m.to, (std::vector<std::string>{"sales@example", "bangna@example"}));
+
+    Env env = kBase;
+    env.insert({{"SMTP_HOST", "smtp.example"}, {"SMTP_FROM", "web@example"}, {"SMTP_TO", "sales@example"}});
+    auto settings = load(env);
+    ASSERT_TRUE(std::holds_alternative<core::Settings>(settings)) << std::get<std::string>(settings);
+    EXPECT_EQ(std::get<core::Settings>(settings).mail.to, std::vector<std::string>{"sales@example"});
+    EXPECT_FALSE(std::get<core::Settings>(load(kBase)).mail.enabled());
+}
+
 }  // namespace

@@ -51,7 +51,7 @@ TEST(TarvoDb, InitMakesAnEmptyDatabasePairThePoolCanUse) {
     auto rows = pool.value()->query(tables, tables);
     ASSERT_TRUE(rows.ok()) << rows.error().message;
     EXPECT_EQ(rows.value()[0].integer(0), 7);
-    EXPECT_EQ(rows.value()[0].integer(1), 7);
+    EXPECT_EQ(rows.value()[0].integer(1), 9);  // CONFIG.sql's seven, CONFIG_V2.sql's two
     EXPECT_EQ(rows.value()[0].integer(2), 0);
     const char* mode = "PRAGMA CONFIG.journal_mode";
     EXPECT_EQ(pool.value()->query(mode, mode).value()[0].text(0), "wal");
@@ -95,10 +95,64 @@ TEST(TarvoDb, BackupCopiesBothDatabasesWhileTheyAreWritten) {
     EXPECT_EQ(tarvo_db("backup missing other", temp.path), 1);
 }
 
+// A deployment made before the enquiries: upgrade adds their tables, keeps every row, and
+// may run again.
+TEST(TarvoDb, UpgradeAddsTheNewTablesAndKeepsTheRows) {
+    TempFolder temp;
+    ASSERT_EQ(tarvo_db("init db", temp.path), 0);
+    sql::Config config;
+    config.driver = "sqlite";
+    config.server = (temp.path / "db").string();
+    auto run = [&](const char* text) {
+        auto pool = sql::Pool::open(config).value();
+        auto done = pool->exec(text, text);
+        EXPECT_TRUE(done.ok()) << text << ": " << done.error().message;
+    };
+    run("DROP TABLE CONFIG.NEWPXR_ENQUIRY");
+    run("DROP TABLE CONFIG.NEWPXR_SETTING");
+    run("INSERT INTO CONFIG.NEWPXR_PN_TYPE (PNT_TYPE, PNT_TYPENAME) VALUES ('T', 'ข่าว')");
+    // The NEWPXR tables, and which of them are the new ones.
+    auto tables = [&] {
+        const char* text = "SELECT name FROM CONFIG.sqlite_schema WHERE type = 'table' AND name LIKE 'NEWPXR%'";
+        auto rows = sql::Pool::open(config).value()->query(text, text);
+        EXPECT_TRUE(rows.ok()) << rows.error().message;
+        std::pair<int, std::vector<std::string>> out{0, {}};
+        for (const auto& row : rows.ok() ? rows.value() : sql::Rows{}) {
+            ++out.first;
+            if (row.text(0) == "NEWPXR_ENQUIRY" || row.text(0) == "NEWPXR_SETTING") out.second.push_back(row.text(0));
+        }
+        std::sort(out.second.begin(), out.second.end());
+        return out;
+    };
+    using Tables = std::pair<int, std::vector<std::string>>;
+    const Tables upgraded{9, {"NEWPXR_ENQUIRY", "NEWPXR_SETTING"}};
+    ASSERT_EQ(tables(), (Tables{7, {}}));
+
+    ASSERT_EQ(tarvo_db("upgrade db", temp.path), 0);
+    EXPECT_EQ(tables(), upgraded);
+    run("INSERT INTO CONFIG.NEWPXR_ENQUIRY (EQ_NAME, EQ_STATUS) VALUES ('สมชาย', 'N')");
+    run("INSERT INTO CONFIG.NEWPXR_SETTING (ST_NAME, ST_VALUE) VALUES ('enquiry_retention_months', '24')");
+
+    ASSERT_EQ(tarvo_db("upgrade db", temp.path), 0) << "a second upgrade";
+    EXPECT_EQ(tables(), upgraded);
+    auto pool = sql::Pool::open(config).value();
+    const char* kept = "SELECT (SELECT group_concat(PNT_TYPENAME) FROM CONFIG.NEWPXR_PN_TYPE), "
+                       "(SELECT group_concat(EQ_NAME) FROM CONFIG.NEWPXR_ENQUIRY), "
+                       "(SELECT group_concat(ST_VALUE) FROM CONFIG.NEWPXR_SETTING)";
+    auto rows = pool->query(kept, kept);
+    ASSERT_TRUE(rows.ok()) << rows.error().message;
+    EXPECT_EQ(rows.value()[0].text(0), "ข่าว");
+    EXPECT_EQ(rows.value()[0].text(1), "สมชาย");
+    EXPECT_EQ(rows.value()[0].text(2), "24");
+
+    EXPECT_EQ(tarvo_db("upgrade missing", temp.path), 1);
+    EXPECT_FALSE(std::filesystem::exists(temp.path / "missing" / "CONFIG.db"));
+}
+
 TEST(TarvoDb, RejectsBadCommandLines) {
     TempFolder temp;
     for (const char* args : {"", "init", "init a b", "frobnicate x", "demo db", "demo db --site", "demo db --site s --scale 0",
-                             "demo db --site s --scale x", "backup", "backup db", "prune-pictures",
+                             "demo db --site s --scale x", "backup", "backup db", "upgrade", "upgrade a b", "prune-pictures",
                              "prune-pictures site --remove", "prune-pictures site --delete x"}) {
         EXPECT_EQ(tarvo_db(args, temp.path), 64) << args;
     }

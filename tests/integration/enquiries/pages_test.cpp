@@ -31,6 +31,7 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
 TEST(EnquiryListPage, ShowsEveryEnquiryAndCountsTheNewOnes) {
     EnquirySite s({.demo_data = true});
     s.site.db().run("UPDATE CONFIG.NEWPXR_ENQUIRY SET EQ_MAIL = 'F' WHERE EQ_ID = 2");
+    ASSERT_TRUE(core::write_dealer_setting(*s.site.app().db, "enquiry_retention_months", "36", "malee").ok());
     const Table enquiries = s.rows("SELECT EQ_ID, EQ_NAME FROM CONFIG.NEWPXR_ENQUIRY");
     const Table fresh = s.rows("SELECT EQ_ID FROM CONFIG.NEWPXR_ENQUIRY WHERE EQ_STATUS = 'N'");
     ASSERT_GE(enquiries.size(), 2u);
@@ -48,7 +49,7 @@ TEST(EnquiryListPage, ShowsEveryEnquiryAndCountsTheNewOnes) {
     EXPECT_NE(r.body.find("<strong>" + std::to_string(enquiries.size()) + "</strong> ทั้งหมด"), std::string::npos);
     EXPECT_EQ(occurrences(r.body, "ส่งอีเมลไม่สำเร็จ"), 1u);
     EXPECT_NE(r.body.find("id=\"retentionMonths\" name=\"retentionMonths\" min=\"0\" max=\"120\" step=\"1\" required "
-                          "value=\"0\""),
+                          "value=\"36\""),
               std::string::npos);
 }
 

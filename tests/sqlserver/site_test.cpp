@@ -229,7 +229,8 @@ const std::vector<std::string> kBackOfficePages = {"/backend_setting/main.html",
                                                    "/backend_setting/main_news",
                                                    "/backend_setting/main_promotion",
                                                    "/backend_setting/main_product_review",
-                                                   "/backend_setting/main_enquiry"};
+                                                   "/backend_setting/main_enquiry",
+                                                   "/backend_setting/main_settings"};
 const std::vector<std::string> kConfigTables = {"NEWPXR_PRODUCTDATAUPDATE", "NEWPXR_PRODUCTDATAUPDATE_FML",
                                                 "NEWPXR_PRODUCT_TYPE",      "NEWPXR_PROMOTION_NEWS",
                                                 "NEWPXR_PN_STATUS",         "NEWPXR_PN_TYPE",
@@ -489,6 +490,12 @@ TEST_F(SiteOnBothDatabases, EveryPageAndEndpointAnswersAsOnTheEmbeddedDatabase) 
         json("enquiries kept 24 months", "/api/enquiry/settings", {{"retentionMonths", 24}})
             .expecting("\"success\":true"),
         json("the first enquiry deleted on request", "/api/enquiry/delete", {{"id", 1}}).expecting("\"success\":true"),
+        json("other instalment terms", "/api/instalment/settings",
+             {{"rate", "2.99"}, {"downPercents", "10, 25"}, {"months", "24, 60"}})
+            .expecting("\"success\":true"),
+        json("a rate that is none", "/api/instalment/settings", {{"rate", "x"}, {"downPercents", "10"}, {"months", "24"}})
+            .expecting("\"success\":false"),
+        get("/product_motorcycle/GPX/DR150-26RB").expecting("ผ่อนเริ่มต้น"),
     };
     for (const Request& r : follow_up) expect_same(r);
 

@@ -46,6 +46,8 @@ Background::Background(const core::App& app, core::MailSettings mail, Pacing pac
     pthread_sigmask(SIG_SETMASK, &all, &before);
     thread_ = std::thread([this] { run(); });
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    // Named, so that `top -H` and the tests can tell it from the server's threads.
+    pthread_setname_np(thread_.native_handle(), kThreadName);
 }
 
 Background::~Background() {

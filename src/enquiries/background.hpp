@@ -34,6 +34,9 @@ mail::Message enquiryMail(const Enquiry& enquiry, const core::MailSettings& sett
 
 class Background {
 public:
+    // The worker thread's name (at most 15 characters).
+    static constexpr const char* kThreadName = "tarvo-enquiries";
+
     Background(const core::App& app, core::MailSettings mail, Pacing pacing = {});
     ~Background();
     Background(const Background&) = delete;

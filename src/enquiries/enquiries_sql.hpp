@@ -41,14 +41,15 @@ inline const sql::Statement kList = sql::registered({
     .sqlite = "SELECT " TARVO_ENQUIRY_COLUMNS " FROM CONFIG.NEWPXR_ENQUIRY T1 ORDER BY T1.EQ_ID DESC",
 });
 
-// The oldest enquiries whose notification waits (at most kMailBatch at a time).
+// The enquiries whose notification waits, the least tried first, then the oldest (at most
+// kMailBatch at a time): one message a mail server keeps refusing does not hold up the rest.
 inline constexpr std::size_t kMailBatch = 20;
 inline const sql::Statement kMailWaiting = sql::registered({
     .name = "enquiries.mail_waiting",
     .sqlserver = "SELECT TOP 20 " TARVO_ENQUIRY_COLUMNS ", T1.EQ_MAIL_TRIES FROM CONFIG.dbo.NEWPXR_ENQUIRY T1 "
-                 "WHERE T1.EQ_MAIL = 'P' ORDER BY T1.EQ_ID",
+                 "WHERE T1.EQ_MAIL = 'P' ORDER BY T1.EQ_MAIL_TRIES, T1.EQ_ID",
     .sqlite = "SELECT " TARVO_ENQUIRY_COLUMNS ", T1.EQ_MAIL_TRIES FROM CONFIG.NEWPXR_ENQUIRY T1 "
-              "WHERE T1.EQ_MAIL = 'P' ORDER BY T1.EQ_ID LIMIT 20",
+              "WHERE T1.EQ_MAIL = 'P' ORDER BY T1.EQ_MAIL_TRIES, T1.EQ_ID LIMIT 20",
 });
 
 #undef TARVO_ENQUIRY_COLUMNS

@@ -21,6 +21,12 @@ bool matches(const Enquiry& e, const EnquiryFilter& f) {
     if (!f.from.empty() && e.EQ_DATE < f.from) return false;
     if (!f.to.empty() && e.EQ_DATE > f.to) return false;
     if (f.text.empty()) return true;
+    // A phone number as typed ("081-234-5678") matches the stored digits.
+    std::string digits;
+    for (char c : f.text) {
+        if (c >= '0' && c <= '9') digits.push_back(c);
+    }
+    if (digits.size() >= 3 && e.EQ_PHONE.find(digits) != std::string::npos) return true;
     const std::string wanted = search::fold(f.text);
     for (const std::string* field : {&e.EQ_NAME, &e.EQ_PHONE, &e.EQ_LINE, &e.EQ_MODEL_NAME, &e.PRODUCT_TECHNAME,
                                      &e.EQ_MESSAGE, &e.EQ_NOTE}) {

@@ -69,6 +69,7 @@ http::Handler enquiry_delete(const core::App& app) {
             logging::out("❌ Error deleting enquiry {}: {}", read.value.id, deleted.error().message);
             return core::outcome(response, false, "ลบไม่สำเร็จ กรุณาลองใหม่");
         }
+        if (deleted.value() == 0) return core::outcome(response, false, "ไม่พบรายการนี้ อาจถูกลบไปแล้ว");
         logging::out("Enquiry {} deleted by {}", read.value.id, core::session_user_name(app, request));
         core::outcome(response, true, "ลบแล้ว");
     };

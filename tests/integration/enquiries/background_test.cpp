@@ -169,10 +169,14 @@ std::uint64_t blocked_signals(const std::string& task) {
     return 0;
 }
 
-std::set<std::string> tasks() {
-    std::set<std::string> out;
+// The threads of this process with that name.
+std::vector<std::string> tasks_named(std::string_view name) {
+    std::vector<std::string> out;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
-        out.insert(entry.path().filename().string());
+        std::ifstream comm(entry.path() / "comm");
+        std::string line;
+        std::getline(comm, line);
+        if (line == name) out.push_back(entry.path().filename().string());
     }
     return out;
 }
@@ -184,15 +188,11 @@ TEST(EnquiryBackground, ItsThreadLeavesStopSignalsToTheServer) {
     sigset_t none, before;
     sigemptyset(&none);
     pthread_sigmask(SIG_SETMASK, &none, &before);
-    const std::set<std::string> earlier = tasks();
     {
         enquiries::Background background(s.site.app(), {}, {});
         pthread_sigmask(SIG_SETMASK, &before, nullptr);
-        std::vector<std::string> started;
-        for (const std::string& task : tasks()) {
-            if (!earlier.contains(task)) started.push_back(task);
-        }
-        ASSERT_FALSE(started.empty());
+        const std::vector<std::string> started = tasks_named(enquiries::Background::kThreadName);
+        ASSERT_EQ(started.size(), 1u);
         for (const std::string& task : started) {
             const std::uint64_t blocked = blocked_signals(task);
             EXPECT_TRUE(blocked & (1ULL << (SIGTERM - 1))) << "thread " << task;

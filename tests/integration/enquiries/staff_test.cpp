@@ -101,6 +101,10 @@ TEST(EnquiryDelete, RemovesThatEnquiryOnly) {
     EXPECT_EQ(message, "ลบแล้ว");
     EXPECT_EQ(s.rows(kIds), (Table{{"1"}, {"3"}}));
     EXPECT_EQ(s.post_json(kDelete, "not json").status, 400);
+    // Deleted already (another staff member was quicker): said, not passed off as done.
+    auto [again, why] = outcome(s.post_json(kDelete, R"({"id":2})"));
+    EXPECT_FALSE(again);
+    EXPECT_EQ(why, "ไม่พบรายการนี้ อาจถูกลบไปแล้ว");
     EXPECT_EQ(s.rows(kIds), (Table{{"1"}, {"3"}}));
 }
 
@@ -134,6 +138,7 @@ TEST(EnquiryExport, AFileOfWhatTheFiltersSelectNewestFirst) {
         {"?from=2026-12-16", {}},
         {"?q=pcx", {"3"}},              // the model, whatever the case
         {"?q=0899999999", {"2"}},       // the phone
+        {"?q=089-999-9999", {"2"}},     // the phone as people write it
         {"?q=%E0%B8%9C%E0%B9%88%E0%B8%AD%E0%B8%99", {"2"}},  // "ผ่อน" in a message
         {"?q=somchai", {"3"}},          // the LINE ID
         {"?q=nobody", {}},

@@ -10,14 +10,17 @@
 #include "core/reply.hpp"
 #include "log/log.hpp"
 #include "public_site/catalogue_pages.hpp"
+#include "public_site/content_pages.hpp"
 
 namespace public_site {
 
 namespace {
 
 // The pages of the site that are not below another.
-constexpr std::string_view kPages[] = {"/", "/product_motorcycle", "/product_used_motorcycle", "/product_ev",
-                                       "/product_used_ev", "/branches"};
+constexpr std::string_view kPages[] = {"/",         "/product_motorcycle", "/product_used_motorcycle",
+                                       "/product_ev", "/product_used_ev",  "/branches",
+                                       "/news",       "/promotions",       "/reviews",
+                                       "/enquiry",    "/privacy"};
 
 // Text for an XML element: the five characters XML reserves as entities.
 void append_xml_text(std::string& out, std::string_view text) {
@@ -33,11 +36,18 @@ void append_xml_text(std::string& out, std::string_view text) {
     }
 }
 
-void append_url(std::string& out, std::string_view origin, std::string_view path) {
+// A page, with the W3C date and time it last changed when known.
+void append_url(std::string& out, std::string_view origin, std::string_view path, std::string_view modified = {}) {
     out += "  <url><loc>";
     append_xml_text(out, origin);
     append_xml_text(out, path);
-    out += "</loc></url>\n";
+    out += "</loc>";
+    if (!modified.empty()) {
+        out += "<lastmod>";
+        append_xml_text(out, modified);
+        out += "</lastmod>";
+    }
+    out += "</url>\n";
 }
 
 bool answer_get_only(const http::Request& request, http::Response& response) {
@@ -75,6 +85,14 @@ http::Handler sitemap_xml(const core::App& app) {
             for (const MotorcycleFuel& m : listedModels(page, catalogue.value().Motorcycles)) {
                 append_url(out, origin, m.ModelPage);
             }
+        }
+        for (auto list : {allNews, allPromotions}) {
+            auto entries = list(*app.db);
+            if (!entries.ok()) {
+                logging::out("Error fetching news or promotions for the sitemap: {}", entries.error().message);
+                continue;
+            }
+            for (const Article& a : entries.value()) append_url(out, origin, a.Path, a.Modified);
         }
         out += "</urlset>\n";
         response.headers.set("Content-Type", "application/xml; charset=utf-8");

@@ -58,6 +58,15 @@ export const EnquiryStatus = record('EnquiryStatus', texts('code', 'name'));
 const Choice = record('Choice', texts('key', 'label'));
 // The enquiry form's data, on the pages that embed it.
 const enquiryForm = { EnquiryStamp: text, EnquiryBranches: list(text), ContactTimes: list(Choice) };
+const ArticlePart = record('ArticlePart', texts('Image', 'Text'));
+export const Article = record('Article', {
+  Id: int, ...texts('Path', 'Title', 'Summary', 'Image', 'Date', 'Time', 'Type', 'Published', 'Modified'),
+  Images: list(text), Parts: list(ArticlePart),
+});
+export const VideoReview = record('VideoReview', {
+  Id: int, ...texts('Title', 'Detail', 'Url', 'VideoId', 'Picture', 'Date', 'Uploaded', 'Type'),
+});
+export const Paging = record('Paging', { Page: int, Pages: int, Previous: int, Next: int, Total: int });
 export const BrandEntry = map('brand entry', texts('BrandName'));
 export const ProductTypeEntry = map('product type entry', texts('PT_NO', 'PT_NAME'));
 
@@ -104,6 +113,11 @@ export const PAGES = {
   },
   'enquiry.html': enquiryForm,
   'privacy.html': {},
+  'news.html': { Items: list(Article), Paging },
+  'promotions.html': { Items: list(Article), Paging },
+  'reviews.html': { Items: list(VideoReview), Paging },
+  'news_item.html': { Article },
+  'promotion.html': { Article },
   'product_motorcycle.html': fuelPage,
   'product_used_motorcycle.html': fuelPage,
   'product_ev.html': evPage,

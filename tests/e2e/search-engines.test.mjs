@@ -5,7 +5,8 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { launch, openPage, visit, baseURL } from './browser.mjs';
 
-const PAGES = ['/', '/product_motorcycle', '/product_used_motorcycle', '/product_ev', '/product_used_ev', '/branches'];
+const PAGES = ['/', '/product_motorcycle', '/product_used_motorcycle', '/product_ev', '/product_used_ev', '/branches',
+  '/news', '/promotions', '/reviews', '/enquiry', '/privacy'];
 
 let browser;
 let page;
@@ -116,4 +117,54 @@ test('the branch locator names the dealer and each branch as a motorcycle dealer
     const [lat, lon] = [Number(b.geo.latitude), Number(b.geo.longitude)];
     assert.ok(lat > 5 && lat < 21 && lon > 97 && lon < 106, JSON.stringify(b.geo));
   }
+});
+
+test('a news item is a news article with its pictures, dates and breadcrumbs', async () => {
+  await visit(page, '/news');
+  const href = await page.locator('.news-card__title a').first().getAttribute('href');
+  await visit(page, href);
+  const [block] = await page.locator('script[type="application/ld+json"]').evaluateAll((s) => s.map((x) => x.textContent));
+  const graph = JSON.parse(block)['@graph'];
+  const article = graph.find((n) => n['@type'] === 'NewsArticle');
+  assert.equal(article.headline, (await page.locator('h1').innerText()).trim());
+  assert.equal(article.url, `${baseURL}${href}`);
+  assert.match(article.datePublished, /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\+07:00$/);
+  assert.ok(article.dateModified >= article.datePublished);
+  assert.ok(article.image.length >= 1);
+  for (const image of article.image) assert.equal((await page.context().request.get(image)).status(), 200, image);
+  assert.equal(article.publisher['@type'], 'Organization');
+  const crumbs = graph.find((n) => n['@type'] === 'BreadcrumbList').itemListElement;
+  assert.deepEqual(crumbs.map((c) => new URL(c.item).pathname), ['/', '/news', href]);
+});
+
+// Every public page's structured data: valid JSON with a schema.org context, and no error
+// from the structured-data validator (Google's rich-result rules per type).
+test('the structured data of every public page parses and validates', async () => {
+  const { default: Validator } = await import('@adobe/structured-data-validator');
+  const { default: WebAutoExtractor } = await import('@marbec/web-auto-extractor');
+  const validator = new Validator();
+  const paths = [...PAGES, '/search?q=honda'];
+  for (const list of ['/product_motorcycle', '/product_ev']) {
+    await visit(page, list);
+    paths.push(await page.locator('[data-card] .model-card__name a').first().getAttribute('href'));
+  }
+  await visit(page, '/news');
+  paths.push(await page.locator('.news-card__title a').first().getAttribute('href'));
+  await visit(page, '/promotions');
+  paths.push(await page.locator('a.promo-card').first().getAttribute('href'));
+
+  let typed = 0;
+  for (const path of paths) {
+    await visit(page, path);
+    const blocks = await page.locator('script[type="application/ld+json"]').evaluateAll((s) => s.map((x) => x.textContent));
+    for (const text of blocks) {
+      const data = JSON.parse(text);
+      assert.equal(data['@context'], 'https://schema.org', path);
+      typed += 1;
+    }
+    const extracted = new WebAutoExtractor({ addLocation: true, embedSource: ['rdfa', 'microdata'] }).parse(await page.content());
+    const errors = (await validator.validate(extracted)).filter((issue) => issue.severity === 'ERROR');
+    assert.deepEqual(errors, [], path);
+  }
+  assert.ok(typed >= 5, 'the model, news, review, promotion and branch pages carry structured data');
 });

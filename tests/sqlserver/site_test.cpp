@@ -218,9 +218,10 @@ protected:
     HeaderList sqlite_cookie_, sqlserver_cookie_;
 };
 
-const std::vector<std::string> kPublicPages = {"/",           "/product_motorcycle", "/product_used_motorcycle",
-                                               "/product_ev", "/product_used_ev",    "/branches",
-                                               "/enquiry"};
+const std::vector<std::string> kPublicPages = {
+    "/",        "/product_motorcycle", "/product_used_motorcycle", "/product_ev", "/product_used_ev",
+    "/branches", "/enquiry",           "/news",                    "/news?page=2", "/promotions",
+    "/reviews"};
 const std::vector<std::string> kBackOfficePages = {"/backend_setting/main.html",
                                                    "/backend_setting/main_motorcycle_fuel",
                                                    "/backend_setting/main_used_motorcycle_fuel",
@@ -247,7 +248,14 @@ TEST_F(SiteOnBothDatabases, EveryPageAndEndpointAnswersAsOnTheEmbeddedDatabase) 
     // A model's page, a search, and what search engines read, from the same catalogue rows.
     expect_same(get("/product_motorcycle/GPX/DR150-26RB").expecting("model-detail__price"));
     expect_same(get("/search?q=%E0%B8%AE%E0%B8%AD%E0%B8%99%E0%B8%94%E0%B8%B2").expecting("search-page__count"));
-    expect_same(get("/sitemap.xml").expecting("/product_ev/"));
+    expect_same(get("/sitemap.xml").expecting("<lastmod>"));
+    // A news item and a promotion on their own pages.
+    expect_same(get("/news/" + first_row("SELECT MAX(PN_ID) FROM CONFIG.NEWPXR_PROMOTION_NEWS WHERE PN_STATUS = 'PN' "
+                                         "AND PN_STATUSCLOSE = 'O'")[0])
+                    .expecting("NewsArticle"));
+    expect_same(get("/promotions/" + first_row("SELECT MAX(PN_ID) FROM CONFIG.NEWPXR_PROMOTION_NEWS WHERE PN_STATUS = 'P' "
+                                               "AND PN_STATUSCLOSE = 'O'")[0])
+                    .expecting("article__figure"));
     expect_same(get("/robots.txt").expecting("Sitemap: https://tarvo.test/sitemap.xml"));
     for (const char* province : {"13", "30", "31", "32", "36", "39", "40", "41", "42", "44", "46", "99"}) {
         expect_same(get(std::string("/api/branches?pr_code=") + province).expecting(""));

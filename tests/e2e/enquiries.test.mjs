@@ -37,7 +37,9 @@ async function fill(page, fields) {
 
 test('a visitor asks about a model; staff get the e-mail, follow it up and export it', async (t) => {
   const name = `ทดสอบ ${Date.now() % 100000}`;
-  await visit(visitor, '/product_motorcycle');
+  await visit(visitor, '/');
+  await Promise.all([visitor.waitForURL('**/product_motorcycle'), visitor.locator('a.quick-link[href="/product_motorcycle"]').click()]);
+  await visitor.waitForLoadState('load');
   const card = visitor.locator('[data-card]').first();
   const model = squeeze(await card.locator('.model-card__name').innerText());
   const href = await card.locator('.model-card__name a').getAttribute('href');

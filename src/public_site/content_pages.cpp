@@ -25,13 +25,18 @@ std::string iso(const rendering::StoredTime& date, const rendering::StoredTime& 
     return day + "T" + (clock.empty() ? std::string("00:00:00") : clock) + std::string(kThaiOffset);
 }
 
-// The edit stamp as the back office stores it ("2026-12-15", "10:00:00"); nothing when it
-// is in another form.
+// The edit stamp as the back office stores it ("2026-12-15", "10:00:00"; a day without a
+// time is its start); nothing when either is in another form.
 std::string iso_of_texts(std::string_view date, std::string_view time) {
-    auto day = sql::parse_datetime(text::trim_space(date));
-    if (!day || text::trim_space(date).size() != 10) return {};
-    auto clock = sql::parse_datetime(text::trim_space(time));
-    return iso(day, clock ? clock : rendering::StoredTime{});
+    date = text::trim_space(date);
+    time = text::trim_space(time);
+    auto day = sql::parse_datetime(date);
+    if (!day || date.size() != 10) return {};
+    if (time.empty()) return iso(day, rendering::StoredTime{});
+    auto clock = sql::parse_datetime(time);
+    // A clock time alone: a date in the time's place is no time.
+    if (!clock || time.size() < 5 || time[2] != ':') return {};
+    return iso(day, clock);
 }
 
 std::optional<Article> read_entry(const sql::Row& row, std::string_view base) {
@@ -43,7 +48,8 @@ std::optional<Article> read_entry(const sql::Row& row, std::string_view base) {
     a.Summary = r.text();
     std::string images[4], texts[4];
     for (std::string& image : images) image = std::string(text::trim_space(r.text()));
-    for (std::string& text : texts) text = r.text();
+    // A text of blanks is no text: the page would show it as an empty paragraph.
+    for (std::string& words : texts) words = std::string(text::trim_space(r.text()));
     const auto date = r.datetime();
     const auto time = r.datetime();
     a.Type = r.text();
@@ -57,7 +63,7 @@ std::optional<Article> read_entry(const sql::Row& row, std::string_view base) {
     if (a.Modified.empty() || a.Modified < a.Published) a.Modified = a.Published;
     for (int i = 0; i < 4; ++i) {
         if (!images[i].empty()) a.Images.push_back(images[i]);
-        if (!images[i].empty() || !text::trim_space(texts[i]).empty()) a.Parts.push_back({images[i], texts[i]});
+        if (!images[i].empty() || !texts[i].empty()) a.Parts.push_back({images[i], texts[i]});
     }
     a.Image = a.Images.empty() ? std::string() : a.Images.front();
     return a;

@@ -25,6 +25,15 @@ void copy_site_folder(const std::filesystem::path& target) {
     }
 }
 
+const std::filesystem::path& real_site_folder() {
+    static TempDir dir;
+    static const std::filesystem::path folder = [] {
+        copy_site_folder(dir.path() / "site");
+        return dir.path() / "site";
+    }();
+    return folder;
+}
+
 TestSite::TestSite(const std::filesystem::path& site_template)
     : sessions_("test-session-key-0123456789", [this] { return app_.now(); }) {
     app_.site = dir_.path() / "site";

@@ -28,6 +28,8 @@ namespace testing_support {
 // Copies the repository's site folder into `target` without its front-end packages and
 // pictures (images/ is made empty with its upload folders): what the pages need.
 void copy_site_folder(const std::filesystem::path& target);
+// Such a copy made once for the test program, for TestSite to copy in turn.
+const std::filesystem::path& real_site_folder();
 
 class TestSite {
 public:

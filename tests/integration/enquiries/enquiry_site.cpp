@@ -4,7 +4,6 @@
 #include "demo/writer.hpp"
 #include "enquiries/spam_guard.hpp"
 #include "routes.hpp"
-#include "temp_dir.hpp"
 
 namespace enquiries_testing {
 
@@ -14,20 +13,10 @@ using testing_support::TestSite;
 
 constexpr int kYear = 2026, kMonth = 12, kDay = 15;
 
-// The site folder without its front-end packages and pictures, made once.
-const std::filesystem::path& site_template() {
-    static testing_support::TempDir dir;
-    static const std::filesystem::path folder = [] {
-        testing_support::copy_site_folder(dir.path() / "site");
-        return dir.path() / "site";
-    }();
-    return folder;
-}
-
 }  // namespace
 
 EnquirySite::EnquirySite(SiteOptions options)
-    : site(site_template()), now_(TestSite::local_time(kYear, kMonth, kDay, 10, 5, 9)) {
+    : site(testing_support::real_site_folder()), now_(TestSite::local_time(kYear, kMonth, kDay, 10, 5, 9)) {
     site.set_clock(now_);
     if (options.demo_data) {
         const demo::DataSet data = tarvo_db::build_demo_data(1, {kYear, kMonth, kDay, 10, 0, 0});

@@ -1,0 +1,89 @@
+// The sitemap's content pages: the lists, and every visible news item and promotion with
+// the time it last changed.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "content_site.hpp"
+#include "log/log.hpp"
+
+using namespace content_testing;
+
+namespace {
+
+TEST(Sitemap, ListsTheContentPagesAndEachVisibleEntryWithItsLastChange) {
+    ContentSite s;
+    s.add_entry(news(3, "แก้แล้ว").on("2026-12-01", "09:30:00").edited("2026-12-10", "16:45:00"));
+    s.add_entry(news(4, "ไม่เคยแก้").in("S", "P").on("2026-12-02", "08:00:00"));
+    s.add_entry(news(5, "แก้ด้วยวันที่ผิด").in("ON").on("2026-12-03", "10:00:00").edited("2026-13-01", "10:00:00"));
+    s.add_entry(news(6, "ไม่มีวันที่").on("", ""));
+    s.add_entry(promotion(7, "โปรแก้แล้ว").on("2026-11-01", "09:00:00").edited("2026-12-05", "11:00"));
+    s.add_entry(news(20, "ข่าวปิด").in("PN", "C"));
+    s.add_entry(news(21, "กลุ่มอื่น").in("XX"));
+    s.add_entry(promotion(22, "โปรปิด").in("P", "C"));
+
+    Reply r = s.get("/sitemap.xml");
+    ASSERT_EQ(r.status, 200);
+    EXPECT_EQ(r.header("Content-Type"), "application/xml; charset=utf-8");
+    ASSERT_TRUE(r.body.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<urlset "));
+    EXPECT_TRUE(r.body.ends_with("</urlset>\n"));
+
+    // Each <url> is one location with an optional last change, and nothing else.
+    const auto urls = between(r.body, "<url>", "</url>");
+    EXPECT_EQ(occurrences(r.body, "<url>"), urls.size());
+    std::map<std::string, std::string> lastmod;  // location -> last change ("" when none)
+    for (const std::string& url : urls) {
+        const auto locs = between(url, "<loc>", "</loc>");
+        const auto mods = between(url, "<lastmod>", "</lastmod>");
+        ASSERT_EQ(locs.size(), 1u) << url;
+        ASSERT_LE(mods.size(), 1u) << url;
+        EXPECT_EQ(url, "<loc>" + locs[0] + "</loc>" + (mods.empty() ? "" : "<lastmod>" + mods[0] + "</lastmod>"));
+        EXPECT_TRUE(lastmod.emplace(locs[0], mods.empty() ? "" : mods[0]).second) << "twice: " << locs[0];
+    }
+
+    for (const char* page : {"/news", "/promotions", "/reviews", "/enquiry", "/privacy"}) {
+        EXPECT_TRUE(lastmod.contains(kOrigin + page)) << page;
+    }
+    const std::map<std::string, std::string> entries = {
+        {"/news/3", "2026-12-10T16:45:00+07:00"},
+        {"/news/4", "2026-12-02T08:00:00+07:00"},
+        {"/news/5", "2026-12-03T10:00:00+07:00"},
+        {"/news/6", ""},
+        {"/promotions/7", "2026-12-05T11:00:00+07:00"},
+    };
+    std::map<std::string, std::string> listed;
+    for (const auto& [loc, modified] : lastmod) {
+        if (loc.starts_with(kOrigin + "/news/") || loc.starts_with(kOrigin + "/promotions/")) {
+            listed.emplace(loc.substr(kOrigin.size()), modified);
+        }
+    }
+    EXPECT_EQ(listed, entries);
+}
+
+// What staff publish cannot be read: the lists say there is nothing to show, the entries'
+// pages are not found, and the sitemap still has every other page.
+TEST(Sitemap, KeepsEveryOtherPageWhenTheNewsCannotBeRead) {
+    ContentSite s;
+    s.add_entry(news(3, "ข่าว"));
+    s.add_entry(promotion(4, "โปร"));
+    s.site.db().run("DROP TABLE CONFIG.NEWPXR_PROMOTION_NEWS");
+    logging::Capture log;
+
+    Reply map = s.get("/sitemap.xml");
+    ASSERT_EQ(map.status, 200);
+    EXPECT_TRUE(map.body.ends_with("</urlset>\n"));
+    for (const char* page : {"/news", "/promotions", "/reviews", "/privacy"}) {
+        EXPECT_NE(map.body.find("<loc>" + kOrigin + page + "</loc>"), std::string::npos) << page;
+    }
+    EXPECT_EQ(map.body.find("/news/3"), std::string::npos);
+    EXPECT_EQ(map.body.find("/promotions/4"), std::string::npos);
+    EXPECT_TRUE(log.contains("Error fetching news or promotions for the sitemap"));
+
+    Reply list = s.get("/news");
+    EXPECT_EQ(list.status, 200);
+    EXPECT_NE(list.body.find("ยังไม่มีข่าวสารในขณะนี้"), std::string::npos);
+    EXPECT_TRUE(log.contains("❌ Error querying news for their list"));
+    EXPECT_TRUE(IsNotFoundPage(s.get("/promotions/4")));
+}
+
+}  // namespace

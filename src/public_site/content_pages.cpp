@@ -159,7 +159,11 @@ Paging pageOf(std::string_view asked, std::size_t total) {
     p.Pages = std::max<std::int64_t>(1, static_cast<std::int64_t>((total + kEntriesPerPage - 1) / kEntriesPerPage));
     std::int64_t page = 1;
     auto [end, ec] = std::from_chars(asked.data(), asked.data() + asked.size(), page);
-    if (ec != std::errc{} || end != asked.data() + asked.size() || page < 1) page = 1;
+    if (ec == std::errc::result_out_of_range && end == asked.data() + asked.size() && asked.front() != '-') {
+        page = p.Pages;  // a number too large for any list: the last page, as for 99
+    } else if (ec != std::errc{} || end != asked.data() + asked.size() || page < 1) {
+        page = 1;
+    }
     p.Page = std::min(page, p.Pages);
     p.Previous = p.Page > 1 ? p.Page - 1 : 0;
     p.Next = p.Page < p.Pages ? p.Page + 1 : 0;

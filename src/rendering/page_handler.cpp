@@ -98,8 +98,17 @@ void render_page(const core::App& app, const Providers& providers, TemplateSets&
         if (auto own = (*for_request)(app, request)) data = std::move(*own);
     }
     providers.add_page_file_data(app, request, page.html_file, data);
-    render(app, std::move(data), template_sets, request, response, page, current_page(page.base_path),
-           canonical_path(page));
+    std::string canonical = canonical_path(page);
+    // A list shown a page at a time (its data has "Paging") names the page it shows: each
+    // page of a list is a page of its own for search engines.
+    for (const auto& [key, value] : data) {
+        if (key != "Paging" || canonical.empty()) continue;
+        const tmpl::Value* shown = value.find("Page");
+        if (shown && shown->kind() == tmpl::Value::Kind::Int && shown->as_int() > 1) {
+            canonical += "?page=" + std::to_string(shown->as_int());
+        }
+    }
+    render(app, std::move(data), template_sets, request, response, page, current_page(page.base_path), canonical);
 }
 
 bool is_page(const core::App& app, const PagePath& page) {

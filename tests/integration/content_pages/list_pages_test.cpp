@@ -19,6 +19,7 @@ TEST(PageOf, KeepsThePageAskedForWithinThePagesThereAre) {
         {"", 13, 1, 2, 0, 2},     {"2", 13, 2, 2, 1, 0},   {"99", 13, 2, 2, 1, 0},  {"2", 25, 2, 3, 1, 3},
         {"3", 36, 3, 3, 2, 0},    {"0", 13, 1, 2, 0, 2},   {"-1", 13, 1, 2, 0, 2},  {"abc", 13, 1, 2, 0, 2},
         {"1.5", 13, 1, 2, 0, 2},  {"2x", 13, 1, 2, 0, 2},  {" 2", 13, 1, 2, 0, 2},  {"", 24, 1, 2, 0, 2},
+        {"99999999999999999999", 13, 2, 2, 1, 0},  {"-99999999999999999999", 13, 1, 2, 0, 2},
     };
     for (const Case& c : cases) {
         const public_site::Paging p = public_site::pageOf(c.asked, c.total);
@@ -58,6 +59,13 @@ TEST(NewsList, ShowsTwelveVisibleItemsAPageNewestFirst) {
         {"/news?page=2", second, true, false},  {"/news?page=99", second, true, false},
         {"/news?page=abc", first, false, true}, {"/news?page=0", first, false, true},
     };
+    // Each page of the list names itself as its address.
+    for (const auto& [target, canonical] : {std::pair{"/news?page=2", "/news?page=2"}, std::pair{"/news?page=1", "/news"},
+                                            std::pair{"/news?page=abc", "/news"}, std::pair{"/news?page=99", "/news?page=2"}}) {
+        EXPECT_NE(s.get(target).body.find("<link rel=\"canonical\" href=\"" + kOrigin + canonical + "\">"),
+                  std::string::npos)
+            << target;
+    }
     for (const Case& c : cases) {
         Reply r = s.get(c.target);
         ASSERT_EQ(r.status, 200) << c.target;

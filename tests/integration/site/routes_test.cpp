@@ -30,7 +30,11 @@ TEST_F(SiteRoutesTest, EveryBackOfficeEndpointIsClosedWithoutASession) {
         "/api/news/update",               "/api/promotion/upload-image",    "/api/promotion/toggle-status",
         "/api/promotion/delete",          "/api/update_family_status",      "/api/update_model_status",
         "/api/bulk_update_family_status", "/api/bulk_update_model_status",   "/api/promotion/update",
+        "/api/enquiry/follow-up",         "/api/enquiry/delete",             "/api/enquiry/settings",
+        "/api/instalment/settings",
     };
+    // The export is read with GET, and closed without a session like the rest.
+    EXPECT_EQ(site_.client().get("/api/enquiry/export").status, 401);
     for (const char* path : endpoints) {
         Reply r = site_.client().post(path, "application/json", "{}");
         EXPECT_EQ(r.status, 401) << path;

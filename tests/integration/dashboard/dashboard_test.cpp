@@ -56,11 +56,15 @@ TEST_F(DashboardTest, CountsMatchWhatThePublicPagesShowAndLeadToTheirPages) {
     db_.run("INSERT INTO CONFIG.NEWPXR_PROMOTION_NEWS (PN_NAME, PN_STATUS, PN_STATUSCLOSE) VALUES "
             "('promotion open', 'P', 'O'), ('promotion open 2', 'P', 'O'), ('promotion closed', 'P', 'C'), "
             "('news open', 'PN', 'O'), ('news pinned', 'S', 'P'), ('news closed', 'ON', 'C'), ('other', 'X', 'O')");
+    db_.run("INSERT INTO CONFIG.NEWPXR_ENQUIRY (EQ_NAME, EQ_STATUS) VALUES "
+            "('new', 'N'), ('new too', 'N'), ('contacted', 'C'), ('won', 'W'), ('lost', 'L')");
     auto data = provide("backend_setting/main");
     ASSERT_TRUE(data.has_value());
-    EXPECT_EQ(keys(*data), (Lines{"NewFuel", "UsedFuel", "NewEv", "UsedEv", "OpenPromotions", "OpenNews"}));
+    EXPECT_EQ(keys(*data),
+              (Lines{"NewFuel", "UsedFuel", "NewEv", "UsedEv", "OpenPromotions", "OpenNews", "NewEnquiries"}));
     EXPECT_EQ(tmpl::text_of(at(*data, "OpenPromotions")), "2");
     EXPECT_EQ(tmpl::text_of(at(*data, "OpenNews")), "2");
+    EXPECT_EQ(tmpl::text_of(at(*data, "NewEnquiries")), "2") << "only the enquiries nobody has followed up";
 
     // "Shown" is what the public page lists: the models of its family groups.
     auto page_data = provide("product_motorcycle");
@@ -82,8 +86,10 @@ TEST_F(DashboardTest, CountsMatchWhatThePublicPagesShowAndLeadToTheirPages) {
 TEST_F(DashboardTest, ACountThatCannotBeReadIsUnknown) {
     db_.run("DROP TABLE CONFIG.NEWPXR_PROMOTION_NEWS");
     db_.run("DROP TABLE TARVODB.PRODUCT_FAMILY");
+    db_.run("DROP TABLE CONFIG.NEWPXR_ENQUIRY");  // a database not yet upgraded
     auto data = provide("backend_setting/main");
     ASSERT_TRUE(data.has_value());
+    EXPECT_EQ(tmpl::text_of(at(*data, "NewEnquiries")), "-1");
     EXPECT_EQ(tmpl::text_of(at(*data, "OpenPromotions")), "-1");
     EXPECT_EQ(tmpl::text_of(at(*data, "OpenNews")), "-1");
     EXPECT_EQ(field(at(*data, "NewFuel"), "Known"), "false");

@@ -1,5 +1,6 @@
 // The two schemas describe the same tables: every SQL Server table and column exists in the
-// SQLite schema in the same order, with the same text widths, and nothing more.
+// SQLite schema in the same order, with the same text widths, and nothing more (CONFIG.sql
+// and CONFIG_V2.sql together make CONFIG).
 #include "sql/pool.hpp"
 #include "support/sql_fixture.hpp"
 
@@ -40,6 +41,8 @@ TEST(Schema, SqliteMirrorsSqlServer) {
     auto pool = db.pool();
     for (const char* name : {"TARVODB", "CONFIG"}) {
         Tables expected = sqlserver_tables(std::string("schema/sqlserver/") + name + ".sql");
+        // The tables added since the first release come in a script of their own.
+        if (std::string(name) == "CONFIG") expected.merge(sqlserver_tables("schema/sqlserver/CONFIG_V2.sql"));
         ASSERT_FALSE(expected.empty()) << "run from the repository root";
         std::string list = std::string("SELECT name FROM ") + name + ".sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite%'";
         auto tables = pool->query(list, list);

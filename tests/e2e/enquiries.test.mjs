@@ -4,6 +4,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { staffAndVisitor, visit, screenshot } from './browser.mjs';
 
@@ -101,7 +102,10 @@ test('a visitor asks about a model; staff get the e-mail, follow it up and expor
   // The export holds what the filters show, in a file Excel reads as Thai.
   await staff.locator('#filterText').fill(name);
   const [download] = await Promise.all([staff.waitForEvent('download'), staff.locator('#exportLink').click()]);
-  const csv = fs.readFileSync(await download.path(), 'utf8');
+  const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'enquiries-')), download.suggestedFilename());
+  await download.saveAs(file);
+  assert.match(path.basename(file), /^enquiries-\d{4}-\d\d-\d\d\.csv$/);
+  const csv = fs.readFileSync(file, 'utf8');
   assert.ok(csv.startsWith('\uFEFF'), 'UTF-8 with BOM');
   const lines = csv.slice(1).trimEnd().split('\r\n');
   assert.equal(lines.length, 2, 'the heading and the one enquiry the search found');

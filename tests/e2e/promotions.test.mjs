@@ -22,12 +22,13 @@ async function homePromotions() {
   // The width is the stored picture's own; the card shows a WebP variant of it.
   return visitor.locator('#promotions .promo-card img').evaluateAll((imgs, name) => Promise.all(imgs
     .map((img, i) => ({ img, i }))
-    .filter(({ img }) => img.alt === name)
-    .map(async ({ img, i }) => {
+    .map((entry) => ({ ...entry, caption: entry.img.closest('.promo-card').querySelector('.promo-card__caption').textContent.trim() }))
+    .filter(({ caption }) => caption === name)
+    .map(async ({ img, i, caption }) => {
       const stored = new Image();
       stored.src = img.src;
       await stored.decode();
-      return { i, name: img.alt, src: new URL(img.src).pathname, width: stored.naturalWidth, shown: new URL(img.currentSrc).pathname };
+      return { i, name: caption, src: new URL(img.src).pathname, width: stored.naturalWidth, shown: new URL(img.currentSrc).pathname };
     })), NAME);
 }
 
@@ -145,7 +146,7 @@ test('a promotion’s name, date, time and state are corrected in its dialog', a
 
   // A correction counts as an edit: the promotion leads the home page under its new name.
   await visit(visitor, '/');
-  assert.equal(await visitor.locator('#promotions .promo-card img').first().getAttribute('alt'), corrected);
+  assert.equal((await visitor.locator('#promotions .promo-card .promo-card__caption').first().innerText()).trim(), corrected);
 
   // Closed from the dialog, it leaves the home page.
   await changed.locator('[data-action="edit"]').click();
@@ -154,7 +155,7 @@ test('a promotion’s name, date, time and state are corrected in its dialog', a
   await Promise.all([call(staff, '/api/promotion/update', () => staff.click('#editSubmit')), staff.waitForEvent('load')]);
   assert.equal(await staff.locator(`#promotionTable tr[data-id="${id}"]`).getAttribute('data-status'), 'C');
   await visit(visitor, '/');
-  assert.ok(!(await visitor.locator('#promotions .promo-card img').evaluateAll((imgs, name) => imgs.some((i) => i.alt === name), corrected)));
+  assert.ok(!(await visitor.locator('#promotions .promo-card__caption').evaluateAll((captions, name) => captions.some((c) => c.textContent.trim() === name), corrected)));
   assert.deepEqual(staff.problems, []);
 });
 

@@ -6,24 +6,16 @@
 #include <csignal>
 
 #include "enquiries/enquiries_sql.hpp"
+#include "enquiries/enquiry_form.hpp"
 #include "enquiries/retention.hpp"
 #include "log/log.hpp"
 
 namespace enquiries {
 
-namespace {
-
-std::string phone_text(const std::string& phone) {
-    if (phone.size() != 10) return phone;
-    return phone.substr(0, 3) + "-" + phone.substr(3, 3) + "-" + phone.substr(6);
-}
-
-}  // namespace
-
 mail::Message enquiryMail(const Enquiry& e, const core::MailSettings& settings, std::string_view site) {
     const std::string about = e.EQ_MODEL_NAME.empty() ? std::string("สอบถามทั่วไป") : e.EQ_MODEL_NAME;
     std::string text = "มีผู้ฝากข้อมูลให้ติดต่อกลับทางเว็บไซต์\n\n";
-    text += fmt::format("ชื่อ: {}\nเบอร์มือถือ: {}\n", e.EQ_NAME, phone_text(e.EQ_PHONE));
+    text += fmt::format("ชื่อ: {}\nเบอร์มือถือ: {}\n", e.EQ_NAME, displayPhone(e.EQ_PHONE));
     if (!e.EQ_LINE.empty()) text += fmt::format("LINE ID: {}\n", e.EQ_LINE);
     if (!e.PRODUCT_TECHNAME.empty()) {
         text += fmt::format("รุ่นที่สนใจ: {} ({}/{})\n", e.EQ_MODEL_NAME, e.BRAND_NO, e.PRODUCT_TECHNAME);

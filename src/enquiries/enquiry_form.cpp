@@ -16,12 +16,6 @@ constexpr std::array kContactTimes = {
     ContactTime{"evening", "ช่วงเย็น (17:00–20:00 น.)"},
 };
 
-// Characters of UTF-8 text (bytes that do not continue a character).
-std::size_t characters(std::string_view text) {
-    return static_cast<std::size_t>(
-        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
 // A control character other than the line breaks and tabs a message may hold.
 bool has_control(std::string_view text, bool multiline) {
     return std::any_of(text.begin(), text.end(), [multiline](char c) {
@@ -48,6 +42,11 @@ std::string site_path(std::string_view page) {
 }  // namespace
 
 std::span<const ContactTime> contactTimes() { return kContactTimes; }
+
+std::string displayPhone(const std::string& phone) {
+    if (phone.size() != 10) return phone;
+    return phone.substr(0, 3) + "-" + phone.substr(3, 3) + "-" + phone.substr(6);
+}
 
 std::string_view contactTimeLabel(std::string_view key) {
     for (const ContactTime& time : kContactTimes) {
@@ -89,7 +88,7 @@ CheckedForm checkEnquiry(const EnquiryForm& sent, std::span<const std::string> b
     f.name = std::string(text::trim_space(sent.name));
     if (f.name.empty()) {
         refuse("name", "กรุณากรอกชื่อ");
-    } else if (characters(f.name) > kNameChars || has_control(f.name, false)) {
+    } else if (text::utf8_characters(f.name) > kNameChars || has_control(f.name, false)) {
         refuse("name", "ชื่อยาวเกินไปหรือมีอักขระที่ใช้ไม่ได้ (ไม่เกิน 100 ตัวอักษร)");
     }
 
@@ -104,7 +103,7 @@ CheckedForm checkEnquiry(const EnquiryForm& sent, std::span<const std::string> b
     }
 
     f.line_id = std::string(text::trim_space(sent.line_id));
-    if (characters(f.line_id) > kLineChars || !is_line_id(f.line_id)) {
+    if (text::utf8_characters(f.line_id) > kLineChars || !is_line_id(f.line_id)) {
         refuse("line_id", "LINE ID ใช้ได้เฉพาะตัวอักษรอังกฤษ ตัวเลข และ . _ - @ ไม่เกิน 50 ตัว");
     }
 
@@ -123,7 +122,7 @@ CheckedForm checkEnquiry(const EnquiryForm& sent, std::span<const std::string> b
     }
 
     f.message = std::string(text::trim_space(sent.message));
-    if (characters(f.message) > kMessageChars || has_control(f.message, true)) {
+    if (text::utf8_characters(f.message) > kMessageChars || has_control(f.message, true)) {
         refuse("message", "ข้อความยาวเกินไป (ไม่เกิน 1,000 ตัวอักษร)");
     }
 

@@ -48,6 +48,10 @@ std::string_view contactTimeLabel(std::string_view key);
 // its 0. Nothing unless it is a mobile number (06, 08 or 09 and eight more digits).
 std::optional<std::string> thaiMobile(std::string_view typed);
 
+// A stored mobile number as people write it, "0812345678" as "081-234-5678" (spreadsheets
+// also keep it as text, where a number would lose its leading 0); anything else as it is.
+std::string displayPhone(const std::string& phone);
+
 // Checks every field; `branches` are the names a visitor may choose from.
 CheckedForm checkEnquiry(const EnquiryForm& sent, std::span<const std::string> branches);
 

@@ -1,6 +1,7 @@
 #include "enquiries/enquiry_list.hpp"
 
 #include "enquiries/enquiries_sql.hpp"
+#include "public_site/branches.hpp"
 #include "search/fold.hpp"
 
 namespace enquiries {
@@ -13,6 +14,14 @@ sql::Result<std::vector<Enquiry>> allEnquiries(sql::Pool& pool) {
         if (auto enquiry = readEnquiry(row)) list.push_back(std::move(*enquiry));
     }
     return list;
+}
+
+sql::Result<std::vector<std::string>> branchChoices(sql::Pool& pool) {
+    auto branches = public_site::allBranches(pool);
+    if (!branches.ok()) return branches.error();
+    std::vector<std::string> names;
+    for (auto& b : branches.value()) names.push_back(std::move(b.BR_NAME));
+    return names;
 }
 
 bool matches(const Enquiry& e, const EnquiryFilter& f) {

@@ -14,6 +14,9 @@ namespace enquiries {
 
 sql::Result<std::vector<Enquiry>> allEnquiries(sql::Pool& pool);
 
+// The branches a visitor may choose, by name (the form's choices and what it accepts).
+sql::Result<std::vector<std::string>> branchChoices(sql::Pool& pool);
+
 struct EnquiryFilter {
     std::string status;  // a state's code; empty: any
     std::string branch;  // a branch's name; empty: any

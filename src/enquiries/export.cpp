@@ -3,6 +3,7 @@
 #include "core/auth.hpp"
 #include "core/endpoint.hpp"
 #include "core/reply.hpp"
+#include "enquiries/enquiry_form.hpp"
 #include "enquiries/enquiry_list.hpp"
 #include "enquiries/routes.hpp"
 #include "log/log.hpp"
@@ -13,17 +14,6 @@
 
 namespace enquiries {
 
-namespace {
-
-// "0812345678" as "081-234-5678": read as text by spreadsheets, which drop a leading 0
-// from a number.
-std::string phone_text(const std::string& phone) {
-    if (phone.size() != 10) return phone;
-    return phone.substr(0, 3) + "-" + phone.substr(3, 3) + "-" + phone.substr(6);
-}
-
-}  // namespace
-
 std::string enquiriesCsv(const std::vector<Enquiry>& list) {
     std::string out(text::kUtf8Bom);
     const std::array<std::string, 15> heading = {
@@ -32,7 +22,7 @@ std::string enquiriesCsv(const std::vector<Enquiry>& list) {
     text::append_csv_row(out, heading);
     for (const Enquiry& e : list) {
         const std::array<std::string, 15> row = {
-            std::to_string(e.EQ_ID), e.EQ_DATE, e.EQ_TIME, e.EQ_NAME, phone_text(e.EQ_PHONE), e.EQ_LINE,
+            std::to_string(e.EQ_ID), e.EQ_DATE, e.EQ_TIME, e.EQ_NAME, displayPhone(e.EQ_PHONE), e.EQ_LINE,
             e.EQ_BRANCH.empty() ? "ไม่ระบุ" : e.EQ_BRANCH, e.ContactTime, e.EQ_MODEL_NAME,
             e.PRODUCT_TECHNAME.empty() ? "" : e.BRAND_NO + "/" + e.PRODUCT_TECHNAME, e.EQ_MESSAGE, e.StatusName,
             e.EQ_NOTE, e.US_NAMEEDIT, e.EQ_PAGE};

@@ -9,7 +9,6 @@
 #include "enquiries/routes.hpp"
 #include "enquiries/spam_guard.hpp"
 #include "log/log.hpp"
-#include "public_site/branches.hpp"
 #include "templates/to_value.hpp"
 
 namespace enquiries {
@@ -22,15 +21,14 @@ struct Choice {
 };
 TARVO_RECORD(Choice, key, label)
 
+// The branch choices; none (any branch) when they cannot be read.
 std::vector<std::string> branch_names(const core::App& app) {
-    std::vector<std::string> names;
-    auto branches = public_site::allBranches(*app.db);
-    if (!branches.ok()) {
-        logging::out("❌ Error querying branches for the enquiry form: {}", branches.error().message);
-        return names;
+    auto names = branchChoices(*app.db);
+    if (!names.ok()) {
+        logging::out("❌ Error querying branches for the enquiry form: {}", names.error().message);
+        return {};
     }
-    for (auto& b : branches.value()) names.push_back(std::move(b.BR_NAME));
-    return names;
+    return std::move(names.value());
 }
 
 // "EnquiryStamp", "EnquiryBranches" (names) and "ContactTimes" (key, label).

@@ -11,6 +11,7 @@
 #include "enquiries/enquiry_form.hpp"
 #include "enquiries/routes.hpp"
 #include "log/log.hpp"
+#include "text/text.hpp"
 
 #include <algorithm>
 
@@ -42,8 +43,7 @@ http::Handler enquiry_follow_up(const core::App& app) {
         if (std::none_of(statuses.begin(), statuses.end(), [&](const EnquiryStatus& s) { return s.code == r.status; })) {
             return core::outcome(response, false, "สถานะไม่ถูกต้อง");
         }
-        if (std::count_if(r.note.begin(), r.note.end(), [](char c) { return (c & 0xC0) != 0x80; }) >
-            static_cast<std::ptrdiff_t>(kNoteChars)) {
+        if (text::utf8_characters(r.note) > kNoteChars) {
             return core::outcome(response, false, "บันทึกยาวเกินไป (ไม่เกิน 1,000 ตัวอักษร)");
         }
         const std::string user = core::session_user_name(app, request);

@@ -13,7 +13,7 @@
 #include "enquiries/routes.hpp"
 #include "enquiries/spam_guard.hpp"
 #include "log/log.hpp"
-#include "public_site/branches.hpp"
+#include "enquiries/enquiry_list.hpp"
 #include "rendering/thai_date.hpp"
 
 #include <memory>
@@ -83,14 +83,12 @@ http::Handler enquiry_submit(const core::App& app) {
                 break;
         }
 
-        std::vector<std::string> branch_names;
-        if (auto branches = public_site::allBranches(*app.db); branches.ok()) {
-            for (auto& b : branches.value()) branch_names.push_back(std::move(b.BR_NAME));
-        } else {
+        auto branches = branchChoices(*app.db);
+        if (!branches.ok()) {
             logging::out("❌ Error querying branches for an enquiry: {}", branches.error().message);
             return core::outcome(response, false, kFailed, 500);
         }
-        CheckedForm checked = checkEnquiry(sent_form(form), branch_names);
+        CheckedForm checked = checkEnquiry(sent_form(form), branches.value());
         if (!checked.errors.empty()) return field_errors(response, checked.errors);
         if (!limit->allow(request.remote, app.now())) return core::outcome(response, false, kTooMany, 429);
 

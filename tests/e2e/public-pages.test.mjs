@@ -138,6 +138,45 @@ test('on a phone the menu opens from its button and a brand menu inside it; on a
   await desktop.context().close();
 });
 
+test('the brand menus work from the keyboard and close when the visitor goes elsewhere', async () => {
+  const page = await openPage(browser);
+  await visit(page, '/');
+  const [fuel, ev] = [page.locator('#mainNav .dropdown-toggle').nth(0), page.locator('#mainNav .dropdown-toggle').nth(1)];
+  const [fuelMenu, evMenu] = [page.locator('#mainNav .dropdown-menu').nth(0), page.locator('#mainNav .dropdown-menu').nth(1)];
+  const focusedText = () => page.evaluate(() => document.activeElement.textContent.trim());
+
+  await fuel.focus();
+  await page.keyboard.press('Enter');
+  await fuelMenu.waitFor({ state: 'visible' });
+  assert.equal(await fuel.getAttribute('aria-expanded'), 'true');
+  assert.match(page.url(), /\/$/, 'the menu button must not follow its link');
+  await page.keyboard.press('ArrowDown');
+  assert.equal(await focusedText(), 'รถใหม่ทุกรุ่น');
+  await page.keyboard.press('ArrowDown');
+  assert.equal(await focusedText(), 'รถมือสองพร้อมขาย');
+  await page.keyboard.press('Escape');
+  await fuelMenu.waitFor({ state: 'hidden' });
+  assert.equal(await fuel.getAttribute('aria-expanded'), 'false');
+  assert.equal(await focusedText(), 'รถจักรยานยนต์');
+
+  // One menu at a time; a click on the page closes it; ArrowDown opens on the first item.
+  await fuel.click();
+  await ev.click();
+  await evMenu.waitFor({ state: 'visible' });
+  assert.equal(await fuelMenu.isVisible(), false);
+  await page.locator('main').click({ position: { x: 5, y: 5 } });
+  await evMenu.waitFor({ state: 'hidden' });
+  await ev.focus();
+  await page.keyboard.press('ArrowDown');
+  await evMenu.waitFor({ state: 'visible' });
+  assert.equal(await focusedText(), 'รถไฟฟ้าใหม่');
+  // Tabbing out of the menu closes it.
+  const items = await evMenu.locator('.dropdown-item').count();
+  for (let i = 0; i < items; i += 1) await page.keyboard.press('Tab');
+  await evMenu.waitFor({ state: 'hidden' });
+  await page.context().close();
+});
+
 test('every link of the public pages leads somewhere', async () => {
   const page = await openPage(browser);
   assert.ok(links.size > 20, [...links].join(' '));

@@ -63,7 +63,8 @@ test('pictures come as WebP for the screen, with their size set so nothing moves
         src: img.getAttribute('src'),
         width: Number(img.getAttribute('width')),
         height: Number(img.getAttribute('height')),
-        webp: img.parentElement.querySelector('source[type="image/webp"]')?.getAttribute('srcset') ?? '',
+        // The variants are in a <source> of the picture, or in the <img> itself.
+        webp: img.getAttribute('srcset') || (img.parentElement.querySelector('source[type="image/webp"]')?.getAttribute('srcset') ?? ''),
       })));
       assert.ok(pictures.length > 3, `${pictures.length} pictures`);
       for (const p of pictures) {

@@ -100,7 +100,8 @@
     search.value = params.get('q');
     state.query = norm(search.value);
   }
-  apply();
+  // Unfiltered, every card is shown as the page came: nothing to do over hundreds of cards.
+  if (state.brand || state.query) apply();
   // The chosen brand may sit beyond the visible part of the chip row.
   chips.find((c) => c.getAttribute('aria-pressed') === 'true' && c.dataset.brandFilter)
     ?.scrollIntoView({ block: 'nearest', inline: 'center' });

@@ -14,7 +14,8 @@
   const noMatch = root.querySelector('[data-no-match]');
   const noMatchBrand = root.querySelector('[data-no-match-brand]');
 
-  const norm = (text) => (text || '').trim().toLocaleLowerCase('th');
+  // Thai has no letter case; the plain lower-casing also spares loading the Thai locale's rules.
+  const norm = (text) => (text || '').trim().toLowerCase();
   // brandLabel: the brand as asked for, shown when no model of it is on the page.
   const state = { brand: '', brandLabel: '', query: '' };
 

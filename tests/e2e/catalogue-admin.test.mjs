@@ -152,7 +152,8 @@ test('an uploaded picture appears on the model card of the public page', async (
   assert.equal(new URL(await thumb.getAttribute('src'), 'http://x').pathname, `/images/${encodeURIComponent(expected)}`);
 
   const after = (await publicCards()).find((c) => key(c) === key(card));
-  assert.equal(decodeURIComponent(after.img), `/images/${expected}`);
+  // The card names the stored picture, or its only WebP variant.
+  assert.equal(decodeURIComponent(after.img).replace(/\.\d+w\.webp$/, ''), `/images/${expected}`);
   assert.equal(after.placeholder, false);
   // Cards load their pictures when they come into view.
   const picture = visitor.locator(`[data-card][data-name="${card.name}"] img.model-card__img`).first();

@@ -63,16 +63,18 @@ test('pictures come as WebP for the screen, with their size set so nothing moves
         src: img.getAttribute('src'),
         width: Number(img.getAttribute('width')),
         height: Number(img.getAttribute('height')),
-        // The variants are in a <source> of the picture, or in the <img> itself.
-        webp: img.getAttribute('srcset') || (img.parentElement.querySelector('source[type="image/webp"]')?.getAttribute('srcset') ?? ''),
+        // The variants are in a <source> of the picture or in the <img>'s srcset; a picture
+        // with a single variant names it as its src.
+        webp: (img.getAttribute('srcset') || img.parentElement.querySelector('source[type="image/webp"]')?.getAttribute('srcset') || img.getAttribute('src'))
+          .split(',').map((c) => c.trim().split(' ')[0]),
       })));
       assert.ok(pictures.length > 3, `${pictures.length} pictures`);
       for (const p of pictures) {
         assert.ok(p.width > 0 && p.height > 0, `${p.src} has its size: ${p.width}×${p.height}`);
-        assert.match(p.webp, /\.webp \d+w/, `${p.src} offers WebP variants`);
+        for (const address of p.webp) assert.match(address, /\.\d+w\.webp$/, `${p.src} offers WebP variants`);
       }
       // Every variant offered is there.
-      const variants = new Set(pictures.flatMap((p) => p.webp.split(',').map((c) => c.trim().split(' ')[0])));
+      const variants = new Set(pictures.flatMap((p) => p.webp));
       for (const address of variants) {
         const answer = await page.context().request.get(address);
         assert.equal(answer.status(), 200, address);

@@ -106,3 +106,16 @@ test('the video reviews list shows each shown review, playable in place', async 
   await visitor.locator('.review-card iframe').first().waitFor();
   assert.match(await visitor.locator('.review-card iframe').first().getAttribute('src'), /youtube/);
 });
+
+test('a review whose thumbnail YouTube does not give shows the site picture as a WebP for the screen', async () => {
+  const youtube = /^https:\/\/(img\.youtube\.com|i\.ytimg\.com)\//;
+  await visitor.route(youtube, (route) => route.abort());
+  await visitor.goto('/reviews');
+  const thumb = visitor.locator('img[data-yt-thumb]').first();
+  await thumb.scrollIntoViewIfNeeded();
+  await visitor.waitForFunction((img) => img.dataset.fellBack === 'site' && img.complete && img.naturalWidth > 0, await thumb.elementHandle());
+  assert.match(await thumb.evaluate((img) => img.currentSrc), /\/images\/page4\.jpg\.\d+w\.webp$/);
+  await visitor.unroute(youtube);
+  // The refused thumbnails were logged as failures, as wanted here; anything else stays.
+  visitor.problems = visitor.problems.filter((problem) => !/youtube\.com|ytimg\.com/.test(problem));
+});

@@ -8,10 +8,21 @@
   // YouTube answers a missing large thumbnail with a 120-pixel grey picture.
   const SMALLEST_REAL_THUMB = 121;
 
+  // The width a review card takes: a third of the screen on a desktop, half on a tablet,
+  // all of it on a phone.
+  const CARD_SIZES = '(min-width: 992px) 33vw, (min-width: 768px) 50vw, 100vw';
+
   for (const img of document.querySelectorAll('img[data-yt-thumb]')) {
     const id = img.closest('[data-yt-id]').dataset.ytId;
     const fallback = () => {
+      if (img.dataset.fellBack === 'site') return; // even the site's picture failed: leave it
       if (img.dataset.fellBack) {
+        // No thumbnail from YouTube: the site's own picture, as a WebP variant for the screen.
+        img.dataset.fellBack = 'site';
+        if (img.dataset.fallbackSrcset) {
+          img.sizes = CARD_SIZES;
+          img.srcset = img.dataset.fallbackSrcset;
+        }
         img.src = '/images/page4.jpg';
         return;
       }

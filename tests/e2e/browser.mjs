@@ -166,6 +166,17 @@ export async function call(page, endpoint, action) {
 }
 
 // Answers the back office's confirmation dialog with its confirm button.
+// Waits until a dialog that puts the focus on its first field has finished opening.
+// Bootstrap adds "show" as the fade begins and moves the focus only once it has ended, so
+// text typed in between can land in the first field instead of the one aimed at.
+export async function dialogReady(page, selector) {
+  await page.locator(`${selector}.show`).waitFor();
+  await page.waitForFunction((sel) => {
+    const dialog = document.querySelector(sel);
+    return dialog.contains(document.activeElement) && document.activeElement !== dialog;
+  }, selector);
+}
+
 export async function confirmDialog(page) {
   const ok = page.locator('#confirmModal.show #confirmOk');
   await ok.click();

@@ -2,7 +2,7 @@
 // video review, hides it and deletes it; the home page follows each step.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { staffAndVisitor, visit, call, confirmDialog, tableSearch, afterReload, demoLogin, loadPictures, textBecomes, gone } from './browser.mjs';
+import { staffAndVisitor, visit, call, confirmDialog, tableSearch, afterReload, demoLogin, loadPictures, textBecomes, gone, dialogReady } from './browser.mjs';
 import { pngFile } from './lib/png.mjs';
 
 let browser;
@@ -49,7 +49,7 @@ async function homeNews() {
 test('a news item with two pictures is written and shows first on the home page', async () => {
   await visit(staff, '/backend_setting/main_news.html');
   await staff.click('[data-action="create"]');
-  await staff.locator('#newsModal.show').waitFor();
+  await dialogReady(staff, '#newsModal');
   assert.equal(await staff.locator('#newsModalTitle').innerText(), 'เขียนข่าวใหม่');
   await staff.fill('#newsName', NEWS);
   await staff.fill('#newsDetail', 'พบกับโปรโมชั่นพิเศษในวันเปิดสาขา');
@@ -87,7 +87,7 @@ test('changing the news item keeps the untouched picture and records the editor'
   const row = await newsRow(NEWS);
   const firstPicture = await row.getAttribute('data-img-1');
   await row.locator('[data-action="edit"]').click();
-  await staff.locator('#newsModal.show').waitFor();
+  await dialogReady(staff, '#newsModal');
   assert.equal(await staff.locator('#newsModalTitle').innerText(), 'แก้ไขข่าว');
   assert.equal(await staff.inputValue('#newsName'), NEWS);
   assert.equal(await staff.inputValue('#newsText2'), 'ภายในโชว์รูม');
@@ -152,7 +152,7 @@ async function homeReviews() {
 test('a video review is added, changed, shows on the home page, is hidden and deleted', async () => {
   await visit(staff, '/backend_setting/main_product_review.html');
   await staff.click('[data-action="create"]');
-  await staff.locator('#reviewModal.show').waitFor();
+  await dialogReady(staff, '#reviewModal');
   await staff.fill('#reviewName', REVIEW);
   await staff.fill('#reviewUrl', `https://www.youtube.com/watch?v=${VIDEO_ID}&t=42s`);
   await staff.locator('#reviewPreview .video-play').waitFor();
@@ -170,7 +170,7 @@ test('a video review is added, changed, shows on the home page, is hidden and de
   assert.deepEqual(home[0], { title: REVIEW, video: VIDEO_ID, thumb: `https://img.youtube.com/vi/${VIDEO_ID}/maxresdefault.jpg` });
 
   await row.locator('[data-action="edit"]').click();
-  await staff.locator('#reviewModal.show').waitFor();
+  await dialogReady(staff, '#reviewModal');
   assert.equal(await staff.inputValue('#reviewName'), REVIEW);
   await staff.fill('#reviewName', REVIEW_EDITED);
   await afterReload(staff, async () => {

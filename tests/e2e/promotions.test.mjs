@@ -2,7 +2,7 @@
 // replaces a picture, closes and reopens one, and deletes them.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { staffAndVisitor, visit, call, confirmDialog, tableSearch, loadPictures, textBecomes, gone } from './browser.mjs';
+import { staffAndVisitor, visit, call, confirmDialog, tableSearch, loadPictures, textBecomes, gone, dialogReady } from './browser.mjs';
 import { pngFile } from './lib/png.mjs';
 
 let browser;
@@ -117,7 +117,7 @@ test('a promotion’s name, date, time and state are corrected in its dialog', a
   const row = rows().nth(1);
   const id = await row.getAttribute('data-id');
   await row.locator('[data-action="edit"]').click();
-  await staff.locator('#editModal.show').waitFor();
+  await dialogReady(staff, '#editModal');
   assert.equal(await staff.inputValue('#editName'), NAME);
   assert.match(await staff.inputValue('#editDate'), /^\d{4}-\d\d-\d\d$/);
   assert.equal(await staff.inputValue('#editOpen'), 'O');
@@ -150,7 +150,7 @@ test('a promotion’s name, date, time and state are corrected in its dialog', a
 
   // Closed from the dialog, it leaves the home page.
   await changed.locator('[data-action="edit"]').click();
-  await staff.locator('#editModal.show').waitFor();
+  await dialogReady(staff, '#editModal');
   await staff.selectOption('#editOpen', 'C');
   await Promise.all([call(staff, '/api/promotion/update', () => staff.click('#editSubmit')), staff.waitForEvent('load')]);
   assert.equal(await staff.locator(`#promotionTable tr[data-id="${id}"]`).getAttribute('data-status'), 'C');

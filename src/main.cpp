@@ -21,6 +21,7 @@
 #include "http/metrics.hpp"
 #include "http/server.hpp"
 #include "log/log.hpp"
+#include "pictures/video_thumbnails.hpp"
 #include "routes.hpp"
 #include "sql/pool.hpp"
 
@@ -81,6 +82,10 @@ int main() {
         app.enquiry_mail = [&enquiry_work] { enquiry_work.wake(); };
         logging::out("Enquiries are e-mailed through {}:{}", settings.mail.smtp.host, settings.mail.smtp.port);
     }
+    // Copies of the video reviews' thumbnails, so visitors' pages load them from this site.
+    pictures::VideoThumbnails thumbnails(app.site, {.origin = settings.video_thumbnails});
+    if (!settings.video_thumbnails.empty())
+        app.video_thumbnail = [&thumbnails](std::string_view id) { thumbnails.want(id); };
     rendering::Providers pages;
     site::add_page_providers(pages);
     http::StaticFiles files;

@@ -185,30 +185,35 @@ FolderReport make_missing_variants(const std::filesystem::path& folder) {
     return report;
 }
 
-std::string write_variants(const std::filesystem::path& original, const Derived& derived) {
+std::string write_file(const std::filesystem::path& target, std::string_view content) {
     static std::atomic<unsigned> counter{0};
+    const std::filesystem::path temporary = target.parent_path() / fmt::format(
+        ".{}.{}-{}.tmp", target.filename().string(), ::getpid(), counter++);
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out.write(content.data(), static_cast<std::streamsize>(content.size()));
+        out.close();
+        if (!out) {
+            std::error_code ignored;
+            std::filesystem::remove(temporary, ignored);
+            return fmt::format("cannot write {}", temporary.string());
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(temporary, target, ec);
+    if (ec) {
+        std::filesystem::remove(temporary, ec);
+        return fmt::format("cannot rename to {}: {}", target.string(), ec.message());
+    }
+    return {};
+}
+
+std::string write_variants(const std::filesystem::path& original, const Derived& derived) {
     const std::string name = original.filename().string();
     const std::filesystem::path folder = original.parent_path();
     for (const Variant& v : derived.variants) {
-        const std::filesystem::path target = folder / variant_name(name, v.width);
-        const std::filesystem::path temporary =
-            folder / fmt::format(".{}.{}-{}.tmp", variant_name(name, v.width), ::getpid(), counter++);
-        {
-            std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-            out.write(v.webp.data(), static_cast<std::streamsize>(v.webp.size()));
-            out.close();
-            if (!out) {
-                std::error_code ignored;
-                std::filesystem::remove(temporary, ignored);
-                return fmt::format("cannot write {}", temporary.string());
-            }
-        }
-        std::error_code ec;
-        std::filesystem::rename(temporary, target, ec);
-        if (ec) {
-            std::filesystem::remove(temporary, ec);
-            return fmt::format("cannot rename to {}: {}", target.string(), ec.message());
-        }
+        std::string error = write_file(folder / variant_name(name, v.width), v.webp);
+        if (!error.empty()) return error;
     }
     for (int width : kVariantWidths) {
         bool made = false;

@@ -48,6 +48,11 @@ Derived derive(std::string_view content);
 // derive(): it makes only the narrowest variant.
 std::string problem(std::string_view content);
 
+// Writes `content` to a temporary file beside `target` and renames it into place, so a
+// reader sees the old file or the new one, never a part. Returns the failure's text, empty
+// on success.
+std::string write_file(const std::filesystem::path& target, std::string_view content);
+
 // Writes the variants beside `original`, each through a temporary file renamed into
 // place, and removes variants of other widths left by an earlier picture of that name.
 // Returns the failure's text, empty on success.

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sql/pool.hpp"
@@ -30,6 +31,9 @@ struct App {
     // Wakes the sender of the staff's enquiry e-mails; empty when no mail is set up (then
     // enquiries are only stored).
     std::function<void()> enquiry_mail;
+    // Asks for the site's copy of a YouTube video's thumbnail (made off the request);
+    // empty when no copies are made.
+    std::function<void(std::string_view video_id)> video_thumbnail;
     // The server's clock; tests fix it.
     std::function<std::chrono::system_clock::time_point()> now = [] { return std::chrono::system_clock::now(); };
 

@@ -164,6 +164,17 @@ std::variant<Settings, std::string> load_settings(const Getenv& getenv) {
         s.metrics_token = token;
         if (s.metrics_token.size() < 16) return std::string("METRICS_TOKEN must be at least 16 characters long");
     }
+    if (const char* thumbnails = getenv("VIDEO_THUMBNAILS"); thumbnails && *thumbnails) {
+        const std::string_view value = thumbnails;
+        if (value == "off") {
+            s.video_thumbnails.clear();
+        } else if ((value.starts_with("https://") || value.starts_with("http://")) && value.ends_with('/')) {
+            s.video_thumbnails = value;
+        } else {
+            return std::string("VIDEO_THUMBNAILS must be off or an address such as https://img.youtube.com/vi/, not ") +
+                   thumbnails;
+        }
+    }
     auto mail = load_mail_settings(getenv);
     if (auto* problem = std::get_if<std::string>(&mail)) return *problem;
     s.mail = std::get<MailSettings>(std::move(mail));

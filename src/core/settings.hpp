@@ -40,6 +40,10 @@ struct Settings {
     std::vector<std::string> trusted_proxies;
     // Opens /metrics to clients other than loopback that send it as a bearer token (METRICS_TOKEN).
     std::string metrics_token;
+    // Where copies of the video reviews' thumbnails are fetched from (VIDEO_THUMBNAILS: an
+    // http(s) address ending in "/", followed there by "ID/maxresdefault.jpg"; "off": none
+    // are made and pages show the site's own picture).
+    std::string video_thumbnails = "https://img.youtube.com/vi/";
     MailSettings mail;  // the password never logged
 };
 

@@ -1,14 +1,12 @@
 #include "enquiries/background.hpp"
 
 #include <fmt/format.h>
-#include <pthread.h>
-
-#include <csignal>
 
 #include "enquiries/enquiries_sql.hpp"
 #include "enquiries/enquiry_form.hpp"
 #include "enquiries/retention.hpp"
 #include "log/log.hpp"
+#include "threads/signal_free_thread.hpp"
 
 namespace enquiries {
 
@@ -30,16 +28,7 @@ mail::Message enquiryMail(const Enquiry& e, const core::MailSettings& settings, 
 
 Background::Background(const core::App& app, core::MailSettings mail, Pacing pacing)
     : app_(app), mail_(std::move(mail)), pacing_(pacing) {
-    // The thread is made before the server blocks its stop signals (main.cpp), and inherits
-    // the mask of the thread that makes it: it blocks every signal, so SIGTERM and SIGINT
-    // reach the thread that waits for them, and the server stops gracefully.
-    sigset_t all, before;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &before);
-    thread_ = std::thread([this] { run(); });
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    // Named, so that `top -H` and the tests can tell it from the server's threads.
-    pthread_setname_np(thread_.native_handle(), kThreadName);
+    thread_ = threads::start_signal_free(kThreadName, [this] { run(); });
 }
 
 Background::~Background() {

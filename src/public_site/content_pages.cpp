@@ -141,12 +141,15 @@ std::optional<rendering::PageData> entry_page(const core::App& app, std::string_
     return rendering::PageData{{"Article", tmpl::to_value(found.value().front())}};
 }
 
-sql::Result<std::vector<VideoReview>> all_reviews(sql::Pool& pool) {
-    auto rows = pool.query(content_sql::kAllReviews);
+sql::Result<std::vector<VideoReview>> all_reviews(const core::App& app) {
+    auto rows = app.db->query(content_sql::kAllReviews);
     if (!rows.ok()) return rows.error();
     std::vector<VideoReview> list;
     for (const sql::Row& row : rows.value()) {
-        if (auto review = read_review(row)) list.push_back(std::move(*review));
+        if (auto review = read_review(row)) {
+            if (app.video_thumbnail) app.video_thumbnail(review->VideoId);
+            list.push_back(std::move(*review));
+        }
     }
     return list;
 }
@@ -190,7 +193,7 @@ void add_content_pages(rendering::Providers& providers) {
         return list_page(allPromotions(*app.db), request, "promotions");
     });
     providers.add_for_request("reviews", [](const core::App& app, const http::Request& request) {
-        return list_page(all_reviews(*app.db), request, "video reviews");
+        return list_page(all_reviews(app), request, "video reviews");
     });
 }
 

@@ -84,6 +84,8 @@ std::optional<rendering::PageData> home_page(const core::App& app, std::string_v
     }
     std::vector<Promotion> news = read_list(news_rows, read_news);
     std::vector<ProductReview> videos = read_list(app.db->query(home_page_sql::kLatestVideoReviews), read_video_review);
+    if (app.video_thumbnail)
+        for (const ProductReview& video : videos) app.video_thumbnail(video.PR_YT_ID);
     std::vector<Promotion> promos = read_list(app.db->query(home_page_sql::kLatestPromotions), read_promotion);
 
     logging::out("✅ Found {} news items and {} promotions for index", news.size(), promos.size());

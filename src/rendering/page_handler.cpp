@@ -143,7 +143,7 @@ tmpl::FuncMap page_functions(const http::StaticFiles& files, const std::filesyst
     functions["formatNumber"] = tmpl::func([](double value) { return formatNumber(value); });
     functions["thaiDate"] = tmpl::func([](std::string_view text) { return thaiDateText(text); });
     functions["thaiTime"] = tmpl::func([](std::string_view text) { return thaiTimeText(text); });
-    functions["picture"] = picture_function(site);
+    add_picture_functions(functions, site);
     functions["asset"] = asset_function(files, site);
     return functions;
 }

@@ -5,22 +5,39 @@
 
 #include "pictures/picture_index.hpp"
 #include "pictures/variants.hpp"
+#include "pictures/video_thumbnails.hpp"
 
 namespace rendering {
+namespace {
 
-tmpl::Function picture_function(const std::filesystem::path& site) {
+// Shown while a review has no copy of its video's thumbnail.
+constexpr std::string_view kSitePicture = "images/page4.jpg";
+
+tmpl::Value picture_value(pictures::PictureIndex& index, std::string_view relative) {
+    const pictures::Shown shown = index.find(relative);
+    const std::string name = std::filesystem::path(relative).filename().string();
+    std::vector<tmpl::Value> variants;
+    for (int width : shown.variants) {
+        variants.push_back(tmpl::Value::map({{"Name", tmpl::Value::text(pictures::variant_name(name, width))},
+                                             {"Width", tmpl::Value::integer(width)}}));
+    }
+    return tmpl::Value::map({{"Width", tmpl::Value::integer(shown.width)},
+                             {"Height", tmpl::Value::integer(shown.height)},
+                             {"Variants", tmpl::Value::list(std::move(variants))},
+                             {"Src", tmpl::Value::text("/" + std::string(relative))}});
+}
+
+}  // namespace
+
+void add_picture_functions(tmpl::FuncMap& functions, const std::filesystem::path& site) {
     auto index = std::make_shared<pictures::PictureIndex>(site);
-    return tmpl::func([index](std::string relative) -> tmpl::FuncResult {
-        const pictures::Shown shown = index->find(relative);
-        const std::string name = std::filesystem::path(relative).filename().string();
-        std::vector<tmpl::Value> variants;
-        for (int width : shown.variants) {
-            variants.push_back(tmpl::Value::map({{"Name", tmpl::Value::text(pictures::variant_name(name, width))},
-                                                 {"Width", tmpl::Value::integer(width)}}));
-        }
-        return tmpl::Value::map({{"Width", tmpl::Value::integer(shown.width)},
-                                 {"Height", tmpl::Value::integer(shown.height)},
-                                 {"Variants", tmpl::Value::list(std::move(variants))}});
+    functions["picture"] = tmpl::func([index](std::string relative) -> tmpl::FuncResult {
+        return picture_value(*index, relative);
+    });
+    functions["video_picture"] = tmpl::func([index](std::string id) -> tmpl::FuncResult {
+        const std::string copy = pictures::video_thumbnail_path(id);
+        if (!copy.empty() && index->find(copy).width > 0) return picture_value(*index, copy);
+        return picture_value(*index, kSitePicture);
     });
 }
 

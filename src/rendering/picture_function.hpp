@@ -1,9 +1,15 @@
-// The template function "picture": what a page needs to show a stored picture well.
+// The template functions "picture" and "video_picture": what a page needs to show a
+// stored picture well.
 //
 //   {{$p := picture (print "images/news/" .PN_IMG_1)}}
 //   {{$p.Width}} {{$p.Height}}   0 when the file is missing or is no picture (the page's
 //                                 box then decides the size, as for any picture)
 //   {{range $i, $v := $p.Variants}}{{if $i}}, {{end}}/images/news/{{$v.Name}} {{$v.Width}}w{{end}}
+//   {{$p.Src}}                    the picture's address
+//
+//   {{$t := video_picture .PR_YT_ID}}   the site's copy of the video's thumbnail, or the
+//                                       site's own picture while there is none; both are
+//                                       in images/, so their variants are /images/{{$v.Name}}
 #pragma once
 
 #include <filesystem>
@@ -12,7 +18,7 @@
 
 namespace rendering {
 
-// Pictures are looked up below `site`; the function keeps what it learns about them.
-tmpl::Function picture_function(const std::filesystem::path& site);
+// Pictures are looked up below `site`; the functions keep what they learn about them.
+void add_picture_functions(tmpl::FuncMap& functions, const std::filesystem::path& site);
 
 }  // namespace rendering

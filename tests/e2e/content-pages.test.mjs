@@ -107,15 +107,21 @@ test('the video reviews list shows each shown review, playable in place', async 
   assert.match(await visitor.locator('.review-card iframe').first().getAttribute('src'), /youtube/);
 });
 
-test('a review whose thumbnail YouTube does not give shows the site picture as a WebP for the screen', async () => {
-  const youtube = /^https:\/\/(img\.youtube\.com|i\.ytimg\.com)\//;
-  await visitor.route(youtube, (route) => route.abort());
+test('review thumbnails come from the site itself, sized for the screen: the visitor reaches YouTube only to play', async () => {
+  const youtube = [];
+  const watch = (request) => { if (/youtube\.com|ytimg\.com|googlevideo\.com/.test(request.url())) youtube.push(request.url()); };
+  visitor.on('request', watch);
   await visitor.goto('/reviews');
-  const thumb = visitor.locator('img[data-yt-thumb]').first();
+  const thumbs = visitor.locator('.review-card button[data-yt-id] img');
+  assert.ok((await thumbs.count()) >= 1);
+  const thumb = thumbs.first();
   await thumb.scrollIntoViewIfNeeded();
-  await visitor.waitForFunction((img) => img.dataset.fellBack === 'site' && img.complete && img.naturalWidth > 0, await thumb.elementHandle());
-  assert.match(await thumb.evaluate((img) => img.currentSrc), /\/images\/page4\.jpg\.\d+w\.webp$/);
-  await visitor.unroute(youtube);
-  // The refused thumbnails were logged as failures, as wanted here; anything else stays.
-  visitor.problems = visitor.problems.filter((problem) => !/youtube\.com|ytimg\.com/.test(problem));
+  await visitor.waitForFunction((img) => img.complete && img.naturalWidth > 0, await thumb.elementHandle());
+  const id = await visitor.locator('.review-card button[data-yt-id]').first().getAttribute('data-yt-id');
+  // The site's copy of the thumbnail once the server has made it, the site's picture before.
+  assert.match(await thumb.getAttribute('src'), new RegExp(`^/images/(page4\\.jpg|video-${id}\\.jpg)$`));
+  assert.match(await thumb.evaluate((img) => img.currentSrc), /\/images\/(page4|video-[\w-]{11})\.jpg\.\d+w\.webp$/);
+  assert.ok(Number(await thumb.getAttribute('width')) > 0 && Number(await thumb.getAttribute('height')) > 0);
+  visitor.off('request', watch);
+  assert.deepEqual(youtube, []);
 });

@@ -145,7 +145,7 @@ async function homeReviews() {
   return visitor.locator('#reviews .review-card').evaluateAll((cards) => cards.map((c) => ({
     title: c.querySelector('.review-card__title').textContent.trim(),
     video: c.querySelector('[data-yt-id]')?.dataset.ytId ?? '',
-    thumb: c.querySelector('img').src,
+    thumb: c.querySelector('img').getAttribute('src'),
   })));
 }
 
@@ -167,7 +167,9 @@ test('a video review is added, changed, shows on the home page, is hidden and de
   assert.equal(await row.count(), 1);
   assert.match(await row.locator('td').nth(4).innerText(), /^\d{1,2} \S+ 25\d\d\n\d\d:\d\d น\.$/);
   let home = await homeReviews();
-  assert.deepEqual(home[0], { title: REVIEW, video: VIDEO_ID, thumb: `https://img.youtube.com/vi/${VIDEO_ID}/maxresdefault.jpg` });
+  // The thumbnail is the site's copy of YouTube's, or the site's picture until there is one.
+  assert.deepEqual({ ...home[0], thumb: undefined }, { title: REVIEW, video: VIDEO_ID, thumb: undefined });
+  assert.match(home[0].thumb, new RegExp(`^/images/(page4\\.jpg|video-${VIDEO_ID}\\.jpg)$`));
 
   await row.locator('[data-action="edit"]').click();
   await dialogReady(staff, '#reviewModal');

@@ -8,7 +8,7 @@ import { launch, openPage, visit, PHONE } from './browser.mjs';
 
 const PUBLIC_PAGES = ['/', '/branches', '/product_motorcycle', '/product_used_motorcycle', '/product_ev', '/product_used_ev'];
 // Pictures that come from the back office (and the placeholders that stand in for them).
-const STORED_PICTURES = '.promo-card img, .news-card__img, .review-card img:not([data-yt-thumb]), .model-card__img';
+const STORED_PICTURES = '.promo-card img, .news-card__img, .review-card img, .model-card__img';
 
 let browser;
 before(async () => { browser = await launch(); });

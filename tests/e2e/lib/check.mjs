@@ -9,11 +9,15 @@ import { int, list, text } from './page-data.mjs';
 const any = { k: 'any' };
 const bool = { k: 'bool' };
 const nil = { k: 'nil' };
-// What the server's "picture" function gives: the size and the WebP variants of a picture.
+// What the server's "picture" and "video_picture" functions give: the size, the WebP
+// variants and the addresses.
 const PICTURE = {
   k: 'map',
   name: 'picture',
-  fields: { Width: int, Height: int, Variants: list({ k: 'map', name: 'variant', fields: { Name: text, Width: int } }) },
+  fields: {
+    Width: int, Height: int, Variants: list({ k: 'map', name: 'variant', fields: { Name: text, Width: int } }),
+    Src: text,
+  },
 };
 
 function describe(t) {
@@ -92,8 +96,8 @@ function checkTypes(set, rootType, errors) {
       case 'add':
         if (args.length !== 2 || !args.every((t) => t.k === 'int' || t.k === 'any')) err(file, line, `add needs two integers, got ${args.map(describe).join(', ')}`);
         return int;
-      case 'picture':
-        if (args.length !== 1 || !['text', 'any'].includes(args[0].k)) err(file, line, `picture needs one path, got ${args.map(describe).join(', ')}`);
+      case 'picture': case 'video_picture':
+        if (args.length !== 1 || !['text', 'any'].includes(args[0].k)) err(file, line, `${name} needs one ${name === 'picture' ? 'path' : 'video id'}, got ${args.map(describe).join(', ')}`);
         return PICTURE;
       case 'asset':
         if (args.length !== 1 || !['text', 'any'].includes(args[0].k)) err(file, line, `asset needs one address, got ${args.map(describe).join(', ')}`);

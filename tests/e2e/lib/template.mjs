@@ -372,7 +372,8 @@ const FUNCS = {
   },
   thaiTime: (t) => (/^\d{2}:\d{2}(:\d{2})?$/.test(t ?? '') ? `${t} น.` : t),
   // Previews have no picture files: pictures show as stored, without size or variants.
-  picture: () => ({ Width: 0, Height: 0, Variants: [] }),
+  picture: (path) => ({ Width: 0, Height: 0, Variants: [], Src: `/${path}` }),
+  video_picture: () => ({ Width: 0, Height: 0, Variants: [], Src: '/images/page4.jpg' }),
   asset: (address) => address,
 };
 export const FUNCTION_NAMES = new Set(Object.keys(FUNCS));

@@ -78,6 +78,37 @@ TEST(Settings, AMissingRequiredSettingIsNamed) {
     }
 }
 
+TEST(Settings, VideoThumbnailsComeFromYouTubeAnotherAddressOrNowhere) {
+    struct Case {
+        const char* value;   // nullptr: not set
+        const char* origin;  // what is used; nullptr: refused
+    };
+    const Case cases[] = {
+        {nullptr, "https://img.youtube.com/vi/"},
+        {"", "https://img.youtube.com/vi/"},
+        {"off", ""},
+        {"http://thumbs.internal:8080/vi/", "http://thumbs.internal:8080/vi/"},
+        {"https://img.youtube.com/vi", nullptr},  // the id would be glued on
+        {"file:///etc/", nullptr},
+        {"ftp://x/", nullptr},
+        {"on", nullptr},
+    };
+    for (const Case& c : cases) {
+        Env env = kBase;
+        if (c.value) env["VIDEO_THUMBNAILS"] = c.value;
+        auto loaded = load(env);
+        const std::string label = c.value ? c.value : "(not set)";
+        if (!c.origin) {
+            ASSERT_TRUE(std::holds_alternative<std::string>(loaded)) << label;
+            EXPECT_NE(std::get<std::string>(loaded).find("VIDEO_THUMBNAILS must be off or an address"), std::string::npos)
+                << std::get<std::string>(loaded);
+            continue;
+        }
+        ASSERT_TRUE(std::holds_alternative<core::Settings>(loaded)) << label << ": " << std::get<std::string>(loaded);
+        EXPECT_EQ(std::get<core::Settings>(loaded).video_thumbnails, c.origin) << label;
+    }
+}
+
 std::variant<core::MailSettings, std::string> load_mail(const Env& env) {
     return core::load_mail_settings([&](const char* name) -> const char* {
         auto found = env.find(name);

@@ -66,6 +66,26 @@ TEST(PageFunctions, PictureGivesTheSizeAndTheVariantsForThePage) {
               R"(<img src="/images/news/gone.png" width="0" height="0" srcset="">)");
 }
 
+TEST(PageFunctions, VideoPictureIsTheThumbnailsCopyOrTheSitePicture) {
+    testing_support::TempDir site;
+    const auto own = site.write("images/page4.jpg", testing_support::test_png("site", 800, 450));
+    ASSERT_EQ(pictures::write_variants(own, pictures::derive(testing_support::read_file(own))), "");
+    const auto copy = site.write("images/video-dQw4w9WgXcQ.jpg", testing_support::test_png("copy", 1280, 720));
+    ASSERT_EQ(pictures::write_variants(copy, pictures::derive(testing_support::read_file(copy))), "");
+    const std::string page =
+        R"({{$p := video_picture .}}<img src="{{$p.Src}}" width="{{$p.Width}}" height="{{$p.Height}}")"
+        R"( srcset="{{range $i, $v := $p.Variants}}{{if $i}}, {{end}}/images/{{$v.Name}} {{$v.Width}}w{{end}}">)";
+    EXPECT_EQ(render(page, tmpl::to_value(std::string("dQw4w9WgXcQ")), site.path()).page,
+              R"(<img src="/images/video-dQw4w9WgXcQ.jpg" width="1280" height="720" srcset="/images/video-dQw4w9WgXcQ.jpg.480w.webp 480w, )"
+              R"(/images/video-dQw4w9WgXcQ.jpg.960w.webp 960w, /images/video-dQw4w9WgXcQ.jpg.1280w.webp 1280w">)");
+    const std::string site_picture =
+        R"(<img src="/images/page4.jpg" width="800" height="450" srcset="/images/page4.jpg.480w.webp 480w, /images/page4.jpg.800w.webp 800w">)";
+    // No copy yet, no video, or something that is no video id: the site's own picture.
+    for (std::string id : {"aaaaaaaaaaa", "", "../page4.jpg", "dQw4w9WgXcQ/../../page4"}) {
+        EXPECT_EQ(render(page, tmpl::to_value(id), site.path()).page, site_picture) << id;
+    }
+}
+
 TEST(PageFunctions, AssetAddsTheFilesFingerprintToItsAddress) {
     testing_support::TempDir site;
     site.write("assets/css/site.css", "abc");

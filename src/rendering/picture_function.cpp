@@ -13,7 +13,7 @@ namespace {
 // Shown while a review has no copy of its video's thumbnail.
 constexpr std::string_view kSitePicture = "images/page4.jpg";
 
-tmpl::Value picture_value(pictures::PictureIndex& index, std::string_view relative) {
+std::vector<std::pair<std::string, tmpl::Value>> picture_fields(pictures::PictureIndex& index, std::string_view relative) {
     const pictures::Shown shown = index.find(relative);
     const std::string name = std::filesystem::path(relative).filename().string();
     std::vector<tmpl::Value> variants;
@@ -21,10 +21,9 @@ tmpl::Value picture_value(pictures::PictureIndex& index, std::string_view relati
         variants.push_back(tmpl::Value::map({{"Name", tmpl::Value::text(pictures::variant_name(name, width))},
                                              {"Width", tmpl::Value::integer(width)}}));
     }
-    return tmpl::Value::map({{"Width", tmpl::Value::integer(shown.width)},
-                             {"Height", tmpl::Value::integer(shown.height)},
-                             {"Variants", tmpl::Value::list(std::move(variants))},
-                             {"Src", tmpl::Value::text("/" + std::string(relative))}});
+    return {{"Width", tmpl::Value::integer(shown.width)},
+            {"Height", tmpl::Value::integer(shown.height)},
+            {"Variants", tmpl::Value::list(std::move(variants))}};
 }
 
 }  // namespace
@@ -32,12 +31,14 @@ tmpl::Value picture_value(pictures::PictureIndex& index, std::string_view relati
 void add_picture_functions(tmpl::FuncMap& functions, const std::filesystem::path& site) {
     auto index = std::make_shared<pictures::PictureIndex>(site);
     functions["picture"] = tmpl::func([index](std::string relative) -> tmpl::FuncResult {
-        return picture_value(*index, relative);
+        return tmpl::Value::map(picture_fields(*index, relative));
     });
     functions["video_picture"] = tmpl::func([index](std::string id) -> tmpl::FuncResult {
-        const std::string copy = pictures::video_thumbnail_path(id);
-        if (!copy.empty() && index->find(copy).width > 0) return picture_value(*index, copy);
-        return picture_value(*index, kSitePicture);
+        std::string shown = pictures::video_thumbnail_path(id);
+        if (shown.empty() || index->find(shown).width == 0) shown = kSitePicture;
+        auto fields = picture_fields(*index, shown);
+        fields.emplace_back("Src", tmpl::Value::text("/" + shown));
+        return tmpl::Value::map(std::move(fields));
     });
 }
 

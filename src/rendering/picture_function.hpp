@@ -5,11 +5,12 @@
 //   {{$p.Width}} {{$p.Height}}   0 when the file is missing or is no picture (the page's
 //                                 box then decides the size, as for any picture)
 //   {{range $i, $v := $p.Variants}}{{if $i}}, {{end}}/images/news/{{$v.Name}} {{$v.Width}}w{{end}}
-//   {{$p.Src}}                    the picture's address
 //
-//   {{$t := video_picture .PR_YT_ID}}   the site's copy of the video's thumbnail, or the
-//                                       site's own picture while there is none; both are
-//                                       in images/, so their variants are /images/{{$v.Name}}
+//   {{$t := video_picture .PR_YT_ID}}   the same of the site's copy of the video's
+//                                       thumbnail, or of the site's own picture while there
+//                                       is none, and {{$t.Src}}, the address of the one
+//                                       shown; both are in images/, so their variants are
+//                                       /images/{{$v.Name}}
 #pragma once
 
 #include <filesystem>

@@ -52,6 +52,7 @@ const FAULTS = [
   ['field of an element of a nested list', '{{range .VideoReviews}}{{.PR_YT}}{{end}}', '"PR_YT" is not a field of ProductReview'],
   ['unknown template', '{{template "nav" .}}', 'no template named "nav"'],
   ['unknown function', '{{upper .CurrentPage}}', 'unknown function upper'],
+  ['address of a picture (only video_picture gives one)', '{{$p := picture "images/a.png"}}<img src="{{$p.Src}}">', '"Src" is not a key of picture'],
   ['formatNumber of a text', '{{formatNumber .CurrentDate}}', 'formatNumber needs one decimal number'],
   ['formatNumber of a count', '{{formatNumber .CurrentYear}}', 'formatNumber needs one decimal number'],
   ['action in an attribute name', '<a {{.CurrentPage}}="x">', 'inside a tag'],

@@ -9,16 +9,14 @@ import { int, list, text } from './page-data.mjs';
 const any = { k: 'any' };
 const bool = { k: 'bool' };
 const nil = { k: 'nil' };
-// What the server's "picture" and "video_picture" functions give: the size, the WebP
-// variants and the addresses.
+// What the server's "picture" function gives: the size and the WebP variants of a picture;
+// "video_picture" adds the address of the picture it chose.
 const PICTURE = {
   k: 'map',
   name: 'picture',
-  fields: {
-    Width: int, Height: int, Variants: list({ k: 'map', name: 'variant', fields: { Name: text, Width: int } }),
-    Src: text,
-  },
+  fields: { Width: int, Height: int, Variants: list({ k: 'map', name: 'variant', fields: { Name: text, Width: int } }) },
 };
+const VIDEO_PICTURE = { ...PICTURE, name: 'video picture', fields: { ...PICTURE.fields, Src: text } };
 
 function describe(t) {
   if (!t) return 'nothing';
@@ -98,7 +96,7 @@ function checkTypes(set, rootType, errors) {
         return int;
       case 'picture': case 'video_picture':
         if (args.length !== 1 || !['text', 'any'].includes(args[0].k)) err(file, line, `${name} needs one ${name === 'picture' ? 'path' : 'video id'}, got ${args.map(describe).join(', ')}`);
-        return PICTURE;
+        return name === 'picture' ? PICTURE : VIDEO_PICTURE;
       case 'asset':
         if (args.length !== 1 || !['text', 'any'].includes(args[0].k)) err(file, line, `asset needs one address, got ${args.map(describe).join(', ')}`);
         return text;

@@ -372,7 +372,7 @@ const FUNCS = {
   },
   thaiTime: (t) => (/^\d{2}:\d{2}(:\d{2})?$/.test(t ?? '') ? `${t} น.` : t),
   // Previews have no picture files: pictures show as stored, without size or variants.
-  picture: (path) => ({ Width: 0, Height: 0, Variants: [], Src: `/${path}` }),
+  picture: () => ({ Width: 0, Height: 0, Variants: [] }),
   video_picture: () => ({ Width: 0, Height: 0, Variants: [], Src: '/images/page4.jpg' }),
   asset: (address) => address,
 };

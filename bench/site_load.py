@@ -20,6 +20,7 @@ import subprocess
 import threading
 import time
 import urllib.parse
+import zlib
 from pathlib import Path
 from typing import Callable
 
@@ -354,14 +355,32 @@ def branches_api(bench: SiteBench, report: SiteReport) -> None:
                                      "api_branches", False))
 
 
+def upload_picture(size: int, width: int = 1600, height: int = 1200) -> bytes:
+    """A PNG of `size` bytes that the server takes: a width × height gradient (a product
+    photo's size, decoded and given its variants like one) filled up with a private
+    ancillary chunk of random bytes, which decoders skip. The server decodes every upload
+    and refuses what is no picture, so random bytes would measure refusals."""
+    def chunk(kind: bytes, data: bytes) -> bytes:
+        return len(data).to_bytes(4, "big") + kind + data + zlib.crc32(kind + data).to_bytes(4, "big")
+    rows = b"".join(b"\0" + bytes(v for x in range(width) for v in (x * 255 // width, y * 255 // height, 128))
+                    for y in range(height))
+    header = (width.to_bytes(4, "big") + height.to_bytes(4, "big") + bytes((8, 2, 0, 0, 0)))
+    head = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows, 6))
+    end = chunk(b"IEND", b"")
+    filler = size - len(head) - len(end) - 12
+    if filler < 0:
+        raise ValueError(f"a {width}x{height} picture is larger than {size} bytes")
+    return head + chunk(b"trVo", os.urandom(filler)) + end
+
+
 def upload_request(index: int, cookie: dict[str, str]) -> tuple[bytes, bytes]:
     """Head and the part of the body before the file's content; the closing boundary follows it."""
     boundary = f"----tarvo-bench-{index:03d}"
     fields = {"tech": f"BENCH{index:03d}", "brand": "HON", "serie": "002", "fml": "BENCH", "model": "Bench upload"}
     before = "".join(f"--{boundary}\r\nContent-Disposition: form-data; name=\"{k}\"\r\n\r\n{v}\r\n"
                      for k, v in fields.items())
-    before += (f"--{boundary}\r\nContent-Disposition: form-data; name=\"image\"; filename=\"bench.jpg\"\r\n"
-               "Content-Type: image/jpeg\r\n\r\n")
+    before += (f"--{boundary}\r\nContent-Disposition: form-data; name=\"image\"; filename=\"bench.png\"\r\n"
+               "Content-Type: image/png\r\n\r\n")
     after = f"\r\n--{boundary}--\r\n"
     length = len(before) + UPLOAD_BYTES + len(after)
     head = (f"POST /api/upload_product_image HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: {cookie['Cookie']}\r\n"
@@ -443,7 +462,7 @@ def uploads(bench: SiteBench, report: SiteReport) -> None:
         cookie = log_in(server, bench.demo)
         time.sleep(0.5)
         idle_rss = server.rss_kib()
-        payload = os.urandom(UPLOAD_BYTES)
+        payload = upload_picture(UPLOAD_BYTES)
         source = bench.tmp / "upload-payload.bin"
         source.write_bytes(payload)
         images = bench.demo.site / "images"

@@ -56,9 +56,9 @@ void VideoThumbnails::want(std::string_view id) {
     {
         std::lock_guard lock(mutex_);
         if (known_.contains(id)) return;
-        if (auto failed = failed_.find(id); failed != failed_.end()) {
-            if (std::chrono::steady_clock::now() - failed->second < source_.retry_after) return;
-            failed_.erase(failed);
+        if (auto failed = next_try_.find(id); failed != next_try_.end()) {
+            if (std::chrono::steady_clock::now() < failed->second) return;
+            next_try_.erase(failed);
         }
         known_.emplace(id);
         queue_.emplace_back(id);
@@ -93,10 +93,11 @@ void VideoThumbnails::run() {
                 queue_.clear();
                 if (failed.size() > 1) outcome.error += fmt::format(" ({} more wait for the next try)", failed.size() - 1);
             }
-            const auto now = std::chrono::steady_clock::now();
+            const auto next_try = std::chrono::steady_clock::now() +
+                                  (outcome.transient ? source_.retry_after : source_.retry_missing_after);
             for (const std::string& f : failed) {
                 known_.erase(f);
-                failed_[f] = now;
+                next_try_[f] = next_try;
             }
             logging::out("❌ Video thumbnail {} not copied: {}", id, outcome.error);
         }
@@ -105,26 +106,29 @@ void VideoThumbnails::run() {
 }
 
 VideoThumbnails::Outcome VideoThumbnails::copy(const std::string& id) {
+    const auto soon = [](std::string error) { return Outcome{std::move(error), false, true}; };
+    const auto later = [](std::string error) { return Outcome{std::move(error), false, false}; };
     const web_fetch::Limits limits{.max_bytes = kMaxThumbnailBytes, .cancel = &stopping_};
     for (std::string_view name : kThumbnailNames) {
         const std::string url = source_.origin + id + "/" + std::string(name);
         web_fetch::Fetched fetched = web_fetch::get(url, limits);
-        if (!fetched.ok()) return {fmt::format("cannot fetch {}: {}", url, fetched.error), true};
+        if (!fetched.ok()) return Outcome{fmt::format("cannot fetch {}: {}", url, fetched.error), true, true};
         if (fetched.status == 404) continue;
-        if (fetched.status != 200) return {fmt::format("{} answered {}", url, fetched.status)};
+        if (fetched.status != 200) return soon(fmt::format("{} answered {}", url, fetched.status));
         Derived derived = derive(fetched.body);
-        if (!derived.ok()) return {fmt::format("{} is no picture: {}", url, derived.error)};
+        if (!derived.ok()) return later(fmt::format("{} is no picture: {}", url, derived.error));
         if (derived.width <= kPlaceholderWidth) continue;
 
         const std::filesystem::path target = site_ / video_thumbnail_path(id);
         std::error_code ec;
         std::filesystem::create_directories(target.parent_path(), ec);  // a site without pictures yet
-        if (ec) return {fmt::format("cannot create {}: {}", target.parent_path().string(), ec.message())};
+        if (ec) return soon(fmt::format("cannot create {}: {}", target.parent_path().string(), ec.message()));
         // The variants first: a page that finds the copy finds its variants with it.
-        if (std::string error = write_variants(target, derived); !error.empty()) return {error};
-        return {write_file(target, fetched.body)};
+        if (std::string error = write_variants(target, derived); !error.empty()) return soon(error);
+        if (std::string error = write_file(target, fetched.body); !error.empty()) return soon(error);
+        return {};
     }
-    return {"YouTube has no thumbnail of this video"};
+    return later("YouTube has no thumbnail of this video");
 }
 
 }  // namespace pictures

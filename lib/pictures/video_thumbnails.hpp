@@ -4,7 +4,7 @@
 // and stores it as "images/video-ID.jpg" with its WebP variants. Visitors' browsers then
 // never contact YouTube before they play a video, and get a picture sized to their
 // screen; until the copy exists (or where the server cannot reach YouTube) pages show the
-// site's own picture. A copy that cannot be made is tried again after `retry_after`.
+// site's own picture. A copy that cannot be made is tried again later (ThumbnailSource).
 //
 //   pictures::VideoThumbnails thumbnails(site, {});   // lives as long as the server
 //   thumbnails.want(video_id);                       // returns at once
@@ -36,7 +36,11 @@ struct ThumbnailSource {
     // The thumbnails' address up to the id: "<origin>ID/maxresdefault.jpg". Empty: no copies
     // are made (pages show the site's own picture).
     std::string origin = "https://img.youtube.com/vi/";
+    // When a copy failed for want of a usable answer (the host unreachable, a timeout, an
+    // error status), or for an answer that there is no thumbnail or that is no picture (a
+    // deleted or private video: YouTube has none).
     std::chrono::seconds retry_after{std::chrono::hours(1)};
+    std::chrono::seconds retry_missing_after{std::chrono::hours(24)};
 };
 
 class VideoThumbnails {
@@ -50,7 +54,7 @@ public:
     VideoThumbnails& operator=(const VideoThumbnails&) = delete;
 
     // Makes the copy of this video's thumbnail unless it exists, is being made, or failed
-    // less than `retry_after` ago. Anything that is no video id is ignored.
+    // and waits for its next try. Anything that is no video id is ignored.
     void want(std::string_view id);
 
     // Waits until nothing is queued or being fetched; false when `limit` passed first.
@@ -60,6 +64,7 @@ private:
     struct Outcome {
         std::string error;         // empty on success
         bool unreachable = false;  // no answer from the host at all
+        bool transient = false;    // worth another try soon: no answer, or an error status
     };
     void run();
     // Fetches and stores one copy.
@@ -71,7 +76,7 @@ private:
     std::condition_variable changed_;
     std::deque<std::string> queue_;
     std::set<std::string, std::less<>> known_;  // copied, queued or being fetched
-    std::map<std::string, std::chrono::steady_clock::time_point, std::less<>> failed_;
+    std::map<std::string, std::chrono::steady_clock::time_point, std::less<>> next_try_;
     bool busy_ = false;
     std::atomic<bool> stopping_{false};
     std::thread thread_;

@@ -125,7 +125,9 @@ TEST(VideoThumbnails, NothingIsStoredWhenNoPictureComesAndTheFailureWaitsForItsR
         if (c.large) host.put("/vi/dQw4w9WgXcQ/maxresdefault.jpg", *c.large);
         if (c.small) host.put("/vi/dQw4w9WgXcQ/hqdefault.jpg", *c.small);
         TempDir site;
-        pictures::VideoThumbnails thumbnails(site.path(), {.origin = host.origin(), .retry_after = 1h});
+        // Only the pause of an answer without a thumbnail is long.
+        pictures::VideoThumbnails thumbnails(site.path(),
+                                             {.origin = host.origin(), .retry_after = 0s, .retry_missing_after = 1h});
 
         thumbnails.want(kId);
         ASSERT_TRUE(thumbnails.wait_idle(kWait));
@@ -133,7 +135,7 @@ TEST(VideoThumbnails, NothingIsStoredWhenNoPictureComesAndTheFailureWaitsForItsR
         const int tried = host.all_requests();
         EXPECT_GE(tried, 1);
 
-        thumbnails.want(kId);  // within the hour: not again
+        thumbnails.want(kId);  // within the pause: not again
         ASSERT_TRUE(thumbnails.wait_idle(kWait));
         EXPECT_EQ(host.all_requests(), tried);
     }
@@ -142,7 +144,7 @@ TEST(VideoThumbnails, NothingIsStoredWhenNoPictureComesAndTheFailureWaitsForItsR
 TEST(VideoThumbnails, AFailedCopyIsTriedAgainAfterItsPause) {
     ThumbnailHost host;
     TempDir site;
-    pictures::VideoThumbnails thumbnails(site.path(), {.origin = host.origin(), .retry_after = 0s});
+    pictures::VideoThumbnails thumbnails(site.path(), {.origin = host.origin(), .retry_missing_after = 0s});
     thumbnails.want(kId);
     ASSERT_TRUE(thumbnails.wait_idle(kWait));
     EXPECT_FALSE(std::filesystem::exists(copy_of(site, kId)));
@@ -162,9 +164,36 @@ TEST(VideoThumbnails, AnUnreachableHostLeavesNoCopyAndDoesNotHoldTheServer) {
     }
     TempDir site;
     pictures::VideoThumbnails thumbnails(site.path(), {.origin = origin});
-    thumbnails.want(kId);
+    for (std::string_view id : {"dQw4w9WgXcQ", "aaaaaaaaaaa", "bbbbbbbbbbb"}) thumbnails.want(id);
     ASSERT_TRUE(thumbnails.wait_idle(kWait));
     EXPECT_FALSE(std::filesystem::exists(copy_of(site, kId)));
+}
+
+TEST(VideoThumbnails, AHostInTroubleIsAskedAgainAfterTheShortPause) {
+    struct Case {
+        std::chrono::seconds retry_after;
+        int requests;  // after asking twice
+    };
+    for (const Case& c : {Case{1h, 1}, Case{0s, 2}}) {
+        SCOPED_TRACE(c.retry_after.count());
+        http::Router router;
+        std::atomic<int> requests{0};
+        router.prefix("/vi/", [&](http::Request&, http::Response& response) {
+            ++requests;
+            response.status = 503;
+        });
+        ServerThread host(router);
+        TempDir site;
+        pictures::VideoThumbnails thumbnails(
+            site.path(), {.origin = "http://127.0.0.1:" + std::to_string(host.port()) + "/vi/",
+                          .retry_after = c.retry_after, .retry_missing_after = 1h});
+        for (int i = 0; i < 2; ++i) {
+            thumbnails.want(kId);
+            ASSERT_TRUE(thumbnails.wait_idle(kWait));
+        }
+        EXPECT_EQ(requests.load(), c.requests);
+        EXPECT_FALSE(std::filesystem::exists(copy_of(site, kId)));
+    }
 }
 
 TEST(VideoThumbnails, OnlyVideoIdsAndMissingCopiesAreFetched) {

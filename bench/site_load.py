@@ -38,6 +38,7 @@ SCALE = 10
 GROWTH_SCALES = (1, 10, 50)
 UPLOADS = 100
 UPLOAD_BYTES = 5 * 1024 * 1024
+UPLOADS_PER_ADDRESS = 8         # lib/http/limits.hpp: kBodyReadersPerAddress
 IDLE_CONNECTIONS = 1000
 WRK_TIMEOUT_S = 60               # a 20 MB back-office page under 50 connections takes seconds
 GROWTH_REQUESTS = 5              # sequential views per page and scale
@@ -392,7 +393,12 @@ def upload_all(port: int, cookie: dict[str, str], payload: bytes) -> tuple[float
     """UPLOADS uploads at once, each on its own connection; seconds from the first byte
     sent to the last answer read."""
     requests = [upload_request(i, cookie) for i in range(UPLOADS)]
-    sockets = [socket.create_connection(("127.0.0.1", port), timeout=300) for _ in range(UPLOADS)]
+    # The server lets one client address send at most UPLOADS_PER_ADDRESS large bodies at
+    # once (more are answered 503): the uploads come from as many loopback addresses as
+    # that takes, like staff uploading from their own machines.
+    sockets = [socket.create_connection(("127.0.0.1", port), timeout=300,
+                                        source_address=(f"127.0.0.{2 + i // UPLOADS_PER_ADDRESS}", 0))
+               for i in range(UPLOADS)]
     statuses = [0] * UPLOADS
     gate = threading.Barrier(UPLOADS + 1)
 

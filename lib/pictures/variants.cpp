@@ -112,15 +112,23 @@ std::string variant_name(std::string_view file_name, int width) { return fmt::fo
 namespace {
 
 Derived derive_in_slot(std::string_view content, bool check_only) {
-    struct Slot {
-        Slot() { derive_slots.acquire(); }
-        ~Slot() { derive_slots.release(); }
-    } slot;
+    DecodeSlot slot;
     ThreadDone done;
     return derive_now(content, check_only);
 }
 
 }  // namespace
+
+// Slots held by this thread: a derive() inside a DecodeSlot uses the caller's.
+thread_local int held_slots = 0;
+
+DecodeSlot::DecodeSlot() {
+    if (held_slots++ == 0) derive_slots.acquire();
+}
+
+DecodeSlot::~DecodeSlot() {
+    if (--held_slots == 0) derive_slots.release();
+}
 
 bool is_variant_name(std::string_view name) {
     constexpr std::string_view kEnd = "w.webp";

@@ -39,9 +39,21 @@ struct Derived {
     bool ok() const { return error.empty(); }
 };
 
+// One of the two places where pictures are decoded at once (derive() and problem() each
+// take one). A caller that holds a picture's bytes in memory only to decode them reads them
+// inside a slot, so a burst of uploads waits before it reads rather than holding every
+// file in memory while it waits. derive() and problem() inside a slot use it.
+class DecodeSlot {
+public:
+    DecodeSlot();
+    ~DecodeSlot();
+    DecodeSlot(const DecodeSlot&) = delete;
+    DecodeSlot& operator=(const DecodeSlot&) = delete;
+};
+
 // Decodes the content as JPEG, PNG, WebP, GIF or HEIF/AVIF (other formats are refused:
 // their decoders are not meant for content from outside) and makes its variants. A
-// truncated or damaged picture is refused. At most two run at once; more wait.
+// truncated or damaged picture is refused. At most two run at once; more wait (DecodeSlot).
 Derived derive(std::string_view content);
 
 // Why derive() would refuse the content; empty when it would take it. Cheaper than

@@ -21,8 +21,12 @@ http::ReadAllResult read_whole(const http::FilePart& part) { return http::read_a
 std::optional<std::string> undecodable_picture(const FormInput& form) {
     for (const auto& [field, files] : form.multipart().all_files()) {
         for (const http::FilePart& file : files) {
-            const http::ReadAllResult content = read_whole(file);
-            const std::string error = content.ok() ? pictures::problem(content.data) : content.error;
+            std::string error;
+            {
+                pictures::DecodeSlot slot;
+                const http::ReadAllResult content = read_whole(file);
+                error = content.ok() ? pictures::problem(content.data) : content.error;
+            }
             if (error.empty()) continue;
             logging::out("❌ Refused upload {}: {}", file.file_name(), error);
             return fmt::format("ไฟล์ \"{}\" ไม่ใช่รูปภาพที่เปิดได้ หรือไฟล์เสียหาย (รับไฟล์ JPEG, PNG, WebP, GIF และ AVIF)",
@@ -41,12 +45,14 @@ bool refuse_undecodable_pictures(const FormInput& form, http::Response& response
 http::FilePart::CopyResult store_picture(const http::FilePart& part, const std::filesystem::path& target) {
     auto copied = part.copy_to(target);
     if (!copied.ok()) return copied;
-    const http::ReadAllResult content = read_whole(part);
-    std::string error = content.error;
-    if (content.ok()) {
-        pictures::Derived derived = pictures::derive(content.data);
-        error = derived.ok() ? pictures::write_variants(target, derived) : derived.error;
+    pictures::Derived derived;
+    {
+        pictures::DecodeSlot slot;
+        const http::ReadAllResult content = read_whole(part);
+        if (content.ok()) derived = pictures::derive(content.data);
+        else derived.error = content.error;
     }
+    const std::string error = derived.ok() ? pictures::write_variants(target, derived) : derived.error;
     if (!error.empty()) logging::out("❌ No variants of {}: {}", target.string(), error);
     return copied;
 }

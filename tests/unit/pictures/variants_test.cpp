@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 #include "pictures/variants.hpp"
 #include "temp_dir.hpp"
@@ -136,4 +140,26 @@ TEST(Variants, AVariantStampedATickBeforeItsPictureIsCurrentOneOlderIsNot) {
     EXPECT_EQ(pictures::current_variants(picture, 500), (std::vector<int>{480, 500}));
     fs::last_write_time(variant, picture_time - std::chrono::seconds(2));
     EXPECT_EQ(pictures::current_variants(picture, 500), std::vector<int>{500});
+}
+
+TEST(Variants, AtMostTwoPicturesAreDecodedAtOnceAndASlotsHolderDecodesInIt) {
+    const std::string picture = testing_support::test_png("slot", 64, 48);
+    std::atomic<int> inside{0}, most{0};
+    std::vector<std::thread> uploads;
+    for (int i = 0; i < 6; ++i) {
+        uploads.emplace_back([&] {
+            pictures::DecodeSlot slot;
+            const int now = ++inside;
+            for (int seen = most.load(); now > seen && !most.compare_exchange_weak(seen, now);) {
+            }
+            // Within its slot, as an upload checks and then stores its picture: this must not
+            // wait for a second slot (with every slot held, it would wait for ever).
+            EXPECT_EQ(pictures::problem(picture), "");
+            EXPECT_TRUE(pictures::derive(picture).ok());
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            --inside;
+        });
+    }
+    for (std::thread& t : uploads) t.join();
+    EXPECT_LE(most.load(), 2);
 }

@@ -36,6 +36,11 @@ constexpr std::string_view kOtherCategory = "GroupOthers";
 constexpr std::array<std::string_view, 6> kFuelCategories = {
     "GroupFamily", "GroupAutomatic", "GroupSport", "GroupSemiSport", "GroupMiniSport", kOtherCategory,
 };
+// The same keys in the order the site's fuel pages show their sections: a page's first
+// part is the families at its top.
+constexpr std::array<std::string_view, 6> kFuelSectionOrder = {
+    "GroupAutomatic", "GroupFamily", "GroupSport", "GroupSemiSport", "GroupMiniSport", kOtherCategory,
+};
 
 struct PriceBand {
     double up_to;  // inclusive upper bound; the band starts above the previous one's
@@ -69,6 +74,20 @@ std::vector<MotorcycleFuel> with_model_pages(const core::App& app, std::string_v
         m.Monthly = instalments::lowestMonthly(m.Price, plan);
     }
     return linked;
+}
+
+// The cards a fuel page carries itself before the families that follow (its rest comes
+// with a second request once the page has loaded): a phone's first screens, while the
+// page's bytes stay few enough to be read and laid out without holding up the visitor.
+constexpr std::size_t kFirstPartCards = 48;
+
+std::string_view part_name(CataloguePart part) {
+    switch (part) {
+    case CataloguePart::rest: return "rest";
+    case CataloguePart::all: return "all";
+    case CataloguePart::first: break;
+    }
+    return "";
 }
 
 bool in_stock(const MotorcycleFuel& m) { return m.Count > 0; }
@@ -177,7 +196,8 @@ std::vector<FamilyGroup> groupByFamily(const std::vector<MotorcycleFuel>& models
     return groups;
 }
 
-std::optional<rendering::PageData> fuelCatalogueData(const core::App& app, std::string_view page) {
+std::optional<rendering::PageData> fuelCatalogueData(const core::App& app, std::string_view page,
+                                                     CataloguePart part) {
     CatalogueFetch fetch = fetch_of(page, false);
     if (fetch == nullptr) return std::nullopt;
     logging::out("Fetching motorcycle fuel data for {}...", page);
@@ -195,11 +215,33 @@ std::optional<rendering::PageData> fuelCatalogueData(const core::App& app, std::
     }
 
     rendering::PageData data;
+    std::map<std::string_view, std::vector<FamilyGroup>> groups;
     for (std::string_view key : kFuelCategories) {
-        data.emplace_back(std::string(key), tmpl::to_value(groupByFamily(by_category[key])));
+        groups[key] = groupByFamily(by_category[key]);
+        data.emplace_back(std::string(key), tmpl::to_value(groups[key]));
     }
     data.emplace_back("Motorcycles", tmpl::to_value(models));
     data.emplace_back("Brand", tmpl::to_value(shown_brands(models)));
+
+    // The families this answer carries, by category key: the page itself the first ones
+    // (whole families, about a phone's first screens of cards), its rest the others, or all.
+    std::size_t cards = 0;
+    bool more = false;
+    std::map<std::string, std::vector<FamilyGroup>> sent;
+    for (std::string_view key : kFuelSectionOrder) {
+        std::vector<FamilyGroup>& carried = sent[std::string(key)];
+        for (FamilyGroup& family : groups[key]) {
+            const bool first = cards < kFirstPartCards;
+            cards += family.Motorcycles.size();
+            more = more || !first;
+            if (part == CataloguePart::all || first == (part == CataloguePart::first)) {
+                carried.push_back(std::move(family));
+            }
+        }
+    }
+    data.emplace_back("Sent", tmpl::to_value(sent));
+    data.emplace_back("Part", tmpl::to_value(std::string(part_name(part))));
+    data.emplace_back("More", tmpl::to_value(part == CataloguePart::first && more));
     return data;
 }
 
@@ -235,9 +277,21 @@ std::optional<rendering::PageData> evCatalogueData(const core::App& app, std::st
     return data;
 }
 
+CataloguePart cataloguePart(std::string_view asked) {
+    if (asked == part_name(CataloguePart::rest)) return CataloguePart::rest;
+    if (asked == part_name(CataloguePart::all)) return CataloguePart::all;
+    return CataloguePart::first;
+}
+
 void add_catalogue_page_providers(rendering::Providers& providers) {
     for (const CataloguePage& p : kPages) {
-        providers.add(std::string(p.page), p.electric ? evCatalogueData : fuelCatalogueData);
+        if (p.electric) {
+            providers.add(std::string(p.page), evCatalogueData);
+            continue;
+        }
+        providers.add_for_request(std::string(p.page), [page = p.page](const core::App& app, const http::Request& request) {
+            return fuelCatalogueData(app, page, cataloguePart(request.query_value("part").value_or("")));
+        });
     }
 }
 

@@ -61,10 +61,19 @@ bool familyOrder(const MotorcycleFuel& x, const MotorcycleFuel& y);
 // holds its models in family order.
 std::vector<FamilyGroup> groupByFamily(const std::vector<MotorcycleFuel>& models);
 
+// Which families a fuel page's answer carries: the page with its first families (and
+// "More" true when others follow), the rest of them ("?part=rest", fetched by the page's
+// script), or every one ("?part=all", the address for browsers without scripts).
+enum class CataloguePart { first, rest, all };
+// The part a query value asks for; any other value asks for the page.
+CataloguePart cataloguePart(std::string_view asked);
+
 // The providers of "product_motorcycle", "product_used_motorcycle", "product_ev" and
 // "product_used_ev". Nothing when the catalogue query fails (the page renders with the
-// common keys only).
-std::optional<rendering::PageData> fuelCatalogueData(const core::App& app, std::string_view page);
+// common keys only). The category keys of a fuel page always hold every family; "Sent"
+// holds, under the same keys, the families of the part asked for, and "Part" its name.
+std::optional<rendering::PageData> fuelCatalogueData(const core::App& app, std::string_view page,
+                                                     CataloguePart part = CataloguePart::first);
 std::optional<rendering::PageData> evCatalogueData(const core::App& app, std::string_view page);
 
 // Registers the four providers under their page names.

@@ -81,6 +81,14 @@ export async function visit(page, urlPath) {
   return response;
 }
 
+// Waits until a catalogue page holds every card: a long one adds its later families once
+// the visitor scrolls towards the end (as here), filters or follows a category link.
+export async function wholeCatalogue(page) {
+  await page.evaluate(() => window.scrollTo(0, document.body.scrollHeight));
+  await page.waitForSelector('[data-catalogue][data-complete]', { state: 'attached' });
+  await page.evaluate(() => window.scrollTo(0, 0));
+}
+
 // The whole page down to maxHeight pixels (the long catalogue pages are cut there), or
 // with { fullPage: false } what the screen shows (dialogs, menus). Pictures that would
 // load only when scrolled to are loaded first.

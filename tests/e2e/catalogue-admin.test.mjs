@@ -3,7 +3,7 @@
 // one go, and gives a model its picture.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { staffAndVisitor, visit, call, confirmDialog, tableSearch, textBecomes, valueBecomes } from './browser.mjs';
+import { staffAndVisitor, visit, wholeCatalogue, call, confirmDialog, tableSearch, textBecomes, valueBecomes } from './browser.mjs';
 import { pngFile } from './lib/png.mjs';
 
 const ADMIN = '/backend_setting/main_motorcycle_fuel.html';
@@ -22,6 +22,7 @@ after(() => browser?.close());
 // Every card of the public page: brand, model name, family, category section, picture.
 async function publicCards() {
   await visit(visitor, PUBLIC);
+  await wholeCatalogue(visitor);
   return visitor.locator('[data-card]').evaluateAll((cards) => cards.map((c) => {
     const img = c.querySelector('img.model-card__img');
     return {

@@ -1,6 +1,8 @@
 // Catalogue pages: filters the model cards by brand and by name, hides the family groups
 // and sections left empty, and keeps the choice in the address (?brand=…&q=…) so a link
-// from the brand menu opens the page already filtered.
+// from the brand menu opens the page already filtered. A long fuel catalogue comes with its
+// first families only (data-rest names the address of the others): they are fetched once
+// the page has loaded and added a family at a time, so that the phone stays responsive.
 (() => {
   'use strict';
 
@@ -8,6 +10,8 @@
   if (!root) return;
 
   const cards = [...root.querySelectorAll('[data-card]')];
+  const restAddress = root.dataset.rest;
+  let pending = Boolean(restAddress);
   const chips = [...root.querySelectorAll('[data-brand-filter]')];
   const search = root.querySelector('[data-model-search]');
   const note = root.querySelector('[data-result-note]');
@@ -20,10 +24,12 @@
   const state = { brand: '', brandLabel: '', query: '' };
 
   // Brand names arrive as stored, possibly with trailing blanks; compare them trimmed.
-  const brandsWithCards = new Set(cards.map((c) => norm(c.dataset.brand)));
-  for (const chip of chips) {
-    const brand = norm(chip.dataset.brandFilter);
-    if (brand && !brandsWithCards.has(brand)) chip.hidden = true;
+  function hideChipsWithoutCards() {
+    const brandsWithCards = new Set(cards.map((c) => norm(c.dataset.brand)));
+    for (const chip of chips) {
+      const brand = norm(chip.dataset.brandFilter);
+      chip.hidden = Boolean(brand) && !brandsWithCards.has(brand);
+    }
   }
 
   function apply() {
@@ -45,7 +51,7 @@
       chip.setAttribute('aria-pressed', String(norm(chip.dataset.brandFilter) === state.brand));
     }
     const filtered = state.brand || state.query;
-    if (noMatch) noMatch.hidden = !(filtered && shown === 0);
+    if (noMatch) noMatch.hidden = !(filtered && shown === 0 && !pending);
     if (noMatchBrand) {
       const unknown = state.brand && !chips.some((c) => norm(c.dataset.brandFilter) === state.brand);
       noMatchBrand.hidden = !unknown;
@@ -70,12 +76,14 @@
       state.brand = norm(chip.dataset.brandFilter);
       state.brandLabel = chip.dataset.brandFilter.trim();
       apply();
+      loadRest();
     });
   }
   if (search) {
     search.addEventListener('input', () => {
       state.query = norm(search.value);
       apply();
+      loadRest();
     });
   }
   for (const reset of root.querySelectorAll('[data-filter-reset]')) {
@@ -102,7 +110,84 @@
     state.query = norm(search.value);
   }
   // Unfiltered, every card is shown as the page came: nothing to do over hundreds of cards.
-  if (state.brand || state.query) apply();
+  const filtered = () => Boolean(state.brand || state.query);
+  if (filtered()) apply();
+
+  const nextTask = () => new Promise((resolve) => { setTimeout(resolve, 0); });
+  const familyMarker = /<hr data-into="(\w+)">/;
+
+  function addFamilies(key, html) {
+    const section = root.querySelector(`[data-section="${key}"]`);
+    if (!section) return;
+    const families = document.createElement('template');
+    families.innerHTML = html;
+    cards.push(...families.content.querySelectorAll('[data-card]'));
+    section.append(families.content);
+    if (filtered()) apply();
+  }
+
+  // The rest answer is the families, each after <hr data-into="KEY"> naming its section.
+  // It is read as it arrives and each family added in a task of its own: one long answer
+  // read whole would hold the page up for a moment on a phone.
+  async function addRest() {
+    const response = await fetch(restAddress, { credentials: 'same-origin' });
+    if (!response.ok || !response.body) throw new Error(`HTTP ${response.status}`);
+    const reader = response.body.getReader();
+    const decoder = new TextDecoder();
+    let text = '';
+    let added = 0;
+    for (;;) {
+      const { done, value } = await reader.read();
+      text += done ? decoder.decode() : decoder.decode(value, { stream: true });
+      // [before, key, family, key, family, …]; until the end the last family may be cut.
+      const pieces = text.split(familyMarker);
+      const complete = done ? pieces.length : pieces.length - 2;
+      for (let i = 1; i < complete; i += 2) {
+        await nextTask();
+        addFamilies(pieces[i], pieces[i + 1]);
+        added += 1;
+      }
+      if (done) break;
+      if (pieces.length >= 3) text = `<hr data-into="${pieces[pieces.length - 2]}">${pieces[pieces.length - 1]}`;
+    }
+    if (!added) throw new Error('no families');
+  }
+
+  function finish() {
+    pending = false;
+    root.dataset.complete = '';
+    hideChipsWithoutCards();
+    if (filtered()) apply();
+  }
+
+  // The rest comes when the visitor wants it: on scrolling towards the end of the cards
+  // shown, on filtering, on a category link, or at once when the address asks for a brand,
+  // a name or a category. A visitor who reads only the first screens does not pay for it.
+  let restStarted = false;
+  function loadRest() {
+    if (!pending || restStarted) return;
+    restStarted = true;
+    nearEnd?.disconnect();
+    addRest().catch(() => {
+      root.querySelector('[data-rest-failed]')?.removeAttribute('hidden');
+    }).finally(finish);
+  }
+  let nearEnd = null;
+  if (pending) {
+    for (const link of root.querySelectorAll('[data-section-link]')) link.addEventListener('click', loadRest);
+    if (filtered() || window.location.hash) {
+      if (document.readyState === 'complete') loadRest();
+      else window.addEventListener('load', loadRest, { once: true });
+    } else {
+      const families = root.querySelectorAll('[data-family]');
+      nearEnd = new IntersectionObserver((entries) => {
+        if (entries.some((e) => e.isIntersecting)) loadRest();
+      }, { rootMargin: '0px 0px 150% 0px' });
+      nearEnd.observe(families[families.length - 1] || root);
+    }
+  } else {
+    finish();
+  }
   // The chosen brand may sit beyond the visible part of the chip row.
   chips.find((c) => c.getAttribute('aria-pressed') === 'true' && c.dataset.brandFilter)
     ?.scrollIntoView({ block: 'nearest', inline: 'center' });

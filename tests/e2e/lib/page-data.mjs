@@ -88,11 +88,17 @@ const catalogueResult = {
   Brands: list(text),
   ProductTypes: list(ProductTypeEntry),
 };
+const fuelCategories = Object.fromEntries(
+  ['GroupFamily', 'GroupAutomatic', 'GroupSport', 'GroupSemiSport', 'GroupMiniSport', 'GroupOthers']
+    .map((k) => [k, list(FamilyGroup)]));
 const fuelPage = {
-  ...Object.fromEntries(['GroupFamily', 'GroupAutomatic', 'GroupSport', 'GroupSemiSport', 'GroupMiniSport', 'GroupOthers']
-    .map((k) => [k, list(FamilyGroup)])),
+  ...fuelCategories,
   Motorcycles: list(MotorcycleFuel),
   Brand: list(BrandEntry),
+  // The families of the part asked for (the page's first ones, the rest, or all).
+  Sent: map('families sent', fuelCategories),
+  Part: text,
+  More: bool,
 };
 const evPage = {
   ...Object.fromEntries(['GroupOne', 'GroupTwo', 'GroupThree', 'GroupFour'].map((k) => [k, list(MotorcycleFuel)])),

@@ -30,7 +30,7 @@ TEST_F(CataloguePagesTest, NewFuelPageGroupsTheShownModelsByTypeAndFamily) {
     ASSERT_TRUE(data.has_value());
     EXPECT_EQ(log.lines(), Lines{"Fetching motorcycle fuel data for product_motorcycle..."});
     EXPECT_EQ(keys(*data), (Lines{"GroupFamily", "GroupAutomatic", "GroupSport", "GroupSemiSport", "GroupMiniSport",
-                                  "GroupOthers", "Motorcycles", "Brand"}));
+                                  "GroupOthers", "Motorcycles", "Brand", "Sent", "Part", "More"}));
 
     // Hidden: SCOOPY (status C), PCX160 (no family row), ADV160 (family C), NOSET (no row).
     const std::map<std::string, Lines> groups = {
@@ -49,6 +49,92 @@ TEST_F(CataloguePagesTest, NewFuelPageGroupsTheShownModelsByTypeAndFamily) {
     EXPECT_EQ(column(at(*data, "Motorcycles"), "ProductTechName").size(), 13u);  // every row, shown or not
     // Each shown brand once, in byte order: Latin before Thai.
     EXPECT_EQ(column(at(*data, "Brand"), "BrandName"), (Lines{"HONDA", "YAMAHA", "จีพีเอ็กซ์"}));
+}
+
+const Lines kFuelKeys = {"GroupAutomatic", "GroupFamily", "GroupSport", "GroupSemiSport", "GroupMiniSport", "GroupOthers"};
+
+// Each category's families of "Sent", as family_groups lines.
+std::map<std::string, Lines> sent(const rendering::PageData& data) {
+    std::map<std::string, Lines> out;
+    for (const std::string& key : kFuelKeys) {
+        const tmpl::Value* families = at(data, "Sent").find(key);
+        out[key] = families ? family_groups(*families) : Lines{"(missing)"};
+    }
+    return out;
+}
+
+std::map<std::string, Lines> categories(const rendering::PageData& data) {
+    std::map<std::string, Lines> out;
+    for (const std::string& key : kFuelKeys) out[key] = family_groups(at(data, key));
+    return out;
+}
+
+TEST_F(CataloguePagesTest, SmallFuelCatalogueIsSentWhole) {
+    auto page = provide("product_motorcycle");
+    auto rest = provide("product_motorcycle", "part=rest");
+    ASSERT_TRUE(page && rest);
+    EXPECT_EQ(sent(*page), categories(*page));
+    EXPECT_FALSE(at(*page, "More").as_bool());
+    EXPECT_EQ(at(*page, "Part").as_text(), "");
+    EXPECT_EQ(at(*rest, "Part").as_text(), "rest");
+    for (const auto& [key, families] : sent(*rest)) EXPECT_EQ(families, Lines{}) << key;
+    EXPECT_EQ(categories(*rest), categories(*page));
+}
+
+// Six more families of ten shown models: three automatic (after WAVE's one card, the
+// automatic section holds 31 cards), three family. The page carries whole families until
+// 48 cards: all automatic ones, then F0 and F1 (41, 51); F2 and every later section wait.
+TEST_F(CataloguePagesTest, LongFuelCatalogueIsSentInTwoPartsThatMakeTheWhole) {
+    std::string rows;
+    for (int f = 0; f < 6; ++f) {
+        const std::string family = (f < 3 ? "A" : "F") + std::to_string(f % 3);
+        rows += "INSERT INTO TARVODB.PRODUCT_FAMILY (SERIE_NO, BRAND_NO, FML_NO, FML_NAME) VALUES ('002', 'HON', '" +
+                family + "', 'FAM " + family + "');\n";
+        rows += "INSERT INTO CONFIG.NEWPXR_PRODUCTDATAUPDATE_FML (BRAND_NO, FML_NO, SERIE_NO, FML_STATUS) VALUES ('HON', '" +
+                family + "', '002', 'O');\n";
+        for (int m = 0; m < 10; ++m) {
+            const std::string tech = family + "-" + std::to_string(m);
+            rows += "INSERT INTO TARVODB.PRODUCT_PRODUCTDATA (BRAND_NO, SERIE_NO, FML_NO, PRODUCT_TECHNAME, PRODUCT_NAME1, "
+                    "STD_SALEPRICE, PRODUCT_NUM, PTYPE_NO) VALUES ('HON', '002', '" + family + "', '" + tech + "', '" +
+                    tech + "', " + std::to_string(40000 + m) + ", 1, 'N');\n";
+            rows += "INSERT INTO CONFIG.NEWPXR_PRODUCTDATAUPDATE (PRODUCT_TECHNAME, BRAND_NO, SERIE_NO, PT_NO, PD_STATUS, "
+                    "PD_IMG) VALUES ('" + tech + "', 'HON', '002', '" + family.substr(0, 1) + "', 'O', NULL);\n";
+        }
+    }
+    db_.run(rows);
+
+    auto page = provide("product_motorcycle");
+    auto rest = provide("product_motorcycle", "part=rest");
+    auto all = provide("product_motorcycle", "part=all");
+    ASSERT_TRUE(page && rest && all);
+    const std::map<std::string, Lines> whole = categories(*page);
+    EXPECT_EQ(whole.at("GroupAutomatic").size(), 4u);
+    EXPECT_EQ(whole.at("GroupFamily").size(), 3u);
+    // Every answer has the whole catalogue under the category keys.
+    EXPECT_EQ(categories(*rest), whole);
+    EXPECT_EQ(categories(*all), whole);
+
+    const std::map<std::string, Lines> first = sent(*page);
+    const std::map<std::string, Lines> later = sent(*rest);
+    EXPECT_EQ(first.at("GroupAutomatic"), whole.at("GroupAutomatic"));
+    const tmpl::Value* first_families = at(*page, "Sent").find("GroupFamily");
+    ASSERT_NE(first_families, nullptr);
+    EXPECT_EQ(column(*first_families, "FamilyName"), (Lines{"FAM F0", "FAM F1"}));
+    EXPECT_EQ(first.at("GroupSport"), Lines{});
+    EXPECT_TRUE(at(*page, "More").as_bool());
+    EXPECT_FALSE(at(*rest, "More").as_bool());
+    EXPECT_FALSE(at(*all, "More").as_bool());
+    // The two parts together are the whole, each family once and in its place.
+    for (const std::string& key : kFuelKeys) {
+        Lines joined = first.at(key);
+        joined.insert(joined.end(), later.at(key).begin(), later.at(key).end());
+        EXPECT_EQ(joined, whole.at(key)) << key;
+    }
+    EXPECT_EQ(sent(*all), whole);
+    // Any other value asks for the page.
+    auto odd = provide("product_motorcycle", "part=everything");
+    ASSERT_TRUE(odd);
+    EXPECT_EQ(sent(*odd), first);
 }
 
 TEST_F(CataloguePagesTest, UsedFuelPageHasOnlyModelsInStockAndEveryKey) {
@@ -121,10 +207,10 @@ TEST_F(CataloguePagesTest, AFailingQueryGivesNoPageDataAndOneErrorLine) {
 
 TEST_F(CataloguePagesTest, TheFourCataloguePagesHaveProvidersUnderTheirExactNames) {
     for (const char* page : {"product_motorcycle", "product_used_motorcycle", "product_ev", "product_used_ev"}) {
-        EXPECT_NE(providers_.find(page), nullptr) << page;
+        EXPECT_TRUE(providers_.find(page) || providers_.find_for_request(page)) << page;
     }
     for (const char* page : {"product_motorcycle.html", "product_ev/", "backend_setting/main_motorcycle_fuel"}) {
-        EXPECT_EQ(providers_.find(page), nullptr) << page;
+        EXPECT_FALSE(providers_.find(page) || providers_.find_for_request(page)) << page;
     }
 }
 

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "catalogue_fixture.hpp"
 #include "core/app.hpp"
+#include "http/request.hpp"
 #include "rendering/providers.hpp"
 #include "support/sql_fixture.hpp"
 
@@ -21,13 +23,18 @@ protected:
         add_page_providers(providers_);
     }
 
-    std::optional<rendering::PageData> provide(std::string_view page) {
-        const rendering::Provider* provider = providers_.find(page);
-        if (provider == nullptr) {
-            ADD_FAILURE() << "no provider for " << page;
-            return std::nullopt;
+    // The page's data for the address "/<page>?<query>".
+    std::optional<rendering::PageData> provide(std::string_view page, std::string_view query = {}) {
+        if (const rendering::Provider* provider = providers_.find(page)) return (*provider)(app_, page);
+        if (const rendering::RequestProvider* provider = providers_.find_for_request(page)) {
+            http::Request request;
+            request.method = "GET";
+            request.path = "/" + std::string(page);
+            request.query = std::string(query);
+            return (*provider)(app_, request);
         }
-        return (*provider)(app_, page);
+        ADD_FAILURE() << "no provider for " << page;
+        return std::nullopt;
     }
 
     sql::testing::Databases db_;

@@ -29,8 +29,10 @@ from loadkit import (CONNECTIONS, WRK_THREADS, Run, Server, cpu_seconds, fmt_ms,
 
 # Goals, each against a reference measured in the same run.
 GOAL_PAGE_RATIO = 1.5            # a page's CPU per view, at most this multiple of its floor's
-GOAL_UPLOAD_MEMORY_MIB = 64      # resident memory above idle while the uploads run, under this
-GOAL_UPLOAD_THROUGHPUT = 0.5     # upload bytes per second, at least this share of cat's
+GOAL_UPLOAD_MEMORY_MIB = 64      # resident memory above idle while the uploads run, under this plus
+                                 # what the same pictures' variant work takes (tarvo-db variants)
+GOAL_UPLOAD_THROUGHPUT = 0.5     # upload bytes per second, at least this share of the reference's:
+                                 # cat's copies plus the same pictures' variants (tarvo-db variants)
 GOAL_IDLE_LOSS = 0.10            # home-page throughput lost to idle keep-alive connections, at most
 GROWTH_TOLERANCE = 1.15          # page time may grow this much faster than its rows (noise)
 
@@ -38,6 +40,7 @@ SCALE = 10
 GROWTH_SCALES = (1, 10, 50)
 UPLOADS = 100
 UPLOAD_BYTES = 5 * 1024 * 1024
+DECODE_SLOTS = 2                 # pictures the server decodes at once
 UPLOADS_PER_ADDRESS = 8         # lib/http/limits.hpp: kBodyReadersPerAddress
 IDLE_CONNECTIONS = 1000
 WRK_TIMEOUT_S = 60               # a 20 MB back-office page under 50 connections takes seconds
@@ -196,8 +199,10 @@ class PageTable:
 class UploadTable:
     seconds: list[float]
     cat_seconds: list[float]
+    variant_seconds: list[float]
     idle_rss_kib: int
     peak_rss_kib: int
+    variant_peak_kib: int  # the variant work's processes together at their peaks, above their start
     statuses: str
 
     def throughput(self) -> float:
@@ -206,15 +211,27 @@ class UploadTable:
     def cat_throughput(self) -> float:
         return UPLOADS * UPLOAD_BYTES / statistics.median(self.cat_seconds)
 
+    def reference_seconds(self) -> list[float]:
+        return [c + v for c, v in zip(self.cat_seconds, self.variant_seconds)]
+
+    def reference_throughput(self) -> float:
+        return UPLOADS * UPLOAD_BYTES / statistics.median(self.reference_seconds())
+
     def above_idle_mib(self) -> float:
         return (self.peak_rss_kib - self.idle_rss_kib) / 1024
 
+    def memory_budget_mib(self) -> float:
+        return GOAL_UPLOAD_MEMORY_MIB + self.variant_peak_kib / 1024
+
     def checks(self) -> list[tuple[str, bool]]:
-        share = self.throughput() / self.cat_throughput()
+        share = self.throughput() / self.reference_throughput()
         return [
-            (f"memory above idle under {GOAL_UPLOAD_MEMORY_MIB} MiB (is {self.above_idle_mib():.1f} MiB)",
-             self.above_idle_mib() < GOAL_UPLOAD_MEMORY_MIB),
-            (f"throughput at least {GOAL_UPLOAD_THROUGHPUT:.0%} of cat's (is {share:.0%})",
+            (f"memory above idle under {GOAL_UPLOAD_MEMORY_MIB} MiB plus the variant work's "
+             f"{self.variant_peak_kib / 1024:.1f} MiB, so {self.memory_budget_mib():.1f} MiB "
+             f"(is {self.above_idle_mib():.1f} MiB)",
+             self.above_idle_mib() < self.memory_budget_mib()),
+            (f"throughput at least {GOAL_UPLOAD_THROUGHPUT:.0%} of the reference's, cat and variants "
+             f"(is {share:.0%})",
              share >= GOAL_UPLOAD_THROUGHPUT and self.statuses == ""),
         ]
 
@@ -437,6 +454,43 @@ def cat_copies(source: Path, folder: Path) -> float:
     return seconds
 
 
+def variant_work(tarvo_db: Path, source: Path, tmp: Path) -> tuple[float, int]:
+    """The uploads' picture work without HTTP: the same pictures given their variants by
+    `tarvo-db variants`, as many processes at once as the server decodes pictures, each
+    over its share of the files (hard links of the one picture). Seconds, and the sum of
+    the processes' peak RSS above that of one over no picture, in KiB."""
+    folders = []
+    for slot in range(DECODE_SLOTS):
+        images = tmp / f"variant-work-{slot}" / "images"
+        images.mkdir(parents=True)
+        for i in range(slot, UPLOADS, DECODE_SLOTS):
+            os.link(source, images / f"bench-{i:03d}.png")
+        folders.append(images.parent)
+    started = time.monotonic()
+    workers = [subprocess.Popen([str(tarvo_db), "variants", str(folder)], stdout=subprocess.DEVNULL)
+               for folder in folders]
+    failed, peak_kib = [], 0
+    # Each process's own start (libvips included) is no part of the work.
+    empty = tmp / "variant-work-empty" / "images"
+    empty.mkdir(parents=True)
+    _, _, idle = os.wait4(subprocess.Popen([str(tarvo_db), "variants", str(empty.parent)],
+                                           stdout=subprocess.DEVNULL).pid, 0)
+    shutil.rmtree(empty.parent)
+    peak_kib -= DECODE_SLOTS * idle.ru_maxrss
+    for w in workers:
+        _, status, usage = os.wait4(w.pid, 0)
+        w.returncode = os.waitstatus_to_exitcode(status)
+        peak_kib += usage.ru_maxrss
+        if w.returncode != 0:
+            failed.append(w.args)
+    seconds = time.monotonic() - started
+    for folder in folders:
+        shutil.rmtree(folder)
+    if failed:
+        raise RuntimeError(f"failed: {failed}")
+    return seconds, peak_kib
+
+
 class RssWatch:
     """The highest resident size seen, sampled every 10 ms while it runs."""
 
@@ -472,12 +526,16 @@ def uploads(bench: SiteBench, report: SiteReport) -> None:
         source = bench.tmp / "upload-payload.bin"
         source.write_bytes(payload)
         images = bench.demo.site / "images"
-        seconds, cat_seconds, bad = [], [], []
+        seconds, cat_seconds, variant_seconds, bad = [], [], [], []
+        variant_peak_kib = 0
         with RssWatch(server) as watch:
             for _ in range(bench.runs):
                 # Each timed run starts with nothing left to write back from the one before.
                 os.sync()
                 cat_seconds.append(cat_copies(source, images))
+                took, variant_peak = variant_work(bench.bin / "tarvo-db", source, bench.tmp)
+                variant_seconds.append(took)
+                variant_peak_kib = max(variant_peak_kib, variant_peak)
                 os.sync()
                 took, statuses = upload_all(server.port, cookie, payload)
                 seconds.append(took)
@@ -488,7 +546,7 @@ def uploads(bench: SiteBench, report: SiteReport) -> None:
                     picture.unlink()
         peak = max(watch.peak, server.peak_rss_kib())
         statuses = f"{len(bad)} uploads failed (statuses {sorted(set(bad))})" if bad else ""
-        report.uploads = UploadTable(seconds, cat_seconds, idle_rss, peak, statuses)
+        report.uploads = UploadTable(seconds, cat_seconds, variant_seconds, idle_rss, peak, variant_peak_kib, statuses)
     finally:
         server.stop()
 
@@ -705,7 +763,10 @@ def render(report: SiteReport, args: argparse.Namespace) -> list[str]:
                   f"values and a {UPLOAD_BYTES // (1024 * 1024)} MB file, {UPLOADS} at once on their own "
                   f"connections (each stores its own picture and settings row). Reference: the same "
                   f"{UPLOADS} × {UPLOAD_BYTES // (1024 * 1024)} MB written by `cat` into the site's `images` "
-                  "folder, one file after another, alternating with the uploads. The server spools to "
+                  "folder, one file after another, plus the work the server does on each picture: "
+                  f"decoding it and writing its WebP variants, here by `tarvo-db variants` in {DECODE_SLOTS} "
+                  f"processes at once (the server decodes {DECODE_SLOTS} pictures at once), alternating "
+                  "with the uploads. The server spools to "
                   "`TMPDIR`, a folder on the same disk. Each timed run starts after a `sync`; both the "
                   "uploaded pictures and cat's copies are new files, removed after their run outside "
                   "the timing.", "",
@@ -713,10 +774,18 @@ def render(report: SiteReport, args: argparse.Namespace) -> list[str]:
                   f"| uploads | {statistics.median(u.seconds):.2f} | {u.throughput() / 1e6:,.0f} | "
                   f"{', '.join(f'{s:.2f}' for s in u.seconds)} |",
                   f"| cat | {statistics.median(u.cat_seconds):.2f} | {u.cat_throughput() / 1e6:,.0f} | "
-                  f"{', '.join(f'{s:.2f}' for s in u.cat_seconds)} |", "",
+                  f"{', '.join(f'{s:.2f}' for s in u.cat_seconds)} |",
+                  f"| variants (`tarvo-db variants`) | {statistics.median(u.variant_seconds):.2f} | | "
+                  f"{', '.join(f'{s:.2f}' for s in u.variant_seconds)} |",
+                  f"| reference: cat + variants | {statistics.median(u.reference_seconds()):.2f} | "
+                  f"{u.reference_throughput() / 1e6:,.0f} | "
+                  f"{', '.join(f'{s:.2f}' for s in u.reference_seconds())} |", "",
                   f"Memory: {u.idle_rss_kib / 1024:.1f} MiB RSS idle (after start-up and login), peak "
                   f"{u.peak_rss_kib / 1024:.1f} MiB while uploading (sampled every 10 ms and the kernel's "
-                  f"high-water mark), so **{u.above_idle_mib():.1f} MiB above idle**."
+                  f"high-water mark), so **{u.above_idle_mib():.1f} MiB above idle**. The variant work alone "
+                  f"(`tarvo-db variants`, {DECODE_SLOTS} processes) took "
+                  f"{u.variant_peak_kib / 1024:.1f} MiB at their peaks together, above what each takes "
+                  "to start."
                   + (f" {u.statuses}." if u.statuses else ""), ""]
         lines += [f"- {'PASS' if ok else 'FAIL'}: {text}" for text, ok in u.checks()] + [""]
     if i := report.idle:

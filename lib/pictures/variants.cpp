@@ -24,6 +24,8 @@ constexpr long long kMaxPixels = 100'000'000;
 constexpr int kWebpQuality = 75;
 // Decoding a large picture takes memory; a burst of uploads waits here instead.
 std::counting_semaphore<2> derive_slots{2};
+// Slots held by this thread: a derive() inside a DecodeSlot uses the caller's.
+thread_local int held_slots = 0;
 
 using detail::Image;
 
@@ -37,6 +39,17 @@ Image thumbnail(std::string_view content, int width, std::string& error) {
     if (vips_thumbnail_buffer(const_cast<char*>(content.data()), content.size(), &out, width, "height",
                               VIPS_MAX_COORD, "size", VIPS_SIZE_DOWN, "option_string", "fail_on=error", nullptr) != 0) {
         error = detail::take_vips_error("the picture cannot be decoded");
+        return nullptr;
+    }
+    return Image(out);
+}
+
+// A picture already decoded and upright, `width` pixels wide.
+Image shrink(VipsImage* image, int width, std::string& error) {
+    VipsImage* out = nullptr;
+    if (vips_thumbnail_image(image, &out, width, "height", VIPS_MAX_COORD, "size", VIPS_SIZE_DOWN, "no_rotate", TRUE,
+                             nullptr) != 0) {
+        error = detail::take_vips_error("the picture cannot be shrunk");
         return nullptr;
     }
     return Image(out);
@@ -71,25 +84,25 @@ std::string read_size(std::string_view content, int& width, int& height) {
     return {};
 }
 
-// With `check_only`, only the narrowest variant is made (which decodes the whole picture)
-// and dropped.
-Derived derive_now(std::string_view content, bool check_only) {
+Derived derive_now(std::string_view content) {
     Derived d;
     if (!detail::vips_ready()) return d.error = "the picture library cannot start", d;
     if (d.error = read_size(content, d.width, d.height); !d.ok()) return d;
     if (static_cast<long long>(d.width) * d.height > kMaxPixels) {
         return d.error = fmt::format("the picture is too large ({}×{} pixels)", d.width, d.height), d;
     }
-    for (int width : variant_widths(d.width)) {
-        Image small = thumbnail(content, width, d.error);
-        if (!small) return d;
-        if (check_only) {
-            // The thumbnail is made lazily: computing its pixels decodes the picture.
-            double average = 0;
-            if (vips_avg(small.get(), &average, nullptr) != 0) d.error = detail::take_vips_error("the picture cannot be decoded");
-            return d;
-        }
-        std::string webp = encode_webp(small.get(), d.error);
+    const std::vector<int> widths = variant_widths(d.width);
+    if (widths.empty()) return d.error = "the picture has no size", d;
+    // The widest variant decodes the picture once (shrinking while it loads where the
+    // format allows); the narrower ones are made from its pixels, kept in memory.
+    Image widest = thumbnail(content, widths.back(), d.error);
+    if (!widest) return d;
+    Image held(vips_image_copy_memory(widest.get()));
+    if (!held) return d.error = detail::take_vips_error("the picture cannot be decoded"), d;
+    for (int width : widths) {
+        Image smaller;
+        if (width != widths.back() && !(smaller = shrink(held.get(), width, d.error))) return d;
+        std::string webp = encode_webp(smaller ? smaller.get() : held.get(), d.error);
         if (!d.ok()) return d;
         d.variants.push_back({width, std::move(webp)});
     }
@@ -109,19 +122,6 @@ std::vector<int> variant_widths(int width) {
 
 std::string variant_name(std::string_view file_name, int width) { return fmt::format("{}.{}w.webp", file_name, width); }
 
-namespace {
-
-Derived derive_in_slot(std::string_view content, bool check_only) {
-    DecodeSlot slot;
-    ThreadDone done;
-    return derive_now(content, check_only);
-}
-
-}  // namespace
-
-// Slots held by this thread: a derive() inside a DecodeSlot uses the caller's.
-thread_local int held_slots = 0;
-
 DecodeSlot::DecodeSlot() {
     if (held_slots++ == 0) derive_slots.acquire();
 }
@@ -139,9 +139,11 @@ bool is_variant_name(std::string_view name) {
     return digits > 0 && digits < name.size() && name[name.size() - 1 - digits] == '.';
 }
 
-Derived derive(std::string_view content) { return derive_in_slot(content, false); }
-
-std::string problem(std::string_view content) { return derive_in_slot(content, true).error; }
+Derived derive(std::string_view content) {
+    DecodeSlot slot;
+    ThreadDone done;
+    return derive_now(content);
+}
 
 // File times of two files written in turn need not be in order: the kernel may stamp a
 // file with a clock tick that is older than the other file's fine-grained time. Variants

@@ -39,10 +39,10 @@ struct Derived {
     bool ok() const { return error.empty(); }
 };
 
-// One of the two places where pictures are decoded at once (derive() and problem() each
-// take one). A caller that holds a picture's bytes in memory only to decode them reads them
-// inside a slot, so a burst of uploads waits before it reads rather than holding every
-// file in memory while it waits. derive() and problem() inside a slot use it.
+// One of the two places where pictures are decoded at once (derive() takes one). A caller
+// that holds a picture's bytes in memory only to decode them reads them inside a slot, so
+// a burst of uploads waits before it reads rather than holding every file in memory while
+// it waits. derive() inside a slot uses it.
 class DecodeSlot {
 public:
     DecodeSlot();
@@ -55,10 +55,6 @@ public:
 // their decoders are not meant for content from outside) and makes its variants. A
 // truncated or damaged picture is refused. At most two run at once; more wait (DecodeSlot).
 Derived derive(std::string_view content);
-
-// Why derive() would refuse the content; empty when it would take it. Cheaper than
-// derive(): it makes only the narrowest variant.
-std::string problem(std::string_view content);
 
 // Writes `content` to a temporary file beside `target` and renames it into place, so a
 // reader sees the old file or the new one, never a part. Returns the failure's text, empty

@@ -3,6 +3,11 @@
 #include <fmt/format.h>
 
 #include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string_view>
 
 #include "core/reply.hpp"
 #include "http/body.hpp"
@@ -16,6 +21,47 @@ namespace {
 // The whole content of an upload, from memory or its spool file.
 http::ReadAllResult read_whole(const http::FilePart& part) { return http::read_all(*part.open(), SIZE_MAX); }
 
+// Pictures the check decoded, waiting for their handler to store them, so that an upload is
+// decoded once. The check and the store of one upload follow each other in one handler; a
+// handler that stores nothing (a failure after the check) leaves its entry to be pushed out.
+class CheckedPictures {
+public:
+    void put(std::string_view content, pictures::Derived derived) {
+        std::lock_guard lock(mutex_);
+        if (entries_.size() == kKept) entries_.pop_front();
+        entries_.push_back({key_of(content), std::move(derived)});
+    }
+    std::optional<pictures::Derived> take(std::string_view content) {
+        const Key key = key_of(content);
+        std::lock_guard lock(mutex_);
+        for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+            if (it->key != key) continue;
+            pictures::Derived derived = std::move(it->derived);
+            entries_.erase(it);
+            return derived;
+        }
+        return std::nullopt;
+    }
+
+private:
+    // A few handlers' worth: at most two pictures decode at once.
+    static constexpr std::size_t kKept = 16;
+    struct Key {
+        std::size_t size = 0;
+        std::size_t hash = 0;
+        bool operator==(const Key&) const = default;
+    };
+    static Key key_of(std::string_view content) { return {content.size(), std::hash<std::string_view>{}(content)}; }
+    struct Entry {
+        Key key;
+        pictures::Derived derived;
+    };
+    std::mutex mutex_;
+    std::deque<Entry> entries_;
+};
+
+CheckedPictures checked_pictures;
+
 }  // namespace
 
 std::optional<std::string> undecodable_picture(const FormInput& form) {
@@ -25,7 +71,9 @@ std::optional<std::string> undecodable_picture(const FormInput& form) {
             {
                 pictures::DecodeSlot slot;
                 const http::ReadAllResult content = read_whole(file);
-                error = content.ok() ? pictures::problem(content.data) : content.error;
+                pictures::Derived derived = content.ok() ? pictures::derive(content.data) : pictures::Derived{};
+                error = content.ok() ? derived.error : content.error;
+                if (error.empty()) checked_pictures.put(content.data, std::move(derived));
             }
             if (error.empty()) continue;
             logging::out("❌ Refused upload {}: {}", file.file_name(), error);
@@ -49,8 +97,9 @@ http::FilePart::CopyResult store_picture(const http::FilePart& part, const std::
     {
         pictures::DecodeSlot slot;
         const http::ReadAllResult content = read_whole(part);
-        if (content.ok()) derived = pictures::derive(content.data);
-        else derived.error = content.error;
+        if (!content.ok()) derived.error = content.error;
+        else if (auto checked = checked_pictures.take(content.data)) derived = std::move(*checked);
+        else derived = pictures::derive(content.data);
     }
     const std::string error = derived.ok() ? pictures::write_variants(target, derived) : derived.error;
     if (!error.empty()) logging::out("❌ No variants of {}: {}", target.string(), error);

@@ -69,11 +69,22 @@ TEST_F(PictureUpload, StoresThePictureUnderItsModelsNameAndRecordsIt) {
     EXPECT_EQ(fs::status(images()).permissions(), fs::perms(0755 & ~mask));
 }
 
-TEST_F(PictureUpload, MakesWebpVariantsBesideThePicture) {
-    ASSERT_EQ(post_multipart(kUpload, upload({}, "car.png", testing_support::test_png("car", 1200, 800))).status, 200);
-    for (int width : {480, 960, 1200}) {
-        const std::string variant = read_file(images() / pictures::variant_name("pd_HON_002_F01_NF110_Wave_110i.png", width));
-        EXPECT_EQ(pictures::derive(variant).width, width);
+TEST_F(PictureUpload, MakesWebpVariantsBesideThePictureFromThatPicture) {
+    // The check's decoding serves the store: each upload's variants are its own picture's.
+    struct Case {
+        int width, height;
+        std::vector<int> widths;
+    };
+    const Case cases[] = {{1200, 800, {480, 960, 1200}}, {900, 300, {480, 900}}, {1200, 800, {480, 960, 1200}}};
+    for (const Case& c : cases) {
+        const std::string picture = testing_support::test_png(std::to_string(c.height), c.width, c.height);
+        ASSERT_EQ(post_multipart(kUpload, upload({}, "car.png", picture)).status, 200);
+        for (int width : c.widths) {
+            const std::string variant = read_file(images() / pictures::variant_name("pd_HON_002_F01_NF110_Wave_110i.png", width));
+            const pictures::Derived again = pictures::derive(variant);
+            EXPECT_EQ(again.width, width);
+            EXPECT_EQ(again.height, width * c.height / c.width) << width;
+        }
     }
 }
 

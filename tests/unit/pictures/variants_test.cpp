@@ -46,7 +46,6 @@ TEST(Variants, ARealPictureGetsWebpVariantsOfEachWidth) {
         EXPECT_EQ(again.width, v.width);
         EXPECT_EQ(again.height, v.width * 900 / 1600);
     }
-    EXPECT_EQ(pictures::problem(test_png("fine")), "");
 }
 
 TEST(Variants, ContentThatIsNoPictureWeTakeIsRefused) {
@@ -64,7 +63,6 @@ TEST(Variants, ContentThatIsNoPictureWeTakeIsRefused) {
         {"SVG", R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><rect width="10" height="10"/></svg>)"},
     };
     for (const Case& c : cases) {
-        EXPECT_NE(pictures::problem(c.content), "") << c.what;
         const pictures::Derived d = pictures::derive(c.content);
         EXPECT_FALSE(d.ok()) << c.what;
         EXPECT_TRUE(d.variants.empty()) << c.what;
@@ -152,9 +150,8 @@ TEST(Variants, AtMostTwoPicturesAreDecodedAtOnceAndASlotsHolderDecodesInIt) {
             const int now = ++inside;
             for (int seen = most.load(); now > seen && !most.compare_exchange_weak(seen, now);) {
             }
-            // Within its slot, as an upload checks and then stores its picture: this must not
-            // wait for a second slot (with every slot held, it would wait for ever).
-            EXPECT_EQ(pictures::problem(picture), "");
+            // Within its slot, as an upload checks its picture: this must not wait for a
+            // second slot (with every slot held, it would wait for ever).
             EXPECT_TRUE(pictures::derive(picture).ok());
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             --inside;

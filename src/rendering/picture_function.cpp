@@ -13,8 +13,7 @@ namespace {
 // Shown while a review has no copy of its video's thumbnail.
 constexpr std::string_view kSitePicture = "images/page4.jpg";
 
-std::vector<std::pair<std::string, tmpl::Value>> picture_fields(pictures::PictureIndex& index, std::string_view relative) {
-    const pictures::Shown shown = index.find(relative);
+std::vector<std::pair<std::string, tmpl::Value>> picture_fields(const pictures::Shown& shown, std::string_view relative) {
     const std::string name = std::filesystem::path(relative).filename().string();
     std::vector<tmpl::Value> variants;
     for (int width : shown.variants) {
@@ -31,13 +30,14 @@ std::vector<std::pair<std::string, tmpl::Value>> picture_fields(pictures::Pictur
 void add_picture_functions(tmpl::FuncMap& functions, const std::filesystem::path& site) {
     auto index = std::make_shared<pictures::PictureIndex>(site);
     functions["picture"] = tmpl::func([index](std::string relative) -> tmpl::FuncResult {
-        return tmpl::Value::map(picture_fields(*index, relative));
+        return tmpl::Value::map(picture_fields(index->find(relative), relative));
     });
     functions["video_picture"] = tmpl::func([index](std::string id) -> tmpl::FuncResult {
-        std::string shown = pictures::video_thumbnail_path(id);
-        if (shown.empty() || index->find(shown).width == 0) shown = kSitePicture;
-        auto fields = picture_fields(*index, shown);
-        fields.emplace_back("Src", tmpl::Value::text("/" + shown));
+        std::string relative = pictures::video_thumbnail_path(id);
+        pictures::Shown shown = relative.empty() ? pictures::Shown{} : index->find(relative);
+        if (shown.width == 0) shown = index->find(relative = kSitePicture);
+        auto fields = picture_fields(shown, relative);
+        fields.emplace_back("Src", tmpl::Value::text("/" + relative));
         return tmpl::Value::map(std::move(fields));
     });
 }

@@ -2,7 +2,6 @@
 // this machine.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -20,13 +19,18 @@ using testing_support::TempDir;
 
 constexpr auto kWait = 20s;
 
-// Serves the files it is given below /vi/ (404 for the rest) and counts the requests.
+// Serves the files it is given below /vi/ (404 for the rest) and counts the requests; a
+// host in trouble answers every request with 503.
 class ThumbnailHost {
 public:
-    ThumbnailHost() {
-        router_.prefix("/vi/", [this](http::Request& request, http::Response& response) {
+    explicit ThumbnailHost(bool in_trouble = false) {
+        router_.prefix("/vi/", [this, in_trouble](http::Request& request, http::Response& response) {
             std::lock_guard lock(mutex_);
             ++requests_[request.path];
+            if (in_trouble) {
+                response.status = 503;
+                return;
+            }
             auto file = files_.find(request.path);
             if (file == files_.end()) {
                 response.status = 404;
@@ -176,22 +180,15 @@ TEST(VideoThumbnails, AHostInTroubleIsAskedAgainAfterTheShortPause) {
     };
     for (const Case& c : {Case{1h, 1}, Case{0s, 2}}) {
         SCOPED_TRACE(c.retry_after.count());
-        http::Router router;
-        std::atomic<int> requests{0};
-        router.prefix("/vi/", [&](http::Request&, http::Response& response) {
-            ++requests;
-            response.status = 503;
-        });
-        ServerThread host(router);
+        ThumbnailHost host(true);
         TempDir site;
         pictures::VideoThumbnails thumbnails(
-            site.path(), {.origin = "http://127.0.0.1:" + std::to_string(host.port()) + "/vi/",
-                          .retry_after = c.retry_after, .retry_missing_after = 1h});
+            site.path(), {.origin = host.origin(), .retry_after = c.retry_after, .retry_missing_after = 1h});
         for (int i = 0; i < 2; ++i) {
             thumbnails.want(kId);
             ASSERT_TRUE(thumbnails.wait_idle(kWait));
         }
-        EXPECT_EQ(requests.load(), c.requests);
+        EXPECT_EQ(host.all_requests(), c.requests);
         EXPECT_FALSE(std::filesystem::exists(copy_of(site, kId)));
     }
 }

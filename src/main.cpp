@@ -6,7 +6,6 @@
 #include <pthread.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -55,10 +54,6 @@ int main() {
     // the home page's CPU. Up to 16 MiB per heap stays; large blocks (over 128 KiB) are
     // still mapped and unmapped on their own, so big pages are not kept.
     mallopt(M_TRIM_THRESHOLD, 16 * 1024 * 1024);
-    // One heap per core rather than eight: each heap keeps its own free space, and a burst
-    // of picture uploads, whose decoding runs on many threads, left over 100 MiB spread
-    // over heaps that no thread was using any more. Only one thread per core runs at once.
-    mallopt(M_ARENA_MAX, static_cast<int>(std::max(2u, std::thread::hardware_concurrency())));
 
     auto loaded = core::load_settings();
     if (auto* problem = std::get_if<std::string>(&loaded)) {

@@ -5,7 +5,13 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <mutex>
+#include <thread>
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -13,6 +19,7 @@
 #include <system_error>
 
 #include "pictures/vips_session.hpp"
+#include "threads/signal_free_thread.hpp"
 
 namespace pictures {
 
@@ -65,11 +72,6 @@ std::string encode_webp(VipsImage* image, std::string& error) {
     std::unique_ptr<void, GFree> owned(buffer);
     return std::string(static_cast<const char*>(buffer), length);
 }
-
-// Ends libvips' per-thread state of a request thread when derive() returns.
-struct ThreadDone {
-    ~ThreadDone() { vips_thread_shutdown(); }
-};
 
 // The picture's size upright, from its header; the error text when it is no picture we take.
 std::string read_size(std::string_view content, int& width, int& height) {
@@ -139,10 +141,55 @@ bool is_variant_name(std::string_view name) {
     return digits > 0 && digits < name.size() && name[name.size() - 1 - digits] == '.';
 }
 
+namespace {
+
+// Pictures are decoded on two threads of their own, not on the request threads: the memory
+// the decoders free then stays in those two threads' heaps, where the next picture uses it
+// again, instead of in the heap of every request thread that once decoded a picture (a
+// burst of uploads left over 100 MiB spread that way).
+class Decoders {
+public:
+    Decoders() {
+        for (std::thread& t : threads_) t = threads::start_signal_free("tarvo-decode", [this] { run(); });
+    }
+    Derived derive(std::string_view content) {
+        std::packaged_task<Derived()> job([content] { return derive_now(content); });
+        std::future<Derived> done = job.get_future();
+        {
+            std::lock_guard lock(mutex_);
+            jobs_.push_back(std::move(job));
+        }
+        wake_.notify_one();
+        return done.get();
+    }
+
+private:
+    void run() {
+        for (;;) {
+            std::packaged_task<Derived()> job;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [this] { return !jobs_.empty(); });
+                job = std::move(jobs_.front());
+                jobs_.pop_front();
+            }
+            job();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::packaged_task<Derived()>> jobs_;
+    std::array<std::thread, 2> threads_;
+};
+
+}  // namespace
+
 Derived derive(std::string_view content) {
     DecodeSlot slot;
-    ThreadDone done;
-    return derive_now(content);
+    // Made on first use and kept to the end of the process: its threads wait for work.
+    static Decoders* const decoders = new Decoders;
+    return decoders->derive(content);
 }
 
 // File times of two files written in turn need not be in order: the kernel may stamp a

@@ -45,11 +45,14 @@ test('the rest of a long catalogue comes as the visitor scrolls, each card in it
   const sections = [...new Set(all.map((c) => c.split('|')[0]))];
   assert.deepEqual(await page.locator('[data-section]').evaluateAll((s) => s.map((e) => e.id)), sections);
   assert.deepEqual(asked, [], 'nothing more is fetched before the visitor scrolls');
+  // The sections still empty say that their models are coming.
+  assert.equal(await page.locator('[data-catalogue][data-loading]').count(), 1);
 
   await wholeCatalogue(page);
   assert.equal(asked.length, 1);
   assert.deepEqual(await placedCards(page), all);
   assert.equal(await page.locator('[data-rest-failed]').isVisible(), false);
+  assert.equal(await page.locator('[data-catalogue][data-loading]').count(), 0);
   assert.deepEqual(page.problems, []);
   await page.context().close();
 });

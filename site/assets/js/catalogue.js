@@ -155,6 +155,7 @@
 
   function finish() {
     pending = false;
+    delete root.dataset.loading;
     root.dataset.complete = '';
     hideChipsWithoutCards();
     if (filtered()) apply();
@@ -174,6 +175,7 @@
   }
   let nearEnd = null;
   if (pending) {
+    root.dataset.loading = '';
     for (const link of root.querySelectorAll('[data-section-link]')) link.addEventListener('click', loadRest);
     if (filtered() || window.location.hash) {
       if (document.readyState === 'complete') loadRest();

@@ -247,6 +247,8 @@ TEST_F(SiteOnBothDatabases, EveryPageAndEndpointAnswersAsOnTheEmbeddedDatabase) 
     for (const std::string& page : kPublicPages) expect_same(get(page));
     // A model's page, a search, and what search engines read, from the same catalogue rows.
     expect_same(get("/product_motorcycle/GPX/DR150-26RB").expecting("model-detail__price"));
+    // The families a long catalogue page leaves for later, fetched by its script.
+    expect_same(get("/product_motorcycle?part=rest").expecting("<hr data-into="));
     expect_same(get("/search?q=%E0%B8%AE%E0%B8%AD%E0%B8%99%E0%B8%94%E0%B8%B2").expecting("search-page__count"));
     expect_same(get("/sitemap.xml").expecting("<lastmod>"));
     // A news item and a promotion on their own pages.
@@ -620,17 +622,19 @@ TEST_F(SiteFaults, ADeadlockInsideABulkUpdateKeepsNothingAndSaysSo) {
 
 TEST_F(SiteFaults, AnAnswerCutOffMidwayIsNeverShownInPart) {
     constexpr std::string_view kModelCard = "class=\"model-card__name\"";
-    const Reply whole = site_->client().get("/product_motorcycle");
+    // The page with every family: the query's whole answer shown.
+    constexpr std::string_view kWholeList = "/product_motorcycle?part=all";
+    const Reply whole = site_->client().get(kWholeList);
     const std::size_t cards = count_of(whole.body, kModelCard);
     ASSERT_GT(cards, 100u);
 
     proxy_->cut_after_server_bytes(32 * 1024);
-    const Reply cut = site_->client().get("/product_motorcycle");
+    const Reply cut = site_->client().get(kWholeList);
     EXPECT_EQ(cut.status, 200);
     EXPECT_EQ(count_of(cut.body, kModelCard), 0u) << "a page showed part of the catalogue";
 
     proxy_->cut_after_server_bytes(0);
-    EXPECT_EQ(count_of(site_->client().get("/product_motorcycle").body, kModelCard), cards);
+    EXPECT_EQ(count_of(site_->client().get(kWholeList).body, kModelCard), cards);
     EXPECT_EQ(site_->client().get("/api/branches?pr_code=13").status, 200);
 }
 

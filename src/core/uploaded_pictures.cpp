@@ -62,19 +62,34 @@ private:
 
 CheckedPictures checked_pictures;
 
+// The upload's picture and variants, decoded inside a decoding slot. The check keeps what
+// it decoded for the store (and gives back only the error); the store takes the check's.
+enum class Decoding { check, store };
+pictures::Derived decode_upload(const http::FilePart& part, Decoding decoding) {
+    pictures::DecodeSlot slot;
+    const http::ReadAllResult content = read_whole(part);
+    pictures::Derived derived;
+    if (!content.ok()) {
+        derived.error = content.error;
+        return derived;
+    }
+    if (decoding == Decoding::store) {
+        if (auto checked = checked_pictures.take(content.data)) return std::move(*checked);
+    }
+    derived = pictures::derive(content.data);
+    if (decoding == Decoding::check && derived.ok()) {
+        checked_pictures.put(content.data, std::move(derived));
+        return {};
+    }
+    return derived;
+}
+
 }  // namespace
 
 std::optional<std::string> undecodable_picture(const FormInput& form) {
     for (const auto& [field, files] : form.multipart().all_files()) {
         for (const http::FilePart& file : files) {
-            std::string error;
-            {
-                pictures::DecodeSlot slot;
-                const http::ReadAllResult content = read_whole(file);
-                pictures::Derived derived = content.ok() ? pictures::derive(content.data) : pictures::Derived{};
-                error = content.ok() ? derived.error : content.error;
-                if (error.empty()) checked_pictures.put(content.data, std::move(derived));
-            }
+            const std::string error = decode_upload(file, Decoding::check).error;
             if (error.empty()) continue;
             logging::out("❌ Refused upload {}: {}", file.file_name(), error);
             return fmt::format("ไฟล์ \"{}\" ไม่ใช่รูปภาพที่เปิดได้ หรือไฟล์เสียหาย (รับไฟล์ JPEG, PNG, WebP, GIF และ AVIF)",
@@ -93,14 +108,7 @@ bool refuse_undecodable_pictures(const FormInput& form, http::Response& response
 http::FilePart::CopyResult store_picture(const http::FilePart& part, const std::filesystem::path& target) {
     auto copied = part.copy_to(target);
     if (!copied.ok()) return copied;
-    pictures::Derived derived;
-    {
-        pictures::DecodeSlot slot;
-        const http::ReadAllResult content = read_whole(part);
-        if (!content.ok()) derived.error = content.error;
-        else if (auto checked = checked_pictures.take(content.data)) derived = std::move(*checked);
-        else derived = pictures::derive(content.data);
-    }
+    const pictures::Derived derived = decode_upload(part, Decoding::store);
     const std::string error = derived.ok() ? pictures::write_variants(target, derived) : derived.error;
     if (!error.empty()) logging::out("❌ No variants of {}: {}", target.string(), error);
     return copied;

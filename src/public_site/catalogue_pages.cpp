@@ -215,10 +215,11 @@ std::optional<rendering::PageData> fuelCatalogueData(const core::App& app, std::
     }
 
     rendering::PageData data;
-    std::map<std::string_view, std::vector<FamilyGroup>> groups;
+    // Each category's families, made template values once: "Sent" shares them.
+    std::map<std::string_view, tmpl::Value> families;
     for (std::string_view key : kFuelCategories) {
-        groups[key] = groupByFamily(by_category[key]);
-        data.emplace_back(std::string(key), tmpl::to_value(groups[key]));
+        families[key] = tmpl::to_value(groupByFamily(by_category[key]));
+        data.emplace_back(std::string(key), families[key]);
     }
     data.emplace_back("Motorcycles", tmpl::to_value(models));
     data.emplace_back("Brand", tmpl::to_value(shown_brands(models)));
@@ -227,19 +228,18 @@ std::optional<rendering::PageData> fuelCatalogueData(const core::App& app, std::
     // (whole families, about a phone's first screens of cards), its rest the others, or all.
     std::size_t cards = 0;
     bool more = false;
-    std::map<std::string, std::vector<FamilyGroup>> sent;
+    std::vector<std::pair<std::string, tmpl::Value>> sent;
     for (std::string_view key : kFuelSectionOrder) {
-        std::vector<FamilyGroup>& carried = sent[std::string(key)];
-        for (FamilyGroup& family : groups[key]) {
+        std::vector<tmpl::Value> carried;
+        for (const tmpl::Value& family : families[key].as_list()) {
             const bool first = cards < kFirstPartCards;
-            cards += family.Motorcycles.size();
+            cards += family.find("Motorcycles")->size();
             more = more || !first;
-            if (part == CataloguePart::all || first == (part == CataloguePart::first)) {
-                carried.push_back(std::move(family));
-            }
+            if (part == CataloguePart::all || first == (part == CataloguePart::first)) carried.push_back(family);
         }
+        sent.emplace_back(std::string(key), tmpl::Value::list(std::move(carried)));
     }
-    data.emplace_back("Sent", tmpl::to_value(sent));
+    data.emplace_back("Sent", tmpl::Value::map(std::move(sent)));
     data.emplace_back("Part", tmpl::to_value(std::string(part_name(part))));
     data.emplace_back("More", tmpl::to_value(part == CataloguePart::first && more));
     return data;

@@ -22,6 +22,7 @@
   const norm = (text) => (text || '').trim().toLowerCase();
   // brandLabel: the brand as asked for, shown when no model of it is on the page.
   const state = { brand: '', brandLabel: '', query: '' };
+  const filtered = () => Boolean(state.brand || state.query);
 
   // Brand names arrive as stored, possibly with trailing blanks; compare them trimmed.
   function hideChipsWithoutCards() {
@@ -50,14 +51,13 @@
     for (const chip of chips) {
       chip.setAttribute('aria-pressed', String(norm(chip.dataset.brandFilter) === state.brand));
     }
-    const filtered = state.brand || state.query;
-    if (noMatch) noMatch.hidden = !(filtered && shown === 0 && !pending);
+    if (noMatch) noMatch.hidden = !(filtered() && shown === 0 && !pending);
     if (noMatchBrand) {
       const unknown = state.brand && !chips.some((c) => norm(c.dataset.brandFilter) === state.brand);
       noMatchBrand.hidden = !unknown;
       if (unknown) noMatchBrand.querySelector('[data-no-match-brand-name]').textContent = state.brandLabel;
     }
-    if (note) note.textContent = filtered ? `พบ ${shown.toLocaleString('th-TH')} รุ่นจากทั้งหมด ${cards.length.toLocaleString('th-TH')} รุ่น` : '';
+    if (note) note.textContent = filtered() ? `พบ ${shown.toLocaleString('th-TH')} รุ่นจากทั้งหมด ${cards.length.toLocaleString('th-TH')} รุ่น` : '';
     remember();
   }
 
@@ -110,7 +110,6 @@
     state.query = norm(search.value);
   }
   // Unfiltered, every card is shown as the page came: nothing to do over hundreds of cards.
-  const filtered = () => Boolean(state.brand || state.query);
   if (filtered()) apply();
 
   const nextTask = () => new Promise((resolve) => { setTimeout(resolve, 0); });

@@ -86,6 +86,9 @@ for (const [label, size] of [['phone', PHONE], ['desktop', DESKTOP]]) {
           await page.locator(opener).first().click();
           await page.locator(`${dialog}.show`).waitFor();
           await page.waitForFunction((d) => document.activeElement && document.querySelector(d).contains(document.activeElement), dialog);
+          // Colours are judged once the dialog and its backdrop have faded in: mid-fade they
+          // are a blend of the page and the dialog.
+          await page.waitForFunction(() => document.getAnimations().every((a) => a.playState !== 'running' || a.effect?.getTiming().iterations === Infinity));
           assert.deepEqual(await violations(page, dialog), [], `${path} ${dialog}`);
           await screenshot(page, `${label}-dialog-${path.split('/').pop().replace('.html', '')}-${dialog.slice(1)}`, { fullPage: false });
           await page.locator(`${dialog} [data-bs-dismiss="modal"]`).last().click();

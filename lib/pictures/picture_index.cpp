@@ -15,10 +15,18 @@ constexpr std::size_t kMaxEntries = 20'000;
 
 bool stays_below_root(std::string_view relative) {
     if (relative.empty() || relative.front() == '/') return false;
-    for (const auto& part : std::filesystem::path(relative)) {
-        if (part == "..") return false;
+    for (std::size_t start = 0; start <= relative.size();) {
+        std::size_t end = relative.find('/', start);
+        if (end == std::string_view::npos) end = relative.size();
+        if (relative.substr(start, end - start) == "..") return false;
+        start = end + 1;
     }
     return true;
+}
+
+const std::shared_ptr<const Shown>& no_picture() {
+    static const auto none = std::make_shared<const Shown>();
+    return none;
 }
 
 // The picture's size upright, from its header; 0×0 when it is no picture we take.
@@ -39,25 +47,40 @@ void read_size(const std::filesystem::path& file, Shown& shown) {
 
 }  // namespace
 
-Shown PictureIndex::look(const std::filesystem::path& file, Entry& entry) {
+void PictureIndex::look(const std::filesystem::path& file, Entry& entry) {
     std::error_code ec;
     const auto status = std::filesystem::status(file, ec);
-    if (ec || !std::filesystem::is_regular_file(status)) return entry.shown = {}, entry.size = 0, Shown{};
-    const auto modified = std::filesystem::last_write_time(file, ec);
-    const auto size = std::filesystem::file_size(file, ec);
-    if (ec) return entry.shown = {}, Shown{};
-    if (modified != entry.modified || size != entry.size || entry.shown.width == 0) {
+    std::filesystem::file_time_type modified;
+    std::uintmax_t size = 0;
+    if (!ec && std::filesystem::is_regular_file(status)) {
+        modified = std::filesystem::last_write_time(file, ec);
+        if (!ec) size = std::filesystem::file_size(file, ec);
+    }
+    if (ec || !std::filesystem::is_regular_file(status)) {
+        entry.size = 0;
+        entry.shown = no_picture();
+        return;
+    }
+    auto shown = std::make_shared<Shown>();
+    if (modified != entry.modified || size != entry.size || !entry.shown || entry.shown->width == 0) {
         entry.modified = modified;
         entry.size = size;
-        entry.shown = {};
-        read_size(file, entry.shown);
+        read_size(file, *shown);
+    } else {
+        shown->width = entry.shown->width;
+        shown->height = entry.shown->height;
     }
-    entry.shown.variants = current_variants(file, entry.shown.width);
-    return entry.shown;
+    shown->variants = current_variants(file, shown->width);
+    // Unchanged, the answer stays the same object.
+    if (entry.shown && entry.shown->width == shown->width && entry.shown->height == shown->height &&
+        entry.shown->variants == shown->variants) {
+        return;
+    }
+    entry.shown = std::move(shown);
 }
 
-Shown PictureIndex::find(std::string_view relative) {
-    if (!stays_below_root(relative)) return {};
+std::shared_ptr<const Shown> PictureIndex::find_shared(std::string_view relative) {
+    if (!stays_below_root(relative)) return no_picture();
     const auto now = std::chrono::steady_clock::now();
     std::lock_guard lock(mutex_);
     auto it = entries_.find(relative);
@@ -67,7 +90,8 @@ Shown PictureIndex::find(std::string_view relative) {
         it = entries_.emplace(std::string(relative), Entry{}).first;
     }
     it->second.checked = now;
-    return look(root_ / relative, it->second);
+    look(root_ / relative, it->second);
+    return it->second.shown;
 }
 
 }  // namespace pictures

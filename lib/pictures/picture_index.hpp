@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -25,16 +26,19 @@ public:
 
     // `relative` is a path below the root ("images/news/a.png"); a path that leaves the
     // root, or names a folder, is no picture.
-    Shown find(std::string_view relative);
+    Shown find(std::string_view relative) { return *find_shared(relative); }
+    // The same, shared: the same answer object until the picture is looked at again, so a
+    // caller may keep what it makes of an answer for as long as it gets the same one.
+    std::shared_ptr<const Shown> find_shared(std::string_view relative);
 
 private:
     struct Entry {
         std::chrono::steady_clock::time_point checked;
         std::filesystem::file_time_type modified;
         std::uintmax_t size = 0;
-        Shown shown;
+        std::shared_ptr<const Shown> shown;
     };
-    Shown look(const std::filesystem::path& file, Entry& entry);
+    void look(const std::filesystem::path& file, Entry& entry);
 
     std::filesystem::path root_;
     std::mutex mutex_;

@@ -133,7 +133,8 @@ std::vector<std::string> template_files(std::string_view page_file) {
     return files;
 }
 
-tmpl::FuncMap page_functions(const http::StaticFiles& files, const std::filesystem::path& site) {
+tmpl::FuncMap page_functions(const http::StaticFiles& files, const std::filesystem::path& site,
+                              std::shared_ptr<http::FolderWatch> watch) {
     tmpl::FuncMap functions;
     functions["add"] = tmpl::func([](std::int64_t a, std::int64_t b) -> tmpl::FuncResult {
         std::int64_t sum = 0;
@@ -144,12 +145,14 @@ tmpl::FuncMap page_functions(const http::StaticFiles& files, const std::filesyst
     functions["thaiDate"] = tmpl::func([](std::string_view text) { return thaiDateText(text); });
     functions["thaiTime"] = tmpl::func([](std::string_view text) { return thaiTimeText(text); });
     add_picture_functions(functions, site);
-    functions["asset"] = asset_function(files, site);
+    functions["asset"] = asset_function(files, site, std::move(watch));
     return functions;
 }
 
 http::Handler page_handler(const core::App& app, const http::StaticFiles& files, const Providers& providers) {
-    auto template_sets = std::make_shared<TemplateSets>(page_functions(files, app.site));
+    // One watch of the page files' and assets' folders: each view refreshes it once.
+    auto watch = std::make_shared<http::FolderWatch>();
+    auto template_sets = std::make_shared<TemplateSets>(page_functions(files, app.site, watch), watch);
     return [&app, &files, &providers, template_sets](http::Request& request, http::Response& response) {
         if (request.path.starts_with("/backend_setting/")) core::back_office_headers(response);
         if (is_gated(request.path) && !core::page_gate(app, request, response)) return;

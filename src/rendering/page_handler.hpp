@@ -5,11 +5,13 @@
 
 #include <array>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/app.hpp"
+#include "http/folder_watch.hpp"
 #include "http/router.hpp"
 #include "http/static_files.hpp"
 #include "reflect/record.hpp"
@@ -45,8 +47,10 @@ std::vector<std::string> template_files(std::string_view page_file);
 
 // The functions every template may call: "add" (two integers), "formatNumber",
 // "picture" (pictures below `site`) and "asset" (addresses of its files with the
-// fingerprints `files` gives them).
-tmpl::FuncMap page_functions(const http::StaticFiles& files, const std::filesystem::path& site);
+// fingerprints `files` gives them; with a watch, looked up again only after a change in
+// their folders, and the watch is to be refreshed before each view).
+tmpl::FuncMap page_functions(const http::StaticFiles& files, const std::filesystem::path& site,
+                              std::shared_ptr<http::FolderWatch> watch = nullptr);
 
 // The handler of route "/". app, files and providers must outlive it (they live as long as
 // the route table). Every view runs the provider and the navbar queries and reads the ten

@@ -66,17 +66,30 @@ TemplateSets::Parsed TemplateSets::get(const std::filesystem::path& root, const 
         std::shared_lock lock(mutex_);
         if (auto it = entries_.find(key); it != entries_.end()) kept = it->second;
     }
-    if (kept && unchanged(root, paths, kept->stamps)) return {kept->set, {}};
+    const std::uint64_t generation = watch_->refresh();
+    if (kept && !kept->stamps.empty() && kept->checked_at.load(std::memory_order_acquire) == generation) {
+        return {kept->set, {}};
+    }
+    if (kept && unchanged(root, paths, kept->stamps)) {
+        kept->checked_at.store(generation, std::memory_order_release);
+        return {kept->set, {}};
+    }
 
-    // Stamped before reading: a change made while the files are read shows at the next view.
+    // Watched, then stamped, then read: a change made after the folders are watched shows
+    // at the next view.
+    std::string buffer;
+    for (const std::string& path : paths) watch_->watch_folder_of(joined(root, path, buffer));
     std::vector<http::FileStamp> stamps = settled_stamps(root, paths);
     tmpl::LoadResult loaded = tmpl::load_files(root, paths);
     if (!loaded.ok()) return {nullptr, std::move(loaded.error)};
 
     if (kept && same_files(kept->files, loaded.files)) {
         if (!stamps.empty()) {  // settled since: from now on checked without reading
-            auto restamped = std::make_shared<Entry>(*kept);
+            auto restamped = std::make_shared<Entry>();
+            restamped->files = kept->files;
+            restamped->set = kept->set;
             restamped->stamps = std::move(stamps);
+            restamped->checked_at = generation;
             std::unique_lock lock(mutex_);
             entries_[key] = restamped;
         }
@@ -85,6 +98,7 @@ TemplateSets::Parsed TemplateSets::get(const std::filesystem::path& root, const 
 
     auto entry = std::make_shared<Entry>();
     entry->stamps = std::move(stamps);
+    entry->checked_at = generation;
     entry->files = loaded.files;
     tmpl::ParseResult parsed = tmpl::Set::parse(std::move(loaded.files), functions_);
     if (!parsed.ok()) return {nullptr, std::move(parsed.error)};

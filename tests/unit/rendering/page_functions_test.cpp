@@ -97,6 +97,28 @@ TEST(PageFunctions, AssetAddsTheFilesFingerprintToItsAddress) {
               R"(<link href="/assets/css/site.css?v=ba7816bf8f01cfea"><script src="/../x.js"></script>)");
 }
 
+// With a watch the fingerprints are kept between views, until a refresh finds a change.
+TEST(PageFunctions, AssetWithAWatchNamesTheNewContentAfterAChange) {
+    testing_support::TempDir site;
+    site.write("assets/css/site.css", "abc");
+    const http::StaticFiles files;
+    auto watch = std::make_shared<http::FolderWatch>();
+    auto parsed = tmpl::Set::parse({{"page.html", R"({{asset "/assets/css/site.css"}} {{asset "/assets/js/later.js"}})"}},
+                                   rendering::page_functions(files, site.path(), watch));
+    ASSERT_TRUE(parsed.ok()) << parsed.error;
+    const auto view = [&] {
+        watch->refresh();
+        std::string out;
+        EXPECT_TRUE(parsed.set->execute(out, {}).ok());
+        return out;
+    };
+    EXPECT_EQ(view(), "/assets/css/site.css?v=ba7816bf8f01cfea /assets/js/later.js");
+    EXPECT_EQ(view(), "/assets/css/site.css?v=ba7816bf8f01cfea /assets/js/later.js");
+    site.write("assets/css/site.css", "abd");  // the same size
+    site.write("assets/js/later.js", "abc");   // a folder that did not exist
+    EXPECT_EQ(view(), "/assets/css/site.css?v=a52d159f262b2c6d /assets/js/later.js?v=ba7816bf8f01cfea");
+}
+
 TEST(PageFunctions, TemplateFilesArePageFileThenTheNineSharedOnes) {
     auto files = rendering::template_files("backend_setting/main_news.html");
     ASSERT_EQ(files.size(), 10u);

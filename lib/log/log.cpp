@@ -52,36 +52,59 @@ void append_escape(std::string& out, unsigned code) {
 
 }  // namespace
 
+namespace {
+
+// Bytes that may begin something printable() replaces: C0 controls and DEL, and the lead
+// bytes of C1 controls (0xC2) and of the line and paragraph separators (0xE2).
+bool may_need_escape(unsigned char c) { return c < 0x20 || c == 0x7F || c == 0xC2 || c == 0xE2; }
+
+void append_printable(std::string& out, std::string_view text) {
+    std::size_t run = 0;  // start of the bytes not yet copied
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (!may_need_escape(c)) continue;
+        std::size_t end = i;  // the replaced bytes are [end, i]
+        unsigned code = 0;
+        if (c < 0x20 || c == 0x7F) {
+            code = c;
+        } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+            code = static_cast<unsigned char>(text[++i]);  // C1 controls (U+0080..U+009F), NEL among them
+        } else if (c == 0xE2 && i + 2 < text.size() && text[i + 1] == '\x80' &&
+                   (text[i + 2] == '\xA8' || text[i + 2] == '\xA9')) {
+            code = text[i + 2] == '\xA8' ? 0x2028 : 0x2029;  // line and paragraph separators
+            i += 2;
+        } else {
+            continue;
+        }
+        out.append(text.substr(run, end - run));
+        append_escape(out, code);
+        run = i + 1;
+    }
+    out.append(text.substr(run));
+}
+
+}  // namespace
+
 std::string printable(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c < 0x20 || c == 0x7F) {
-            append_escape(out, c);
-        } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-                   static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
-            append_escape(out, static_cast<unsigned char>(text[++i]));  // C1 controls (U+0080..U+009F), NEL among them
-        } else if (c == 0xE2 && i + 2 < text.size() && text[i + 1] == '\x80' &&
-                   (text[i + 2] == '\xA8' || text[i + 2] == '\xA9')) {
-            append_escape(out, text[i + 2] == '\xA8' ? 0x2028 : 0x2029);  // line and paragraph separators
-            i += 2;
-        } else {
-            out.push_back(static_cast<char>(c));
-        }
-    }
+    append_printable(out, text);
     return out;
 }
 
 void write(std::string_view message) {
     // Values from requests end up in messages: none may start a line of its own or steer
     // a terminal, so a line in the log is always one message of this process.
-    const std::string safe = printable(message);
-    std::string line(time_stamp());
-    line.append(safe);
+    std::string line;
+    line.reserve(32 + message.size());
+    line.append(time_stamp());
+    const std::size_t stamp = line.size();
+    append_printable(line, message);
     line.push_back('\n');
     std::lock_guard lock(sink_mutex());
     std::fwrite(line.data(), 1, line.size(), stderr);
+    const std::string_view safe = std::string_view(line).substr(stamp, line.size() - stamp - 1);
     for (Capture* c : captures()) c->add(safe);
 }
 

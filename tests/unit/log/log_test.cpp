@@ -20,6 +20,7 @@ TEST(Log, ControlCharactersAreWrittenAsVisibleEscapes) {
         {"line\xe2\x80\xa8para\xe2\x80\xa9", "line\\u2028para\\u2029"},
         {"ไทย ✅ café \xc2\xa0nbsp", "ไทย ✅ café \xc2\xa0nbsp"},  // text stays as it is
         {"cut \xc2", "cut \xc2"},
+        {"cut \xe2\x80", "cut \xe2\x80"},
     };
     for (const Case& c : cases) EXPECT_EQ(logging::printable(c.text), c.written) << c.text;
 }

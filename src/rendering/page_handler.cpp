@@ -26,6 +26,8 @@ namespace {
 constexpr std::string_view kHtmlContentType = "text/html; charset=utf-8";
 // The page that answers, with status 404, a public page address that names nothing.
 constexpr std::string_view kNotFoundPage = "/404";
+// What a public page usually comes to (the home page is about 40 KB).
+constexpr std::size_t kUsualPageBytes = 64 * 1024;
 
 // The session's user when it holds a "user_id"; a missing name leaves its field empty.
 UserInfo session_user(const core::App& app, const http::Request& request) {
@@ -75,6 +77,8 @@ void render(const core::App& app, PageData data, TemplateSets& template_sets, co
     if (page.base_path == kNotFoundPage.substr(1)) response.status = 404;
     // The common keys come after the provider's, so they win over a provider key of the
     // same name.
+    // Room for a usual page at once: growing the text step by step copies it each time.
+    response.body.reserve(kUsualPageBytes);
     tmpl::Status executed = parsed.set->execute(response.body, tmpl::Value::map(std::move(data)));
     // What was rendered before the failure is still sent: the visitor sees the page up to
     // the broken place rather than nothing.

@@ -128,17 +128,17 @@ std::optional<rendering::PageData> list_page(sql::Result<std::vector<T>> all, co
     return paged(all.value(), request);
 }
 
-std::optional<rendering::PageData> entry_page(const core::App& app, std::string_view rest,
-                                              const sql::Statement& statement, std::string_view base) {
+rendering::MemberPage entry_page(const core::App& app, std::string_view rest, const sql::Statement& statement,
+                                 std::string_view base) {
     const auto id = entry_id(rest);
-    if (!id) return std::nullopt;
+    if (!id) return rendering::MemberPage::not_found();
     auto found = entries(*app.db, statement, base, {*id});
     if (!found.ok()) {
         logging::out("❌ Error querying {}{}: {}", base, rest, found.error().message);
-        return std::nullopt;
+        return rendering::MemberPage::cannot_read();
     }
-    if (found.value().empty()) return std::nullopt;
-    return rendering::PageData{{"Article", tmpl::to_value(found.value().front())}};
+    if (found.value().empty()) return rendering::MemberPage::not_found();
+    return rendering::MemberPage::found({{"Article", tmpl::to_value(found.value().front())}});
 }
 
 sql::Result<std::vector<VideoReview>> all_reviews(const core::App& app) {

@@ -28,11 +28,11 @@ bool same_family(const MotorcycleFuel& a, const MotorcycleFuel& b) {
 
 }  // namespace
 
-std::optional<rendering::PageData> modelPageData(const core::App& app, std::string_view page, std::string_view rest) {
+rendering::MemberPage modelPageData(const core::App& app, std::string_view page, std::string_view rest) {
     const CataloguePage* catalogue_page = cataloguePage(page);
     const std::size_t slash = rest.find('/');
     if (catalogue_page == nullptr || slash == 0 || slash == std::string_view::npos || slash + 1 == rest.size()) {
-        return std::nullopt;
+        return rendering::MemberPage::not_found();
     }
     MotorcycleFuel wanted;
     wanted.BrandNo = std::string(rest.substr(0, slash));
@@ -41,7 +41,7 @@ std::optional<rendering::PageData> modelPageData(const core::App& app, std::stri
     auto catalogue = catalogue_page->fetch(*app.db);
     if (!catalogue.ok()) {
         logging::out("Error fetching the model page {}/{}: {}", page, rest, catalogue.error());
-        return std::nullopt;
+        return rendering::MemberPage::cannot_read();
     }
     // The page's models, in stock first, then the lower price: a model listed more than once
     // (used units at different prices) is shown by its first row here.
@@ -51,7 +51,7 @@ std::optional<rendering::PageData> modelPageData(const core::App& app, std::stri
     }
     std::stable_sort(listed.begin(), listed.end(), stockOrder);
     auto found = std::find_if(listed.begin(), listed.end(), [&](const MotorcycleFuel& m) { return same_model(m, wanted); });
-    if (found == listed.end()) return std::nullopt;
+    if (found == listed.end()) return rendering::MemberPage::not_found();
     const auto plan = instalments::currentPlan(app);
     MotorcycleFuel model = *found;
     model.ModelPage = modelPagePath(page, model);
@@ -77,7 +77,7 @@ std::optional<rendering::PageData> modelPageData(const core::App& app, std::stri
     data.emplace_back("CatalogueTitle", tmpl::to_value(std::string(catalogue_page->title)));
     // The instalment calculator: every down payment and term offered, for this price.
     if (plan && model.Price > 0) data.emplace_back("Instalments", tmpl::to_value(instalments::planTable(model.Price, *plan)));
-    return data;
+    return rendering::MemberPage::found(std::move(data));
 }
 
 void add_model_pages(rendering::Providers& providers) {

@@ -26,6 +26,9 @@ namespace {
 constexpr std::string_view kHtmlContentType = "text/html; charset=utf-8";
 // The page that answers, with status 404, a public page address that names nothing.
 constexpr std::string_view kNotFoundPage = "/404";
+// A page below a page whose data cannot be read now: the visitor is asked to try again.
+constexpr std::string_view kCannotShowNow = "ขออภัย ขณะนี้ไม่สามารถแสดงหน้านี้ได้ กรุณาลองใหม่อีกครั้งในอีกสักครู่";
+constexpr std::string_view kRetryAfterSeconds = "60";
 // What a public page usually comes to (the home page is about 40 KB).
 constexpr std::size_t kUsualPageBytes = 64 * 1024;
 
@@ -175,14 +178,18 @@ http::Handler page_handler(const core::App& app, const http::StaticFiles& files,
         if (const PageFamily* family = providers.find_family(request.path, member)) {
             PagePath page = derive_page_path("/" + family->page_file);
             if (is_page(app, page)) {
-                auto data = family->provider(app, member);
-                if (!data) {
+                MemberPage member_page = family->provider(app, member);
+                if (member_page.unavailable) {
+                    response.headers.set("Retry-After", kRetryAfterSeconds);
+                    return core::plain_error(response, 503, kCannotShowNow);
+                }
+                if (!member_page.data) {
                     core::plain_error(response, 404, "404 page not found");
                     return not_found();
                 }
-                providers.add_page_file_data(app, request, page.html_file, *data);
-                return render(app, std::move(*data), *template_sets, request, response, page, family->page,
-                              http::encode_path(request.path));
+                providers.add_page_file_data(app, request, page.html_file, *member_page.data);
+                return render(app, std::move(*member_page.data), *template_sets, request, response, page,
+                              family->page, http::encode_path(request.path));
             }
         }
 

@@ -25,9 +25,19 @@ using Provider = std::function<std::optional<PageData>(const core::App& app, std
 using RequestProvider = std::function<std::optional<PageData>(const core::App& app, const http::Request& request)>;
 
 // Pages below a page: one page file shows every address "/<page>/<rest>" with the data
-// its provider gives for rest (the decoded path after "<page>/"). Nothing means there is
-// no such page, and the visitor gets the site's 404 page.
-using MemberProvider = std::function<std::optional<PageData>(const core::App& app, std::string_view rest)>;
+// its provider gives for rest (the decoded path after "<page>/"). Without data, either
+// there is no such page (the visitor gets the site's 404 page) or it cannot be read now
+// (503: a database failure says nothing about the page, and search engines that are told
+// "not found" forget it).
+struct MemberPage {
+    std::optional<PageData> data;
+    bool unavailable = false;
+
+    static MemberPage found(PageData data) { return {std::move(data), false}; }
+    static MemberPage not_found() { return {}; }
+    static MemberPage cannot_read() { return {std::nullopt, true}; }
+};
+using MemberProvider = std::function<MemberPage(const core::App& app, std::string_view rest)>;
 struct PageFamily {
     std::string page;       // "product_motorcycle": the members' parent, which the menus mark
     std::string page_file;  // "model.html": the page file below the site folder that shows them

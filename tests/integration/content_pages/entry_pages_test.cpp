@@ -143,6 +143,22 @@ TEST(EntryPages, AddressesThatNameNoVisibleEntryGetTheNotFoundPage) {
     }
 }
 
+// A table that cannot be read says nothing about the entry: 503, to be asked again, and
+// never the 404 page search engines take for "gone".
+TEST(EntryPages, AnEntryThatCannotBeReadNowIsNoMissingPage) {
+    ContentSite s;
+    s.add_entry(news(12, "ข่าวเปิด"));
+    s.add_entry(promotion(30, "โปรเปิด").picture("p30.jpg"));
+    s.site.db().run("ALTER TABLE CONFIG.NEWPXR_PROMOTION_NEWS RENAME TO moved_away");
+    for (const char* path : {"/news/12", "/promotions/30"}) {
+        Reply r = s.get(path);
+        EXPECT_EQ(r.status, 503) << path;
+        EXPECT_EQ(r.header("Retry-After"), "60") << path;
+    }
+    // An address that could name no entry at all is still not found.
+    EXPECT_TRUE(IsNotFoundPage(s.get("/news/abc")));
+}
+
 TEST(PromotionPage, ShowsTheOpenPromotionWithItsPicture) {
     ContentSite s;
     s.add_entry(promotion(30, "ดาวน์ 0% ทุกรุ่น").on("2026-11-02", "09:30:00").picture("p30.jpg"));

@@ -83,7 +83,7 @@ TEST(Sitemap, KeepsEveryOtherPageWhenTheNewsCannotBeRead) {
     EXPECT_EQ(list.status, 200);
     EXPECT_NE(list.body.find("ยังไม่มีข่าวสารในขณะนี้"), std::string::npos);
     EXPECT_TRUE(log.contains("❌ Error querying news for their list"));
-    EXPECT_TRUE(IsNotFoundPage(s.get("/promotions/4")));
+    EXPECT_EQ(s.get("/promotions/4").status, 503);  // not "not found"
 }
 
 }  // namespace

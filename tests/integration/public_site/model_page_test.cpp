@@ -20,7 +20,7 @@ class ModelPageTest : public CatalogueProvidersTest {
 protected:
     ModelPageTest() : CatalogueProvidersTest(public_site::add_page_providers) {}
     std::optional<rendering::PageData> model(std::string_view page, std::string_view rest) {
-        return public_site::modelPageData(app_, page, rest);
+        return public_site::modelPageData(app_, page, rest).data;
     }
 };
 
@@ -75,7 +75,19 @@ TEST_F(ModelPageTest, AddressesThatTheCatalogueDoesNotListShowNothing) {
         {"product_motorcycle", "/CB300", "empty brand"},
         {"no_such_page", "HON/CB300", "no such catalogue"},
     };
-    for (const auto& c : cases) EXPECT_FALSE(model(c.page, c.rest).has_value()) << c.why;
+    for (const auto& c : cases) {
+        const rendering::MemberPage page = public_site::modelPageData(app_, c.page, c.rest);
+        EXPECT_FALSE(page.data.has_value()) << c.why;
+        EXPECT_FALSE(page.unavailable) << c.why;
+    }
+}
+
+// A catalogue that cannot be read says nothing of the model: the page is unavailable, not missing.
+TEST_F(ModelPageTest, AModelIsUnavailableWhileTheCatalogueCannotBeRead) {
+    db_.run("ALTER TABLE TARVODB.product_basebrand RENAME TO brand_rows");
+    const rendering::MemberPage page = public_site::modelPageData(app_, "product_motorcycle", "HON/CB300");
+    EXPECT_FALSE(page.data.has_value());
+    EXPECT_TRUE(page.unavailable);
 }
 
 TEST_F(ModelPageTest, CataloguePagesLinkTheModelsTheyShow) {

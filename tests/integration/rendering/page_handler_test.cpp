@@ -370,10 +370,11 @@ TEST_F(PageHandlerTest, SiteNotFoundPageAnswersPublicPageAddressesOnly) {
 
 TEST_F(PageHandlerTest, PagesBelowAPageComeFromOneFileWithTheirProvidersData) {
     std::vector<std::string> asked;
-    providers_.add_family({"cars", "car.html", [&](const core::App&, std::string_view rest) -> std::optional<rendering::PageData> {
+    providers_.add_family({"cars", "car.html", [&](const core::App&, std::string_view rest) {
                                asked.emplace_back(rest);
-                               if (rest == "none") return std::nullopt;
-                               return rendering::PageData{{"Name", tmpl::to_value(std::string(rest))}};
+                               if (rest == "none") return rendering::MemberPage::not_found();
+                               if (rest == "unreadable") return rendering::MemberPage::cannot_read();
+                               return rendering::MemberPage::found({{"Name", tmpl::to_value(std::string(rest))}});
                            }});
     start();
     write_file("car.html", "car {{.Name}} below {{.CurrentPage}}\n");
@@ -385,15 +386,21 @@ TEST_F(PageHandlerTest, PagesBelowAPageComeFromOneFileWithTheirProvidersData) {
     Reply none = get("/cars/none");
     EXPECT_EQ(none.status, 404);
     EXPECT_EQ(none.body, "not found on 404\n");
+    // Data that cannot be read now is no "not found": the visitor (or search engine) is
+    // told to come back.
+    Reply unreadable = get("/cars/unreadable");
+    EXPECT_EQ(unreadable.status, 503);
+    EXPECT_EQ(unreadable.header("Retry-After"), "60");
+    EXPECT_NE(unreadable.body.find("กรุณาลองใหม่"), std::string::npos);
     // The parent itself, and its folder address, are not members.
     EXPECT_EQ(get("/cars/").status, 404);
     EXPECT_EQ(get("/carsHON").status, 404);
-    EXPECT_EQ(asked, (std::vector<std::string>{"HON/AB CD/2", "none"}));
+    EXPECT_EQ(asked, (std::vector<std::string>{"HON/AB CD/2", "none", "unreadable"}));
 
     // Without the page file, the addresses are plain paths again (here: no such file).
     std::filesystem::remove(site_.site() / "car.html");
     EXPECT_EQ(get("/cars/HON/X").status, 404);
-    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked.size(), 3u);
 }
 
 TEST_F(PageHandlerTest, FileFallbackAnswersHeadRangesAndConditions) {

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "http/url.hpp"
 #include "pictures/variants.hpp"
 #include "pictures/vips_session.hpp"
 
@@ -14,14 +15,7 @@ constexpr auto kRecheckAfter = std::chrono::seconds(1);
 constexpr std::size_t kMaxEntries = 20'000;
 
 bool stays_below_root(std::string_view relative) {
-    if (relative.empty() || relative.front() == '/') return false;
-    for (std::size_t start = 0; start <= relative.size();) {
-        std::size_t end = relative.find('/', start);
-        if (end == std::string_view::npos) end = relative.size();
-        if (relative.substr(start, end - start) == "..") return false;
-        start = end + 1;
-    }
-    return true;
+    return !relative.empty() && relative.front() != '/' && !http::has_dot_dot(relative);
 }
 
 const std::shared_ptr<const Shown>& no_picture() {
@@ -48,35 +42,27 @@ void read_size(const std::filesystem::path& file, Shown& shown) {
 }  // namespace
 
 void PictureIndex::look(const std::filesystem::path& file, Entry& entry) {
-    std::error_code ec;
-    const auto status = std::filesystem::status(file, ec);
-    std::filesystem::file_time_type modified;
-    std::uintmax_t size = 0;
-    if (!ec && std::filesystem::is_regular_file(status)) {
-        modified = std::filesystem::last_write_time(file, ec);
-        if (!ec) size = std::filesystem::file_size(file, ec);
-    }
-    if (ec || !std::filesystem::is_regular_file(status)) {
+    const auto none = [&] {
         entry.size = 0;
         entry.shown = no_picture();
-        return;
-    }
-    auto shown = std::make_shared<Shown>();
+    };
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec) || ec) return none();
+    const auto modified = std::filesystem::last_write_time(file, ec);
+    const auto size = std::filesystem::file_size(file, ec);
+    if (ec) return none();
+    Shown shown;
     if (modified != entry.modified || size != entry.size || !entry.shown || entry.shown->width == 0) {
         entry.modified = modified;
         entry.size = size;
-        read_size(file, *shown);
+        read_size(file, shown);
     } else {
-        shown->width = entry.shown->width;
-        shown->height = entry.shown->height;
+        shown.width = entry.shown->width;
+        shown.height = entry.shown->height;
     }
-    shown->variants = current_variants(file, shown->width);
+    shown.variants = current_variants(file, shown.width);
     // Unchanged, the answer stays the same object.
-    if (entry.shown && entry.shown->width == shown->width && entry.shown->height == shown->height &&
-        entry.shown->variants == shown->variants) {
-        return;
-    }
-    entry.shown = std::move(shown);
+    if (!entry.shown || *entry.shown != shown) entry.shown = std::make_shared<const Shown>(std::move(shown));
 }
 
 std::shared_ptr<const Shown> PictureIndex::find_shared(std::string_view relative) {

@@ -18,6 +18,8 @@ namespace pictures {
 struct Shown {
     int width = 0, height = 0;    // 0 when the file is missing or is no picture
     std::vector<int> variants;    // widths of the variants newer than the picture, narrowest first
+
+    bool operator==(const Shown&) const = default;
 };
 
 class PictureIndex {

@@ -4,6 +4,8 @@
 #include <shared_mutex>
 #include <string>
 
+#include "http/url.hpp"
+
 namespace rendering {
 
 namespace {
@@ -16,7 +18,7 @@ public:
 
     std::string of(std::string_view address) {
         // The file server refuses an address that is no clean path below the site; nothing of it is watched.
-        if (!watch_ || !address.starts_with('/') || address.find("..") != std::string_view::npos) {
+        if (!watch_ || !address.starts_with('/') || !http::is_clean_path(address)) {
             return files_.fingerprint(site_, address);
         }
         const std::uint64_t generation = watch_->generation();

@@ -78,10 +78,10 @@ void render(const core::App& app, PageData data, TemplateSets& template_sets, co
     }
     response.headers.set("Content-Type", kHtmlContentType);
     if (page.base_path == kNotFoundPage.substr(1)) response.status = 404;
-    // The common keys come after the provider's, so they win over a provider key of the
-    // same name.
     // Room for a usual page at once: growing the text step by step copies it each time.
     response.body.reserve(kUsualPageBytes);
+    // The common keys come after the provider's, so they win over a provider key of the
+    // same name.
     tmpl::Status executed = parsed.set->execute(response.body, tmpl::Value::map(std::move(data)));
     // What was rendered before the failure is still sent: the visitor sees the page up to
     // the broken place rather than nothing.

@@ -53,9 +53,8 @@ tmpl::FuncMap page_functions(const http::StaticFiles& files, const std::filesyst
                               std::shared_ptr<http::FolderWatch> watch = nullptr);
 
 // The handler of route "/". app, files and providers must outlive it (they live as long as
-// the route table). Every view runs the provider and the navbar queries and reads the ten
-// template files again; only the parsing is skipped while those files are byte for byte
-// what an earlier view parsed (see template_sets.hpp).
+// the route table). Every view runs the provider and the navbar queries; the ten template
+// files are parsed again only when they changed (see template_sets.hpp).
 http::Handler page_handler(const core::App& app, const http::StaticFiles& files, const Providers& providers);
 
 }  // namespace rendering

@@ -217,18 +217,42 @@ export async function loadPictures(locator) {
   }
 }
 
+// Waits until predicate(element, arg) holds for the element that locator names at each
+// look. Tables draw their rows again after a change (a row's cells are replaced), so an
+// element found before the change may be gone from the page by the time it would change.
+export async function holds(locator, predicate, arg, { timeout = 10000, what = 'the condition' } = {}) {
+  const deadline = Date.now() + timeout;
+  let trouble = null;
+  for (;;) {
+    try {
+      if (await locator.evaluate(predicate, arg, { timeout: Math.max(1, deadline - Date.now()) })) return;
+      trouble = null;
+    } catch (error) {
+      trouble = error;
+    }
+    if (Date.now() >= deadline) {
+      throw new Error(`${what} did not hold within ${timeout} ms for ${locator}${trouble ? `: ${trouble.message}` : ''}`);
+    }
+    await new Promise((resolve) => { setTimeout(resolve, 50); });
+  }
+}
+
 // Waits until the element's text (blanks squeezed) is expected: pages change rows only
 // after they have read an endpoint's reply, a moment after the reply arrived.
 export async function textBecomes(locator, expected, { timeout = 10000 } = {}) {
-  const handle = await locator.elementHandle();
-  await locator.page().waitForFunction(([el, want]) => el.textContent.replace(/\s+/g, ' ').trim() === want,
-    [handle, expected], { timeout });
+  await holds(locator, (el, want) => el.textContent.replace(/\s+/g, ' ').trim() === want, expected,
+    { timeout, what: `text "${expected}"` });
 }
 
 // Waits until a form control's value is expected (see textBecomes).
 export async function valueBecomes(locator, expected, { timeout = 10000 } = {}) {
-  const handle = await locator.elementHandle();
-  await locator.page().waitForFunction(([el, want]) => el.value === want, [handle, expected], { timeout });
+  await holds(locator, (el, want) => el.value === want, expected, { timeout, what: `value "${expected}"` });
+}
+
+// Waits until a switch or box is checked (or not) and can be used again (see textBecomes).
+export async function checkedBecomes(locator, expected, { timeout = 10000 } = {}) {
+  await holds(locator, (input, want) => input.checked === want && !input.disabled, expected,
+    { timeout, what: expected ? 'checked' : 'unchecked' });
 }
 
 // Waits until no element of locator is left.

@@ -3,7 +3,7 @@
 // one go, and gives a model its picture.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { staffAndVisitor, visit, wholeCatalogue, call, confirmDialog, tableSearch, textBecomes, valueBecomes } from './browser.mjs';
+import { staffAndVisitor, visit, wholeCatalogue, call, confirmDialog, tableSearch, textBecomes, valueBecomes, checkedBecomes } from './browser.mjs';
 import { pngFile } from './lib/png.mjs';
 
 const ADMIN = '/backend_setting/main_motorcycle_fuel.html';
@@ -69,7 +69,7 @@ test('hiding a family takes its models off the public page; showing it brings th
   assert.match(await staff.locator('#confirmMessage').innerText(), new RegExp(`ซ่อนกลุ่มรุ่น .+ ทั้ง \\d+ รุ่นจากหน้าเว็บ`));
   await staff.locator('#confirmModal.show [data-bs-dismiss="modal"]').first().click();
   await staff.locator('#confirmModal').waitFor({ state: 'hidden' });
-  await staff.waitForFunction((input) => input.checked, await familySwitch.elementHandle());
+  await checkedBecomes(familySwitch, true);
   const hidden = await call(staff, '/api/update_family_status', async () => {
     await familySwitch.click();
     await confirmDialog(staff);

@@ -2,7 +2,7 @@
 // video review, hides it and deletes it; the home page follows each step.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { staffAndVisitor, visit, call, confirmDialog, tableSearch, afterReload, demoLogin, loadPictures, textBecomes, gone, dialogReady } from './browser.mjs';
+import { staffAndVisitor, visit, call, confirmDialog, tableSearch, afterReload, demoLogin, loadPictures, textBecomes, checkedBecomes, gone, dialogReady } from './browser.mjs';
 import { pngFile } from './lib/png.mjs';
 
 let browser;
@@ -249,12 +249,12 @@ test('selected reviews are hidden and shown again in one go', async () => {
   const switches = names.map((name) => staff.locator(`#reviewTable tbody tr[data-name="${name}"] [data-action="toggle"]`));
 
   await staff.click('[data-bulk-status="C"]');
-  for (const s of switches) await staff.waitForFunction((input) => !input.checked, await s.elementHandle());
+  for (const s of switches) await checkedBecomes(s, false);
   const home = (await homeReviews()).map((r) => r.title);
   for (const name of names) assert.ok(!home.includes(name), `${name} is off the home page`);
 
   await staff.click('[data-bulk-status="O"]');
-  for (const s of switches) await staff.waitForFunction((input) => input.checked, await s.elementHandle());
+  for (const s of switches) await checkedBecomes(s, true);
   const back = (await homeReviews()).map((r) => r.title);
   for (const name of names) assert.ok(back.includes(name), `${name} is back on the home page`);
   await staff.click('[data-clear-selection]');

@@ -2,7 +2,7 @@
 // replaces a picture, closes and reopens one, and deletes them.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { staffAndVisitor, visit, call, confirmDialog, tableSearch, loadPictures, textBecomes, gone, dialogReady } from './browser.mjs';
+import { staffAndVisitor, visit, call, confirmDialog, tableSearch, loadPictures, textBecomes, checkedBecomes, gone, dialogReady } from './browser.mjs';
 import { pngFile } from './lib/png.mjs';
 
 let browser;
@@ -263,7 +263,7 @@ test('a switch changed with the keyboard keeps the focus once the change is save
   for (const expected of [!before, before]) {
     const reply = await call(staff, '/api/promotion/toggle-status', () => staff.keyboard.press('Space'));
     assert.deepEqual(reply.body, { success: true });
-    await staff.waitForFunction(([input, checked]) => input.checked === checked && !input.disabled, [await toggle.elementHandle(), expected]);
+    await checkedBecomes(toggle, expected);
     assert.equal(await toggle.evaluate((input) => document.activeElement === input), true);
   }
   assert.deepEqual(staff.problems, []);

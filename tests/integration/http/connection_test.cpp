@@ -196,6 +196,10 @@ TEST_F(ConnectionTest, HttpOneZeroClosesUnlessKeptAlive) {
 }
 
 TEST_F(ConnectionTest, ManyIdleConnectionsCostNoThreads) {
+    // The server starts its I/O threads, one per core, as it begins to run. Connections are
+    // handed to them in turn, so one request per core has made each of them start.
+    for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()); ++i)
+        ASSERT_EQ(client().get("/warm").body, "page /warm");
     int before = thread_count();
     std::vector<std::unique_ptr<RawConnection>> idle;
     for (int i = 0; i < 500; ++i) idle.push_back(std::make_unique<RawConnection>(server_->port()));

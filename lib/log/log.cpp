@@ -1,16 +1,53 @@
 #include "log/log.hpp"
 
+#include <errno.h>
+#include <limits.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <cstdio>
+#include <atomic>
 #include <ctime>
+#include <shared_mutex>
 
 namespace logging {
 namespace {
 
-std::mutex& sink_mutex() {
+// Each line is written with one write(2) of its own. The kernel keeps a write of up to
+// PIPE_BUF bytes in one piece on a pipe or socket and any write in one piece on a file or
+// terminal, so short lines need no lock among themselves: many threads log at once
+// without waiting for each other's system calls. A longer line could be split on a pipe,
+// so it is written alone, while no short line is being written.
+std::shared_mutex& sink_mutex() {
+    static std::shared_mutex m;
+    return m;
+}
+
+void write_all(std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(STDERR_FILENO, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;  // nowhere to log to: the line is dropped, the caller goes on
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+void emit(std::string_view line) {
+    if (line.size() <= PIPE_BUF) {
+        std::shared_lock lock(sink_mutex());
+        write_all(line);
+    } else {
+        std::unique_lock lock(sink_mutex());
+        write_all(line);
+    }
+}
+
+std::mutex& capture_mutex() {
     static std::mutex m;
     return m;
 }
+
+// How many Captures live; the lines are handed to them only then.
+std::atomic<int> capture_count{0};
 
 std::vector<Capture*>& captures() {
     static std::vector<Capture*> c;
@@ -102,9 +139,10 @@ void write(std::string_view message) {
     const std::size_t stamp = line.size();
     append_printable(line, message);
     line.push_back('\n');
-    std::lock_guard lock(sink_mutex());
-    std::fwrite(line.data(), 1, line.size(), stderr);
+    emit(line);
+    if (capture_count.load(std::memory_order_acquire) == 0) return;
     const std::string_view safe = std::string_view(line).substr(stamp, line.size() - stamp - 1);
+    std::lock_guard lock(capture_mutex());
     for (Capture* c : captures()) c->add(safe);
 }
 
@@ -123,14 +161,16 @@ std::string map(const std::map<std::string, std::string>& values) {
 }
 
 Capture::Capture() {
-    std::lock_guard lock(sink_mutex());
+    std::lock_guard lock(capture_mutex());
     captures().push_back(this);
+    capture_count.fetch_add(1, std::memory_order_release);
 }
 
 Capture::~Capture() {
-    std::lock_guard lock(sink_mutex());
+    std::lock_guard lock(capture_mutex());
     auto& c = captures();
     c.erase(std::remove(c.begin(), c.end(), this), c.end());
+    capture_count.fetch_sub(1, std::memory_order_release);
 }
 
 void Capture::add(std::string_view line) {

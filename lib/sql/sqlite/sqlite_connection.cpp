@@ -394,10 +394,13 @@ Result<std::unique_ptr<detail::Connection>> connect(const std::filesystem::path&
     }
     // Per-connection settings; the journal mode is kept in the files and set again here
     // in case a file was made by other tools. The queries check that both are databases.
-    std::string setup = "PRAGMA automatic_index = OFF;";
+    // The empty main database's cache size is the memory a sort may use before it spills.
+    std::string setup = fmt::format("PRAGMA automatic_index = OFF; PRAGMA temp_store = MEMORY; "
+                                    "PRAGMA main.cache_size = -{};", limits::kSqliteSortKibibytes);
     for (const char* name : kDatabaseNames) {
         setup += fmt::format("PRAGMA {0}.journal_mode = WAL; PRAGMA {0}.synchronous = NORMAL; "
-                             "SELECT count(*) FROM {0}.sqlite_schema;", name);
+                             "PRAGMA {0}.mmap_size = {1}; SELECT count(*) FROM {0}.sqlite_schema;",
+                             name, limits::kSqliteMmapBytes);
     }
     char* message = nullptr;
     rc = sqlite3_exec(raw, setup.c_str(), nullptr, nullptr, &message);

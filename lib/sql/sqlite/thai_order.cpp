@@ -8,10 +8,9 @@
 namespace sql::sqlite {
 namespace {
 
-// Code points of a UTF-8 text; a broken sequence gives U+FFFD for each byte.
-std::vector<char32_t> code_points(std::string_view text) {
-    std::vector<char32_t> out;
-    out.reserve(text.size());
+// Code points of a UTF-8 text into out; a broken sequence gives U+FFFD for each byte.
+void code_points(std::string_view text, std::vector<char32_t>& out) {
+    out.clear();
     for (std::size_t i = 0; i < text.size();) {
         unsigned char c = static_cast<unsigned char>(text[i]);
         int length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
@@ -30,7 +29,6 @@ std::vector<char32_t> code_points(std::string_view text) {
         out.push_back(cp);
         i += length;
     }
-    return out;
 }
 
 bool thai_consonant(char32_t c) { return c >= 0x0E01 && c <= 0x0E2E; }
@@ -66,12 +64,16 @@ std::uint32_t primary_weight(char32_t c) {
     return 0x30000 + c;
 }
 
+// A text's sort keys. A sort compares the same names again and again, so each thread
+// keeps two of these and fills them anew: their vectors keep their room between calls.
 struct Keys {
+    std::vector<char32_t> code_points;
     std::vector<std::uint32_t> primary, secondary, tertiary;
 };
 
-Keys keys_of(std::string_view text) {
-    std::vector<char32_t> cps = code_points(text);
+void keys_of(std::string_view text, Keys& keys) {
+    std::vector<char32_t>& cps = keys.code_points;
+    code_points(text, cps);
     // A leading vowel is written before its consonant and read after it.
     for (std::size_t i = 0; i + 1 < cps.size(); ++i) {
         if (leading_vowel(cps[i]) && thai_consonant(cps[i + 1])) {
@@ -79,7 +81,9 @@ Keys keys_of(std::string_view text) {
             ++i;
         }
     }
-    Keys keys;
+    keys.primary.clear();
+    keys.secondary.clear();
+    keys.tertiary.clear();
     auto letter = [&](std::uint32_t weight, std::uint32_t third) {
         keys.primary.push_back(weight);
         keys.secondary.push_back(0);
@@ -92,7 +96,6 @@ Keys keys_of(std::string_view text) {
             letter(weight, (c >= 'A' && c <= 'Z') || c == kLakkhangyao ? 1 : 0);
         }
     }
-    return keys;
 }
 
 int compare(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
@@ -107,7 +110,11 @@ int compare(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t
 int compare_thai(std::string_view a, std::string_view b) {
     while (!a.empty() && a.back() == ' ') a.remove_suffix(1);
     while (!b.empty() && b.back() == ' ') b.remove_suffix(1);
-    Keys ka = keys_of(a), kb = keys_of(b);
+    // Equal bytes are equal at every level; a sort meets many (a brand on every row).
+    if (a == b) return 0;
+    thread_local Keys ka, kb;
+    keys_of(a, ka);
+    keys_of(b, kb);
     if (int c = compare(ka.primary, kb.primary)) return c;
     if (int c = compare(ka.secondary, kb.secondary)) return c;
     if (int c = compare(ka.tertiary, kb.tertiary)) return c;

@@ -58,14 +58,41 @@ function readReport(file) {
   }
 }
 
-function figures(lhr) {
+function figures(lhr, group) {
   const f = {};
   for (const c of categories) {
     const s = lhr.categories[c]?.score;
     f[c] = s == null ? null : Math.round(s * 100);
   }
+  if (group === 'public' && asksNotToBeIndexed(lhr)) {
+    f.noindex = true;
+    f.seo = seoApartFromCrawlable(lhr);
+  }
   for (const [k, id] of Object.entries(metricAudits)) f[k] = lhr.audits[id]?.numericValue ?? null;
   return f;
+}
+
+// A page that asks search engines itself not to index it (a robots meta tag with noindex),
+// as search engines ask of a site's own search results: the crawlability audit counts
+// that against its SEO score, by design.
+function asksNotToBeIndexed(lhr) {
+  const crawlable = lhr.audits['is-crawlable'];
+  const items = crawlable?.details?.items ?? [];
+  return crawlable?.score === 0 && items.length > 0 &&
+    items.every((i) => /<meta name="robots"[^>]*noindex/i.test(i.source?.snippet ?? ''));
+}
+
+// The SEO score as Lighthouse weighs it, without the crawlability audit.
+function seoApartFromCrawlable(lhr) {
+  let weighed = 0;
+  let total = 0;
+  for (const ref of lhr.categories.seo?.auditRefs ?? []) {
+    const a = lhr.audits[ref.id];
+    if (ref.id === 'is-crawlable' || !a || a.score == null || !ref.weight) continue;
+    weighed += a.score * ref.weight;
+    total += ref.weight;
+  }
+  return total ? Math.round((weighed / total) * 100) : null;
 }
 
 // The audits of the four categories that did not pass (score below 0.9), the metrics left
@@ -131,7 +158,7 @@ for (const [group, pagePath, run, file, status] of tsv(manifestFile)) {
   } else if (lhr.categories.performance?.score == null) {
     page.failures.push({ run, code: 'no score', text: 'no performance score' });
   } else {
-    page.runs.push({ run, file, lhr, f: figures(lhr) });
+    page.runs.push({ run, file, lhr, f: figures(lhr, group) });
   }
 }
 
@@ -139,8 +166,8 @@ const problems = [];
 for (const page of pages.values()) {
   for (const r of page.runs) {
     const shown = new URL(r.lhr.finalDisplayedUrl || r.lhr.finalUrl || r.lhr.requestedUrl);
-    if (shown.pathname !== page.path) {
-      problems.push(`${page.path} run ${r.run} ended on ${shown.pathname}${page.group === 'backoffice' ? ' (not logged in?)' : ''}`);
+    if (shown.pathname + shown.search !== page.path) {
+      problems.push(`${page.path} run ${r.run} ended on ${shown.pathname}${shown.search}${page.group === 'backoffice' ? ' (not logged in?)' : ''}`);
     }
   }
   page.runs.sort((a, b) => a.f.performance - b.f.performance);
@@ -211,6 +238,9 @@ for (const [group, g] of Object.entries(groups)) {
   if (group === 'backoffice') {
     say('SEO has no goal here: the back office asks search engines not to index it, which the SEO audits count against it.');
     say();
+  } else if (list.some((p) => p.median?.f.noindex)) {
+    say('(noindex): the page asks search engines not to index it, as they ask of a site\'s own search results; its SEO figure is Lighthouse\'s weighting of the SEO audits without the one that checks a page may be indexed.');
+    say();
   }
   say(header);
   say(rule);
@@ -222,6 +252,7 @@ for (const [group, g] of Object.entries(groups)) {
     const f = p.median.f;
     const met = Object.entries(g.goals).every(([k, ok]) => f[k] != null && ok(f[k]));
     const cells = ['performance', 'accessibility', 'best-practices', 'seo', 'fcp', 'lcp', 'tbt', 'cls', 'si', 'bytes', 'dom'].map((k) => cell(g.goals, k, f[k]));
+    if (f.noindex) cells[3] += ' (noindex)';
     const each = [...p.runs].sort((a, b) => a.run - b.run).map((r) => r.f.performance).join(' / ');
     say(`| \`${p.path}\` | ${cells.join(' | ')} | ${each}${p.failures.length ? ` (${p.failures.length} failed)` : ''} | ${met ? '✓' : '✗'} |`);
   }

@@ -16,10 +16,6 @@ inline constexpr std::chrono::seconds kIdleRetention{300};
 inline constexpr std::chrono::seconds kIdleCheckAfter{1};
 // How long a SQLite statement waits for another connection's write lock before it fails.
 inline constexpr std::chrono::milliseconds kSqliteBusyTimeout{10'000};
-// How much of each SQLite database file a connection maps into memory and reads without a
-// system call per page (all connections share the mapped pages); beyond it pages are read
-// into the connection's own small cache, a read() each time they drop out of it.
-inline constexpr long long kSqliteMmapBytes = 1LL << 30;
 // What one SQLite sort may hold in memory before it spills sorted runs to temporary storage
 // and merges them (also in memory): a catalogue query of 30,000 models sorts about 10 MiB.
 inline constexpr long long kSqliteSortKibibytes = 64 * 1024;

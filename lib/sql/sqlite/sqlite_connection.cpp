@@ -399,8 +399,7 @@ Result<std::unique_ptr<detail::Connection>> connect(const std::filesystem::path&
                                     "PRAGMA main.cache_size = -{};", limits::kSqliteSortKibibytes);
     for (const char* name : kDatabaseNames) {
         setup += fmt::format("PRAGMA {0}.journal_mode = WAL; PRAGMA {0}.synchronous = NORMAL; "
-                             "PRAGMA {0}.mmap_size = {1}; SELECT count(*) FROM {0}.sqlite_schema;",
-                             name, limits::kSqliteMmapBytes);
+                             "SELECT count(*) FROM {0}.sqlite_schema;", name);
     }
     char* message = nullptr;
     rc = sqlite3_exec(raw, setup.c_str(), nullptr, nullptr, &message);

@@ -24,6 +24,7 @@
 #include "pictures/video_thumbnails.hpp"
 #include "routes.hpp"
 #include "sql/pool.hpp"
+#include "threads/heap_trimmer.hpp"
 
 namespace {
 
@@ -33,6 +34,8 @@ constexpr int kFirstInheritedFd = 3;
 // After the stop's deadline, how long handlers still running may take before the process
 // ends without them.
 constexpr std::chrono::seconds kHandlerGrace{5};
+// How soon the memory a burst of requests freed goes back to the system.
+constexpr std::chrono::seconds kHeapTrimPeriod{10};
 
 bool inherited_socket() {
     const char* pid = std::getenv("LISTEN_PID");
@@ -51,8 +54,8 @@ int main() {
     std::signal(SIGPIPE, SIG_IGN);
     // glibc hands a thread's free heap top back to the kernel once it passes 128 KiB, which
     // a page view does every time, and then takes the same pages back zeroed: a fifth of
-    // the home page's CPU. Up to 16 MiB per heap stays; large blocks (over 128 KiB) are
-    // still mapped and unmapped on their own, so big pages are not kept.
+    // the home page's CPU. Up to 16 MiB per heap stays until the heap trimmer's next round
+    // (below); large blocks (over 128 KiB) are still mapped and unmapped on their own.
     mallopt(M_TRIM_THRESHOLD, 16 * 1024 * 1024);
 
     auto loaded = core::load_settings();
@@ -82,6 +85,7 @@ int main() {
         app.enquiry_mail = [&enquiry_work] { enquiry_work.wake(); };
         logging::out("Enquiries are e-mailed through {}:{}", settings.mail.smtp.host, settings.mail.smtp.port);
     }
+    threads::HeapTrimmer heap_trimmer(kHeapTrimPeriod);
     // Copies of the video reviews' thumbnails, so visitors' pages load them from this site.
     pictures::VideoThumbnails thumbnails(app.site, {.origin = settings.video_thumbnails});
     if (!settings.video_thumbnails.empty())

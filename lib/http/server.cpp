@@ -38,6 +38,7 @@
 #include "http/request_parser.hpp"
 #include "http/url.hpp"
 #include "log/log.hpp"
+#include "threads/cores.hpp"
 
 namespace http {
 
@@ -104,7 +105,7 @@ std::chrono::nanoseconds thread_cpu_time() {
 // Every io_context is run by exactly one thread: a connection lives on one of them, so
 // its handlers never run concurrently and need no strand.
 std::vector<std::unique_ptr<asio::io_context>> make_contexts() {
-    unsigned n = std::max(1u, std::thread::hardware_concurrency());
+    unsigned n = threads::usable_cores();
     std::vector<std::unique_ptr<asio::io_context>> contexts;
     for (unsigned i = 0; i < n; ++i) contexts.push_back(std::make_unique<asio::io_context>(1));
     return contexts;
@@ -121,7 +122,7 @@ struct Server::Impl {
         : router(r),
           timeouts(t),
           bodyless_workers(bodyless == BodylessRequests::CpuBound
-                               ? std::make_unique<asio::thread_pool>(std::max(1u, std::thread::hardware_concurrency()))
+                               ? std::make_unique<asio::thread_pool>(threads::usable_cores())
                                : nullptr) {
         for (auto& c : contexts) guards.push_back(asio::make_work_guard(*c));
     }

@@ -20,6 +20,7 @@
 #include "http_client.hpp"
 #include "log/log.hpp"
 #include "server_thread.hpp"
+#include "threads/cores.hpp"
 
 using namespace testing_support;
 
@@ -198,7 +199,7 @@ TEST_F(ConnectionTest, HttpOneZeroClosesUnlessKeptAlive) {
 TEST_F(ConnectionTest, ManyIdleConnectionsCostNoThreads) {
     // The server starts its I/O threads, one per core, as it begins to run. Connections are
     // handed to them in turn, so one request per core has made each of them start.
-    for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()); ++i)
+    for (unsigned i = 0; i < threads::usable_cores(); ++i)
         ASSERT_EQ(client().get("/warm").body, "page /warm");
     int before = thread_count();
     std::vector<std::unique_ptr<RawConnection>> idle;
@@ -393,7 +394,7 @@ TEST(BodylessRequests, CpuBoundOnesRunOnTheIOThreadUntilTheirPathProvesSlow) {
 // once than there are cores, while a request with a body still runs; with the shared
 // pool they all run at once.
 TEST(BodylessRequests, SlowCpuBoundOnesRunNoMoreAtOnceThanCores) {
-    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int cores = static_cast<int>(threads::usable_cores());
     std::mutex m;
     std::condition_variable changed;
     int running = 0;

@@ -7,6 +7,7 @@
 #include "pictures/webp.hpp"
 #include "sql/pool.hpp"
 #include "sqlserver_columns.hpp"
+#include "threads/cores.hpp"
 
 #include <fmt/format.h>
 
@@ -136,9 +137,9 @@ sql::Result<PictureReport> write_pictures(const std::filesystem::path& site, con
             }
         }
     };
-    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxDrawingThreads);
+    const unsigned drawing_threads = std::clamp(threads::usable_cores(), 1u, kMaxDrawingThreads);
     std::vector<std::jthread> pool;
-    for (unsigned t = 1; t < threads; ++t) pool.emplace_back(worker);
+    for (unsigned t = 1; t < drawing_threads; ++t) pool.emplace_back(worker);
     worker();
     pool.clear();  // joins
     if (!failure.empty()) return sql::Error{failure, ""};

@@ -7,15 +7,16 @@
 #include "threads/signal_free_thread.hpp"
 
 namespace threads {
+namespace {
 
-bool HeapTrimmer::trim_now() {
+// Returns the free pages of every heap; nothing where the allocator has no such call.
+void trim_now() {
 #if defined(__GLIBC__)
     malloc_trim(0);
-    return true;
-#else
-    return false;
 #endif
 }
+
+}  // namespace
 
 HeapTrimmer::HeapTrimmer(std::chrono::milliseconds period) {
     thread_ = start_signal_free("heap-trim", [this, period] {

@@ -22,9 +22,6 @@ public:
     HeapTrimmer(const HeapTrimmer&) = delete;
     HeapTrimmer& operator=(const HeapTrimmer&) = delete;
 
-    // Returns the free memory of every heap now. False where the allocator cannot.
-    static bool trim_now();
-
 private:
     std::mutex mutex_;
     std::condition_variable wake_;

@@ -137,7 +137,7 @@ sql::Result<PictureReport> write_pictures(const std::filesystem::path& site, con
             }
         }
     };
-    const unsigned drawing_threads = std::clamp(threads::usable_cores(), 1u, kMaxDrawingThreads);
+    const unsigned drawing_threads = std::min(threads::usable_cores(), kMaxDrawingThreads);
     std::vector<std::jthread> pool;
     for (unsigned t = 1; t < drawing_threads; ++t) pool.emplace_back(worker);
     worker();

@@ -99,15 +99,25 @@ StaffSessions::State StaffSessions::state(std::string_view employee, std::int64_
     return generation == known.generation ? State::current : State::ended;
 }
 
-sql::Result<void> StaffSessions::end_sessions(std::string_view employee) {
-    const std::string key(employee);
+sql::Result<std::int64_t> StaffSessions::count_up(const std::string& employee) {
     auto tx = db_->begin();
     if (!tx.ok()) return tx.error();
-    if (auto ended = tx.value().exec(staff_sessions_sql::kEndSessions, {key}); !ended.ok()) return ended.error();
-    auto rows = tx.value().query(staff_sessions_sql::kGeneration, {key});
+    if (auto ended = tx.value().exec(staff_sessions_sql::kEndSessions, {employee}); !ended.ok()) return ended.error();
+    auto rows = tx.value().query(staff_sessions_sql::kGeneration, {employee});
     if (!rows.ok()) return rows.error();
     if (auto committed = tx.value().commit(); !committed.ok()) return committed.error();
-    const std::int64_t generation = rows.value().empty() ? 0 : rows.value()[0].integer(0);
+    return rows.value().empty() ? std::int64_t{0} : rows.value()[0].integer(0);
+}
+
+sql::Result<void> StaffSessions::end_sessions(std::string_view employee) {
+    const std::string key(employee);
+    // Once more after a failure: two first logouts of one employee at once where the
+    // server does not hold the key's lock (a duplicate key for the second insert), or a
+    // connection lost. Counting up twice ends nothing more than once.
+    auto counted = count_up(key);
+    if (!counted.ok()) counted = count_up(key);
+    if (!counted.ok()) return counted.error();
+    const std::int64_t generation = counted.value();
     const Time now = now_();
     remember(key, [&](Known& k) {
         k.generation = generation;

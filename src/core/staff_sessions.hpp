@@ -82,6 +82,8 @@ private:
     bool fresh(const std::optional<Time>& read, std::chrono::milliseconds age, Time now) const;
     sql::Result<std::int64_t> read_generation(std::string_view employee);
     sql::Result<bool> read_employed(std::string_view employee);
+    // One logout's transaction: the generation counted up, and read back.
+    sql::Result<std::int64_t> count_up(const std::string& employee);
     void remember(const std::string& employee, const std::function<void(Known&)>& change);
 
     std::shared_ptr<sql::Pool> db_;

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 #include "support/sql_fixture.hpp"
 
 namespace {
@@ -57,6 +60,25 @@ TEST_F(StaffSessionsTest, WhenTheDatabaseFailsTheLastAnswerStandsAndWithoutOneNo
     EXPECT_EQ(there_.state("E001", 0), State::unknown);
     EXPECT_FALSE(here_.end_sessions("E001").ok());
     EXPECT_FALSE(here_.current_generation("E001").ok());
+}
+
+TEST_F(StaffSessionsTest, LogoutsOnSeveralInstancesAtOnceEachCountUp) {
+    constexpr int kInstances = 4, kLogouts = 10;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kInstances; ++i) {
+        threads.emplace_back([this] {
+            StaffSessions instance(db_.pool(), clock_);
+            for (int n = 0; n < kLogouts; ++n) {
+                auto ended = instance.end_sessions("E001");
+                EXPECT_TRUE(ended.ok()) << ended.error().message;
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    auto rows = db_.pool()->query("", "SELECT EMP_ID, SS_GENERATION FROM CONFIG.NEWPXR_STAFF_SESSION");
+    ASSERT_TRUE(rows.ok());
+    ASSERT_EQ(rows.value().size(), 1u);
+    EXPECT_EQ(rows.value()[0].integer(1), kInstances * kLogouts);
 }
 
 TEST(StaffSessionGeneration, IsReadFromTheSessionValue) {

@@ -51,7 +51,7 @@ TEST(TarvoDb, InitMakesAnEmptyDatabasePairThePoolCanUse) {
     auto rows = pool.value()->query(tables, tables);
     ASSERT_TRUE(rows.ok()) << rows.error().message;
     EXPECT_EQ(rows.value()[0].integer(0), 7);
-    EXPECT_EQ(rows.value()[0].integer(1), 9);  // CONFIG.sql's seven, CONFIG_V2.sql's two
+    EXPECT_EQ(rows.value()[0].integer(1), 10);  // CONFIG.sql's seven, CONFIG_V2.sql's three
     EXPECT_EQ(rows.value()[0].integer(2), 0);
     const char* mode = "PRAGMA CONFIG.journal_mode";
     EXPECT_EQ(pool.value()->query(mode, mode).value()[0].text(0), "wal");

@@ -90,7 +90,8 @@ void log_refusal(const http::Request& request, const Session& session) {
                  logging::map(session.values));
 }
 
-// Whether the request's session lets a staff member in.
+// Whether the request's session lets a staff member in. An ended session is refused as
+// one without a session is (its reason logged first).
 enum class Admission {
     admitted,
     no_session,  // none, or no valid back-office session
@@ -259,7 +260,7 @@ bool page_gate(const App& app, const http::Request& request, http::Response& res
             return false;
         case Admission::ended:
             app.sessions->save_deleting(response);  // the browser may as well drop it
-            break;
+            [[fallthrough]];
         case Admission::no_session:
             log_refusal(request, admitted.session);
             break;
@@ -278,9 +279,8 @@ bool endpoint_check(const App& app, const http::Request& request, http::Response
             answer_cannot_check(response);
             return false;
         case Admission::no_session:
-            log_refusal(request, admitted.session);
-            break;
         case Admission::ended:
+            log_refusal(request, admitted.session);
             break;
     }
     core::plain_error(response, 401, http::reason_phrase(401));

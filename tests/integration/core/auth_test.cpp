@@ -441,6 +441,13 @@ TEST_F(AuthTest, StrangersGuessingWrongCannotKeepAStaffMemberOutOfTheirOwnBrowse
         }
     }
     EXPECT_GT(held_back, 300);
+    // A device cookie that was altered is a stranger's.
+    std::string altered = device;
+    altered.back() = altered.back() == 'A' ? 'B' : 'A';
+    site_.set_clock(now += 500ms);
+    login("somchai", "guess", "", from_address("198.51.9.9"));
+    EXPECT_EQ(login("somchai", "secret-pw", "", from_address("192.0.2.10", altered)).header("Location"),
+              "/backend_setting/index.html?error=throttled");
     // Guesses from the staff member's own browser count on their own.
     for (int i = 0; i < 5; ++i) login("somchai", "typo", "", from_address("192.0.2.10", device));
     EXPECT_EQ(login("somchai", "secret-pw", "", from_address("192.0.2.10", device)).header("Location"),
@@ -483,6 +490,9 @@ TEST_F(AuthTest, ACookieCopiedBeforeLogoutOpensNothingAfterIt) {
     EXPECT_NE(refused.header("Set-Cookie").find("Max-Age=0"), std::string::npos);
     EXPECT_EQ(endpoint(copy).status, 401);
     EXPECT_TRUE(log.contains("🔒 Session of user E001 refused for path: /backend_setting/main.html (ended by a logout)"))
+        << log.joined();
+    EXPECT_TRUE(log.contains("🔒 Unauthorized access: No session found for path: /api/protected (Session Values: "
+                             "map[full_name:สมชาย ใจดี session_generation:0 user_id:E001 user_name:somchai])"))
         << log.joined();
 
     // A new login works; the old copy stays refused, and its logout ends nothing more.

@@ -17,6 +17,7 @@
 #include "core/app.hpp"
 #include "core/session.hpp"
 #include "core/settings.hpp"
+#include "core/staff_sessions.hpp"
 #include "enquiries/background.hpp"
 #include "http/metrics.hpp"
 #include "http/server.hpp"
@@ -79,6 +80,9 @@ int main() {
     std::cout << "Successfully connected to SQL Server!" << std::endl;
 
     core::App app{std::filesystem::current_path(), pool.value(), &sessions, settings.origins, settings.upload_limit};
+    // Logouts and former employees end sessions on the server, on every instance.
+    core::StaffSessions staff_sessions(app.db, app.now);
+    app.staff = &staff_sessions;
     // E-mail to staff about new enquiries and the deletion of old ones, off the requests.
     enquiries::Background enquiry_work(app, settings.mail);
     if (settings.mail.enabled()) {
@@ -126,6 +130,8 @@ int main() {
         logging::out("{}", error);
         return 1;
     }
+    for (const std::string& warning : core::settings_warnings(settings, server.loopback_only()))
+        logging::out("⚠️ {}", warning);
 
     std::promise<void> ran;
     std::thread stopper([&server, &stop_signals, finished = ran.get_future(), grace = settings.stop_timeout] {

@@ -191,6 +191,8 @@ struct Server::Impl {
     Metrics* metrics = nullptr;
     // Peers whose X-Forwarded-For names the client (a reverse proxy in front).
     std::vector<asio::ip::address> trusted_proxies;
+    // A forwarded request came from a peer not trusted: said once in the log.
+    std::atomic<bool> warned_untrusted_forwarding{false};
 
     // One io_context per thread, connections handed out in turn. Cheaper than one shared
     // io_context with a strand per connection, which took a third more instructions per
@@ -421,7 +423,10 @@ private:
     // address in X-Forwarded-For that is not one of the trusted proxies.
     void name_client() {
         const auto& trusted = server_.trusted_proxies;
-        if (trusted.empty() || std::find(trusted.begin(), trusted.end(), peer_) == trusted.end()) return;
+        if (trusted.empty() || std::find(trusted.begin(), trusted.end(), peer_) == trusted.end()) {
+            if (request_.headers.has("X-Forwarded-For")) warn_untrusted_forwarding();
+            return;
+        }
         asio::ip::address client = peer_;
         {
             std::string_view forwarded = request_.header("X-Forwarded-For");
@@ -440,6 +445,17 @@ private:
         }
         address_ = client == peer_ ? peer_address_ : client.to_string();
         request_.remote = client == peer_ ? peer_remote_ : address_ + ":0";
+    }
+
+    // A proxy in front that is not trusted makes every visitor it forwards one client: one
+    // address for the login throttle, the enquiry and upload limits and the log. Mostly a
+    // missing setting, so the log says so, once.
+    void warn_untrusted_forwarding() {
+        if (server_.warned_untrusted_forwarding.exchange(true)) return;
+        logging::out("⚠️ A request forwarded by {} (X-Forwarded-For), which is not a trusted proxy: every visitor it "
+                     "forwards counts as that one address. If it is this site's reverse proxy, name it in "
+                     "TRUSTED_PROXIES",
+                     peer_address_);
     }
 
     bool parse_target() {
@@ -971,6 +987,12 @@ std::string Server::listen(std::string_view address) {
 unsigned short Server::port() const {
     error_code ec;
     return impl_->acceptor.local_endpoint(ec).port();
+}
+
+bool Server::loopback_only() const {
+    error_code ec;
+    const auto endpoint = impl_->acceptor.local_endpoint(ec);
+    return !ec && endpoint.address().is_loopback();
 }
 
 std::string Server::run() {

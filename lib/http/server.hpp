@@ -42,6 +42,8 @@ public:
     std::string listen(std::string_view address);
     // The port actually bound.
     unsigned short port() const;
+    // True when only this machine can connect: the socket is bound to a loopback address.
+    bool loopback_only() const;
     // Listens on a socket that is already bound and listening, inherited from a service
     // manager (systemd's socket activation passes it as descriptor 3). Returns an error
     // text, empty on success.

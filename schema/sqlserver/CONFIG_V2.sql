@@ -50,3 +50,16 @@ CREATE TABLE dbo.NEWPXR_SETTING (
 CREATE INDEX IX_NEWPXR_SETTING_NAME ON dbo.NEWPXR_SETTING (ST_NAME);
 END
 GO
+
+-- The generation of each staff member's sessions (EMP_ID as in TARVODB.dbo.EMPLOYEE): a
+-- login writes the current one into its session, a logout counts it up, and a session of
+-- an older generation is over on every instance. No row: generation 0.
+IF OBJECT_ID(N'dbo.NEWPXR_STAFF_SESSION', N'U') IS NULL
+BEGIN
+CREATE TABLE dbo.NEWPXR_STAFF_SESSION (
+    EMP_ID         NVARCHAR(20)  NOT NULL,
+    SS_GENERATION  INT           NOT NULL
+);
+CREATE UNIQUE CLUSTERED INDEX IX_NEWPXR_STAFF_SESSION_EMP ON dbo.NEWPXR_STAFF_SESSION (EMP_ID);
+END
+GO

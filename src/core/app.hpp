@@ -17,6 +17,7 @@
 namespace core {
 
 class SessionStore;
+class StaffSessions;
 
 struct App {
     // The site folder. Page files, templates, assets and pictures are found, and uploads
@@ -36,6 +37,9 @@ struct App {
     std::function<void(std::string_view video_id)> video_thumbnail;
     // The server's clock; tests fix it.
     std::function<std::chrono::system_clock::time_point()> now = [] { return std::chrono::system_clock::now(); };
+    // Ends staff sessions on the server (a logout, an employee the ERP no longer employs);
+    // without it a signed session is good for its 8 hours.
+    StaffSessions* staff = nullptr;
 
     // The clock's local time, as the pages and the database texts use it.
     std::tm local_now() const;

@@ -4,10 +4,12 @@
 
 #include "core/auth_sql.hpp"
 #include "core/input.hpp"
+#include "core/login_device.hpp"
 #include "core/login_throttle.hpp"
 #include "core/origin.hpp"
 #include "core/reply.hpp"
 #include "core/session.hpp"
+#include "core/staff_sessions.hpp"
 #include "http/reply.hpp"
 #include "http/url.hpp"
 #include "log/log.hpp"
@@ -54,6 +56,20 @@ LookupResult find_employee(const App& app, const std::string& user, const std::s
     return {};
 }
 
+// The employees the typed user name or barcode belongs to. An empty text names nobody,
+// even where the ERP holds empty barcodes: counting it against all of them would let one
+// guesser hold many staff members back at once.
+sql::Result<std::vector<std::string>> employees_of_login(const App& app, const std::string& user) {
+    if (without_trailing_blanks(user).empty()) return std::vector<std::string>{};
+    auto rows = app.db->query(auth_sql::kEmployeesOfLogin, {user, user});
+    if (!rows.ok()) return rows.error();
+    std::vector<std::string> employees;
+    for (const sql::Row& row : rows.value()) {
+        if (!row.is_null(0)) employees.push_back(row.text(0));
+    }
+    return employees;
+}
+
 bool changes_state(const http::Request& request) {
     return request.method != "GET" && request.method != "HEAD" && request.method != "OPTIONS";
 }
@@ -72,6 +88,48 @@ bool refused_as_cross_origin(const App& app, const http::Request& request, http:
 void log_refusal(const http::Request& request, const Session& session) {
     logging::out("🔒 Unauthorized access: No session found for path: {} (Session Values: {})", request.path,
                  logging::map(session.values));
+}
+
+// Whether the request's session lets a staff member in. An ended session is refused as
+// one without a session is (its reason logged first).
+enum class Admission {
+    admitted,
+    no_session,  // none, or no valid back-office session
+    ended,       // signed, but ended since: logged out, or no longer employed
+    unknown,     // signed, but the database cannot say whether it was ended
+};
+
+struct Admitted {
+    Session session;
+    Admission admission;
+};
+
+Admitted admit(const App& app, const http::Request& request) {
+    Session session = app.sessions->read(request);
+    if (!session.has_back_office_user()) return {std::move(session), Admission::no_session};
+    if (!app.staff) return {std::move(session), Admission::admitted};
+    const std::string employee = session.get("user_id");
+    const auto generation = StaffSessions::generation_of(session.get(kSessionGeneration));
+    const StaffSessions::State state =
+        generation ? app.staff->state(employee, *generation) : StaffSessions::State::ended;
+    switch (state) {
+        case StaffSessions::State::current:
+            return {std::move(session), Admission::admitted};
+        case StaffSessions::State::unknown:
+            return {std::move(session), Admission::unknown};
+        case StaffSessions::State::ended:
+        case StaffSessions::State::not_employed:
+            break;
+    }
+    logging::out("🔒 Session of user {} refused for path: {} ({})", employee, request.path,
+                 state == StaffSessions::State::ended ? "ended by a logout" : "no longer employed");
+    return {std::move(session), Admission::ended};
+}
+
+// The answer while the database cannot say whether a session was ended.
+void answer_cannot_check(http::Response& response) {
+    response.headers.set("Retry-After", "60");
+    core::plain_error(response, 503, http::reason_phrase(503));
 }
 
 // The login page, with the message to show and the page to return to afterwards.
@@ -114,11 +172,21 @@ http::Handler login(const App& app) {
         std::string next = return_path(form.input.value("next"));
         logging::out("Login attempt for user: {}", user);
 
+        auto employees = employees_of_login(app, user);
+        if (!employees.ok()) {
+            logging::out("❌ Database error during login for '{}': {}", user, employees.error());
+            return http::redirect(request, response, 303, login_page("db", next));
+        }
+        const std::optional<LoginDevice> device = read_login_device(*app.sessions, request, app.now());
+        const LoginThrottle::Attempt attempt{employees.value(), user, request.remote,
+                                             device ? std::string_view(device->id) : std::string_view(),
+                                             device ? std::string_view(device->employee) : std::string_view()};
+
         // Guessing passwords at speed: after repeated failures the password is not even
-        // looked at until the wait is over.
-        if (auto wait = throttle->wait(user, request.remote, app.now()); wait.count() > 0) {
+        // looked at until the wait is over. The answer does not say how long that is, so
+        // a guesser cannot time the next try to the second.
+        if (auto wait = throttle->wait(attempt, app.now()); wait.count() > 0) {
             logging::out("🔒 Login refused for '{}': too many failed attempts, next try in {} s", user, wait.count());
-            response.headers.set("Retry-After", std::to_string(wait.count()));
             return http::redirect(request, response, 303, login_page("throttled", next));
         }
 
@@ -128,22 +196,35 @@ http::Handler login(const App& app) {
             return http::redirect(request, response, 303, login_page("db", next));
         }
         if (!found.employee) {
-            throttle->failed(user, request.remote, app.now());
+            throttle->failed(attempt, app.now());
             logging::out("❌ Login failed: User '{}' not found or invalid password.", user);
             return http::redirect(request, response, 303, login_page("invalid", next));
         }
-        throttle->succeeded(user, request.remote);
+        throttle->succeeded(attempt);
         const Employee& e = *found.employee;
+        // The session is signed in the employee's current generation: a later logout ends it.
+        std::int64_t generation = 0;
+        if (app.staff) {
+            auto current = app.staff->current_generation(e.EMP_ID);
+            if (!current.ok()) {
+                logging::out("❌ Database error during login for '{}': {}", user, current.error());
+                return http::redirect(request, response, 303, login_page("db", next));
+            }
+            generation = current.value();
+        }
         logging::out("✅ Login successful for: {} ({} {})", e.US_NAME, e.FNAME, e.LNAME);
 
         Session session = app.sessions->read(request);
         session.set("user_id", e.EMP_ID);
         session.set("user_name", e.US_NAME);
         session.set("full_name", e.FNAME + " " + e.LNAME);
-        if (std::string error = app.sessions->save(session, response); !error.empty())
+        if (app.staff) session.set(std::string(kSessionGeneration), std::to_string(generation));
+        if (std::string error = app.sessions->save(session, response); !error.empty()) {
             logging::out("❌ Failed to save session for {}: {}", user, error);
-        else
+        } else {
             logging::out("💾 Session saved for user: {}", e.US_NAME);
+            save_login_device(*app.sessions, request, response, e.EMP_ID, app.now());
+        }
         http::redirect(request, response, 303, next.empty() ? std::string(kLandingPage) : next);
     };
 }
@@ -152,6 +233,16 @@ http::Handler logout(const App& app) {
     return [&app](http::Request& request, http::Response& response) {
         back_office_headers(response);
         if (app.sessions->read(request).has_back_office_user() && refused_as_cross_origin(app, request, response)) return;
+        // Ends the session on the server too, so a copy of the cookie opens nothing: every
+        // session of this staff member ends (a session already ended ends nothing more).
+        if (app.staff) {
+            const Admitted admitted = admit(app, request);
+            if (admitted.admission == Admission::admitted || admitted.admission == Admission::unknown) {
+                const std::string employee = admitted.session.get("user_id");
+                if (auto ended = app.staff->end_sessions(employee); !ended.ok())
+                    logging::out("❌ Failed to end the sessions of user {}: {}", employee, ended.error());
+            }
+        }
         app.sessions->save_deleting(response);
         http::redirect(request, response, 303, kLoginPage);
     };
@@ -159,21 +250,39 @@ http::Handler logout(const App& app) {
 
 bool page_gate(const App& app, const http::Request& request, http::Response& response) {
     back_office_headers(response);
-    Session session = app.sessions->read(request);
-    if (!session.has_back_office_user()) {
-        log_refusal(request, session);
-        http::redirect(request, response, 303, login_page("", return_path(request.path)));
-        return false;
+    Admitted admitted = admit(app, request);
+    switch (admitted.admission) {
+        case Admission::admitted:
+            logging::out("🔓 Authorized access: User {} for path: {}", admitted.session.get("user_id"), request.path);
+            return true;
+        case Admission::unknown:
+            answer_cannot_check(response);
+            return false;
+        case Admission::ended:
+            app.sessions->save_deleting(response);  // the browser may as well drop it
+            [[fallthrough]];
+        case Admission::no_session:
+            log_refusal(request, admitted.session);
+            break;
     }
-    logging::out("🔓 Authorized access: User {} for path: {}", session.get("user_id"), request.path);
-    return true;
+    http::redirect(request, response, 303, login_page("", return_path(request.path)));
+    return false;
 }
 
 bool endpoint_check(const App& app, const http::Request& request, http::Response& response) {
     back_office_headers(response);
-    Session session = app.sessions->read(request);
-    if (session.has_back_office_user()) return !refused_as_cross_origin(app, request, response);
-    log_refusal(request, session);
+    Admitted admitted = admit(app, request);
+    switch (admitted.admission) {
+        case Admission::admitted:
+            return !refused_as_cross_origin(app, request, response);
+        case Admission::unknown:
+            answer_cannot_check(response);
+            return false;
+        case Admission::no_session:
+        case Admission::ended:
+            log_refusal(request, admitted.session);
+            break;
+    }
     core::plain_error(response, 401, http::reason_phrase(401));
     return false;
 }

@@ -24,4 +24,16 @@ inline const sql::Statement kEmployeeLogin = sql::registered({
     .types = {employee::US_NAME, employee::BARCODE, employee::US_PASSWD},
 });
 
+// The employees a login's user text (@p1 and @p2, user name or barcode) belongs to, so
+// that failures are counted per employee whichever of the two was typed. Only those who
+// may log in ("NM"); matched as the login matches them.
+inline const sql::Statement kEmployeesOfLogin = sql::registered({
+    .name = "auth.employees_of_login",
+    .sqlserver = "SELECT RTRIM(EMP_ID) FROM TARVODB.dbo.EMPLOYEE "
+                 "WHERE EM_STATUS = 'NM' AND (RTRIM(US_NAME) = RTRIM(@p1) OR RTRIM(BARCODE) = RTRIM(@p2))",
+    .sqlite = "SELECT RTRIM(EMP_ID) FROM TARVODB.EMPLOYEE "
+              "WHERE EM_STATUS = 'NM' AND (RTRIM(US_NAME) = RTRIM(@p1) OR RTRIM(BARCODE) = RTRIM(@p2))",
+    .types = {employee::US_NAME, employee::BARCODE},
+});
+
 }  // namespace core::auth_sql

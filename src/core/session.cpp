@@ -190,7 +190,9 @@ Session SessionStore::read(const http::Request& request) const {
     if (!payload) return {};
     std::optional<session_codec::Unpacked> unpacked = session_codec::unpack(*payload);
     if (!unpacked) return {};
-    if (unpacked->signed_at < unix_seconds(clock_()) - kSessionSignatureAge.count()) return {};
+    const std::int64_t now = unix_seconds(clock_());
+    if (unpacked->signed_at < now - kSessionLifetime.count() || unpacked->signed_at > now + kSessionClockSkew.count())
+        return {};
     return Session{std::move(unpacked->values)};
 }
 

@@ -1,7 +1,9 @@
-// The session of a browser, kept entirely in the signed cookie "tarvo-session": text
-// values and the time of signing, readable by their holder but not alterable without the
-// key. A cookie that is missing, altered, signed with another key, malformed or signed
-// too long ago reads as a new, empty session, silently.
+// The session of a browser, kept in the signed cookie "tarvo-session": text values and
+// the time of signing, readable by their holder but not alterable without the key. A
+// cookie that is missing, altered, signed with another key, malformed, signed longer ago
+// than the cookie lives or signed in the future reads as a new, empty session, silently.
+// Whether a staff member's session has been ended since (a logout, a former employee) is
+// asked of StaffSessions (staff_sessions.hpp).
 #pragma once
 
 #include <chrono>
@@ -19,10 +21,12 @@
 namespace core {
 
 inline constexpr std::string_view kSessionCookie = "tarvo-session";
-// How long a browser keeps the cookie (Max-Age and Expires).
+// How long a browser keeps the cookie (Max-Age and Expires); a value signed longer ago is
+// refused too, so a copy kept beyond it opens nothing.
 inline constexpr std::chrono::seconds kSessionLifetime{28800};
-// A value signed longer ago than this is refused, whatever the browser kept.
-inline constexpr std::chrono::seconds kSessionSignatureAge{2592000};
+// A signing time ahead of the reader's clock by more than this is refused: instances of
+// one site keep their clocks within it of each other (NTP), no honest cookie is newer.
+inline constexpr std::chrono::seconds kSessionClockSkew{60};
 // Longest cookie value written or read; browsers keep no more than about 4 KB a cookie.
 inline constexpr std::size_t kSessionCookieBytes = 4096;
 

@@ -128,9 +128,10 @@ std::variant<Settings, std::string> load_settings(const Getenv& getenv) {
     if (s.session_key.empty()) return std::string("missing required setting SESSION_KEY");
     // A short key can be found by trying: every signed cookie would then be forgeable.
     if (s.session_key.size() < kMinSessionKeyBytes) {
-        return fmt::format("SESSION_KEY must be at least {} bytes long, not {} (for example: head -c 32 /dev/urandom "
-                           "| base64)",
-                           kMinSessionKeyBytes, s.session_key.size());
+        return fmt::format("SESSION_KEY must be at least {} bytes long, not {}; {} or more random bytes are better "
+                           "(for example: head -c {} /dev/urandom | base64)",
+                           kMinSessionKeyBytes, s.session_key.size(), kSuggestedSessionKeyBytes,
+                           kSuggestedSessionKeyBytes);
     }
     const char* listen = getenv("LISTEN_ADDR");
     s.listen_address = listen && *listen ? listen : ":9901";
@@ -179,6 +180,23 @@ std::variant<Settings, std::string> load_settings(const Getenv& getenv) {
     if (auto* problem = std::get_if<std::string>(&mail)) return *problem;
     s.mail = std::get<MailSettings>(std::move(mail));
     return s;
+}
+
+std::vector<std::string> settings_warnings(const Settings& settings, bool loopback_only) {
+    std::vector<std::string> warnings;
+    if (settings.origins.empty() && !loopback_only) {
+        warnings.emplace_back(
+            "SITE_ORIGIN is not set while other machines can reach the server: canonical links, Open Graph tags, the "
+            "sitemap and robots.txt name whatever host a request's Host header gives, which any client can forge. Set "
+            "SITE_ORIGIN to the site's address as visitors type it, e.g. https://shop.example");
+    }
+    if (settings.trusted_proxies.empty() && loopback_only) {
+        warnings.emplace_back(
+            "TRUSTED_PROXIES is not set while only this machine can reach the server, as behind a reverse proxy: then "
+            "every visitor counts as the proxy's one address (the login throttle, the enquiry and upload limits, the "
+            "log). Set TRUSTED_PROXIES to the proxy's address, e.g. 127.0.0.1,::1");
+    }
+    return warnings;
 }
 
 namespace {

@@ -14,8 +14,10 @@
 
 namespace core {
 
-// The shortest session key accepted: 256 bits.
-inline constexpr std::size_t kMinSessionKeyBytes = 32;
+// The shortest session key accepted (128 bits; a deployed key is 23 bytes), and the length
+// the refusal and the README suggest for a new one (256 bits).
+inline constexpr std::size_t kMinSessionKeyBytes = 16;
+inline constexpr std::size_t kSuggestedSessionKeyBytes = 32;
 
 // Where the staff's e-mail about new enquiries goes (SMTP_*); no host: no e-mail, the
 // enquiries are only stored.
@@ -53,6 +55,12 @@ struct Settings {
 using Getenv = std::function<const char*(const char*)>;
 std::variant<Settings, std::string> load_settings(const Getenv& getenv);
 std::variant<Settings, std::string> load_settings();
+
+// Settings that work but are likely a mistake, each as a line for the log at start-up:
+// no SITE_ORIGIN on a server other machines can reach (links would name whatever Host a
+// client sends), no TRUSTED_PROXIES on a server only this machine can reach (as behind a
+// reverse proxy, whose visitors would then all count as its one address).
+std::vector<std::string> settings_warnings(const Settings& settings, bool loopback_only);
 
 // Only the e-mail settings (SMTP_*).
 std::variant<MailSettings, std::string> load_mail_settings(const Getenv& getenv);

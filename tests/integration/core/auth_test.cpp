@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "core/auth.hpp"
+#include "core/login_device.hpp"
 #include "core/reply.hpp"
+#include "core/staff_sessions.hpp"
 #include "http/multipart.hpp"
 #include "log/log.hpp"
 #include "site_fixture.hpp"
@@ -26,6 +28,7 @@ protected:
             "       ('E002', 'malee', '8850002', 'malee-pw', 'นาง', 'มาลี', 'สุขใจ', 'ลี', 'RS'),"
             "       ('E003', 'nonick', '8850003', 'nonick-pw', 'นาย', 'ไม่มี', 'ชื่อเล่น', NULL, 'NM')");
         app_ = &site_.app();
+        app_->staff = &staff_;
         site_.router().exact("/login", core::login(*app_));
         site_.router().exact("/logout", core::logout(*app_));
         site_.router().prefix("/backend_setting/", [this](http::Request& req, http::Response& res) {
@@ -35,19 +38,33 @@ protected:
             if (!core::endpoint_check(*app_, req, res)) return;
             res.body = "done";
         });
-        site_.start();
+        // As behind nginx: the tests name the client in X-Forwarded-For.
+        site_.start([](http::Server& server) { ASSERT_EQ(server.trust_proxies({"127.0.0.1"}), ""); });
     }
 
-    Reply login(const std::string& user, const std::string& password, const std::string& next = "") {
+    Reply login(const std::string& user, const std::string& password, const std::string& next = "",
+                const HeaderList& headers = {}) {
         return site_.client().post("/login", "application/x-www-form-urlencoded",
-                                   form_encode({{"USER", user}, {"PASS", password}, {"next", next}}));
+                                   form_encode({{"USER", user}, {"PASS", password}, {"next", next}}), headers);
     }
     static HeaderList cookie_from(const Reply& r) {
         std::string c = r.header("Set-Cookie");
         return {{"Cookie", c.substr(0, c.find(';'))}};
     }
+    // The device cookie a login answer sets, as the browser sends it back.
+    static std::string device_from(const Reply& r) {
+        for (const std::string& c : r.headers_named("Set-Cookie")) {
+            if (c.starts_with(std::string(core::kDeviceCookie) + "=")) return c.substr(0, c.find(';'));
+        }
+        return {};
+    }
+    Reply page(const HeaderList& cookie) { return site_.client().get("/backend_setting/main.html", cookie); }
+    Reply endpoint(const HeaderList& cookie) {
+        return site_.client().post("/api/protected", "application/json", "{}", cookie);
+    }
 
     TestSite site_;
+    core::StaffSessions staff_{site_.app().db, [this] { return site_.app().now(); }};
     core::App* app_;
 };
 
@@ -186,9 +203,9 @@ TEST_F(AuthTest, TheGateRedirectsAndLogsTheSessionValues) {
     EXPECT_EQ(site_.client().get("/backend_setting/main.html", site_.with_session(empty_id)).status, 303);
     EXPECT_TRUE(log.contains("(Session Values: map[user_id: user_name:x])"));
 
-    Reply admitted = site_.client().get("/backend_setting/main.html", site_.logged_in("E009"));
+    Reply admitted = site_.client().get("/backend_setting/main.html", site_.logged_in("E001"));
     EXPECT_EQ(admitted.status, 200);
-    EXPECT_TRUE(log.contains("🔓 Authorized access: User E009 for path: /backend_setting/main.html"));
+    EXPECT_TRUE(log.contains("🔓 Authorized access: User E001 for path: /backend_setting/main.html"));
 }
 
 TEST_F(AuthTest, TheEndpointCheckAnswers401ForAnyButAValidSession) {
@@ -246,7 +263,7 @@ TEST_F(AuthTest, BackOfficeAnswersAreNeitherKeptInTheBrowsersCacheNorFramedByOth
 }
 
 TEST_F(AuthTest, ASessionsWritesFromAnotherOriginAreRefused) {
-    const HeaderList cookie = cookie_from(login("somchai", "secret-pw"));
+    HeaderList cookie = cookie_from(login("somchai", "secret-pw"));
     const std::string own = "http://127.0.0.1:" + std::to_string(site_.port());
     auto with = [&](std::initializer_list<std::pair<std::string, std::string>> extra) {
         HeaderList h = cookie;
@@ -291,6 +308,7 @@ TEST_F(AuthTest, ASessionsWritesFromAnotherOriginAreRefused) {
     EXPECT_NE(posted.header("Set-Cookie").find("Max-Age=0"), std::string::npos);
 
     // With SITE_ORIGIN, only the origins it names count.
+    cookie = cookie_from(login("somchai", "secret-pw"));  // the logout ended the last one
     app_->origins = {"https://shop.example"};
     EXPECT_EQ(site_.client().post("/api/protected", "application/json", "{}", with({{"Origin", "https://shop.example"}})).status,
               200);
@@ -312,7 +330,8 @@ TEST_F(AuthTest, GuessingPasswordsIsSlowedDownEvenForTheRightOne) {
     const Reply right = login("somchai", "secret-pw");
     EXPECT_EQ(right.header("Location"), "/backend_setting/index.html?error=throttled");
     EXPECT_EQ(right.header("Set-Cookie"), "");
-    EXPECT_EQ(right.header("Retry-After"), "15");
+    // Nothing tells the guesser when the next try is taken.
+    EXPECT_EQ(right.header("Retry-After"), "");
     EXPECT_TRUE(log.contains("🔒 Login refused for 'somchai': too many failed attempts, next try in 15 s")) << log.joined();
     // Another user is not held up by somchai's guesser.
     EXPECT_EQ(login("8850003", "nonick-pw").header("Location"), "/backend_setting/index.html?error=db");
@@ -373,6 +392,166 @@ TEST_F(AuthTest, LoginAndTheApiStayResponsiveUnderHundredsOfSlowBodies) {
         ASSERT_EQ(signed_in.header("Location"), "/backend_setting/main.html") << signed_in.error;
         EXPECT_EQ(site_.client().post("/api/protected", "application/json", "{}", cookie_from(signed_in)).body, "done");
     }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace std::chrono_literals;
+
+HeaderList from_address(const std::string& address, const std::string& cookie = "") {
+    HeaderList h{{"X-Forwarded-For", address}};
+    if (!cookie.empty()) h.push_back({"Cookie", cookie});
+    return h;
+}
+
+// The attack: a wrong password for a real user name every half second, each from a new
+// address, for three minutes. Strangers stay held back; the staff member's own browser,
+// which logged in before, gets in every time it tries.
+TEST_F(AuthTest, StrangersGuessingWrongCannotKeepAStaffMemberOutOfTheirOwnBrowser) {
+    auto now = TestSite::local_time(2026, 12, 15, 9);
+    site_.set_clock(now);
+    const Reply earlier = login("somchai", "secret-pw", "", from_address("192.0.2.10"));
+    const std::string device = device_from(earlier);
+    ASSERT_FALSE(device.empty());
+    const std::string set = earlier.headers_named("Set-Cookie").back();
+    EXPECT_NE(set.find("; Path=/login; "), std::string::npos) << set;
+    EXPECT_NE(set.find("; Max-Age=15552000; HttpOnly"), std::string::npos) << set;
+
+    int held_back = 0;
+    for (int i = 0; i < 360; ++i) {
+        site_.set_clock(now += 500ms);
+        const Reply guess =
+            login("somchai", "guess-" + std::to_string(i), "", from_address(fmt::format("198.51.{}.{}", i / 250, i % 250)));
+        EXPECT_EQ(guess.header("Retry-After"), "") << i;
+        const bool throttled = guess.header("Location") == "/backend_setting/index.html?error=throttled";
+        held_back += throttled;
+        if (i % 30 != 29) continue;
+        const Reply own = login("somchai", "secret-pw", "", from_address("192.0.2.10", device));
+        EXPECT_EQ(own.header("Location"), "/backend_setting/main.html") << "attempt " << i;
+        // Its number stays the browser's own.
+        EXPECT_EQ(device_from(own).empty(), false);
+        // A browser that never logged in (a stranger, or the staff member on a new machine)
+        // waits while the guesser is held back.
+        if (throttled) {
+            EXPECT_EQ(login("somchai", "secret-pw", "", from_address("192.0.2.99")).header("Location"),
+                      "/backend_setting/index.html?error=throttled")
+                << i;
+        }
+    }
+    EXPECT_GT(held_back, 300);
+    // A device cookie that was altered is a stranger's.
+    std::string altered = device;
+    altered.back() = altered.back() == 'A' ? 'B' : 'A';
+    site_.set_clock(now += 500ms);
+    login("somchai", "guess", "", from_address("198.51.9.9"));
+    EXPECT_EQ(login("somchai", "secret-pw", "", from_address("192.0.2.10", altered)).header("Location"),
+              "/backend_setting/index.html?error=throttled");
+    // Guesses from the staff member's own browser count on their own.
+    for (int i = 0; i < 5; ++i) login("somchai", "typo", "", from_address("192.0.2.10", device));
+    EXPECT_EQ(login("somchai", "secret-pw", "", from_address("192.0.2.10", device)).header("Location"),
+              "/backend_setting/index.html?error=throttled");
+}
+
+// While somchai was held back for guesses at his user name, his barcode with the right
+// password used to get in: both now count against the one employee.
+TEST_F(AuthTest, TheBarcodeAndTheUserNameCountAsOneEmployee) {
+    site_.set_clock(TestSite::local_time(2026, 12, 15, 9));
+    for (int i = 0; i < 5; ++i) login("somchai", "wrong", "", from_address("198.51.100.1"));
+    EXPECT_EQ(login("8850001", "secret-pw", "", from_address("198.51.100.1")).header("Location"),
+              "/backend_setting/index.html?error=throttled");
+    for (int i = 0; i < 5; ++i) login("8850001", "wrong", "", from_address(fmt::format("198.51.100.{}", i + 2)));
+    // Ten failures for the one employee, whichever was typed: strangers wait from anywhere.
+    for (const char* typed : {"8850001", "somchai  "}) {
+        EXPECT_EQ(login(typed, "secret-pw", "", from_address("203.0.113.9")).header("Location"),
+                  "/backend_setting/index.html?error=throttled")
+            << typed;
+    }
+    // Another employee is not held back.
+    EXPECT_EQ(login("8850003", "nonick-pw", "", from_address("203.0.113.9")).header("Location"),
+              "/backend_setting/index.html?error=db");
+}
+
+TEST_F(AuthTest, ACookieCopiedBeforeLogoutOpensNothingAfterIt) {
+    const HeaderList cookie = cookie_from(login("somchai", "secret-pw"));
+    const HeaderList copy = cookie;
+    ASSERT_EQ(page(copy).status, 200);
+
+    logging::Capture log;
+    const Reply out = site_.client().get("/logout", cookie);
+    EXPECT_EQ(out.status, 303);
+    EXPECT_EQ(out.header("Location"), "/backend_setting/index.html");
+    EXPECT_NE(out.header("Set-Cookie").find("Max-Age=0"), std::string::npos);
+
+    const Reply refused = page(copy);
+    EXPECT_EQ(refused.status, 303);
+    EXPECT_EQ(refused.header("Location"), "/backend_setting/index.html?next=%2Fbackend_setting%2Fmain.html");
+    EXPECT_NE(refused.header("Set-Cookie").find("Max-Age=0"), std::string::npos);
+    EXPECT_EQ(endpoint(copy).status, 401);
+    EXPECT_TRUE(log.contains("🔒 Session of user E001 refused for path: /backend_setting/main.html (ended by a logout)"))
+        << log.joined();
+    EXPECT_TRUE(log.contains("🔒 Unauthorized access: No session found for path: /api/protected (Session Values: "
+                             "map[full_name:สมชาย ใจดี session_generation:0 user_id:E001 user_name:somchai])"))
+        << log.joined();
+
+    // A new login works; the old copy stays refused, and its logout ends nothing more.
+    const HeaderList again = cookie_from(login("somchai", "secret-pw"));
+    EXPECT_EQ(page(again).status, 200);
+    site_.client().get("/logout", copy);
+    EXPECT_EQ(endpoint(again).body, "done");
+    EXPECT_EQ(endpoint(copy).status, 401);
+    auto rows = app_->db->query("", "SELECT EMP_ID, SS_GENERATION FROM CONFIG.NEWPXR_STAFF_SESSION");
+    ASSERT_TRUE(rows.ok()) << rows.error().message;
+    ASSERT_EQ(rows.value().size(), 1u);
+    EXPECT_EQ(rows.value()[0].text(0), "E001");
+    EXPECT_EQ(rows.value()[0].integer(1), 1);
+}
+
+TEST_F(AuthTest, AnEmployeeTheErpNoLongerEmploysIsRefusedWithinAMinute) {
+    const auto start = TestSite::local_time(2026, 12, 15, 9);
+    site_.set_clock(start);
+    const HeaderList cookie = cookie_from(login("somchai", "secret-pw"));
+    ASSERT_EQ(page(cookie).status, 200);
+    site_.db().run("UPDATE TARVODB.EMPLOYEE SET EM_STATUS = 'RS' WHERE EMP_ID = 'E001'");
+    // The ERP is asked at most once a minute.
+    site_.set_clock(start + 59s);
+    EXPECT_EQ(endpoint(cookie).body, "done");
+    site_.set_clock(start + 61s);
+    EXPECT_EQ(endpoint(cookie).status, 401);
+    EXPECT_EQ(page(cookie).status, 303);
+    // Taken back on: let in again at the next question.
+    site_.db().run("UPDATE TARVODB.EMPLOYEE SET EM_STATUS = 'NM' WHERE EMP_ID = 'E001'");
+    site_.set_clock(start + 122s);
+    EXPECT_EQ(page(cookie).status, 200);
+}
+
+TEST_F(AuthTest, ASessionEndsEightHoursAfterItsLoginAndOneSignedInTheFutureIsRefused) {
+    const auto start = TestSite::local_time(2026, 12, 15, 9);
+    site_.set_clock(start);
+    const HeaderList cookie = cookie_from(login("somchai", "secret-pw"));
+    site_.set_clock(start + 8h);
+    EXPECT_EQ(page(cookie).status, 200);
+    site_.set_clock(start + 8h + 1s);
+    EXPECT_EQ(page(cookie).status, 303);
+    EXPECT_EQ(endpoint(cookie).status, 401);
+
+    site_.set_clock(start + 1h);
+    const HeaderList ahead = site_.logged_in("E001");
+    site_.set_clock(start);
+    EXPECT_EQ(page(ahead).status, 303);
+    EXPECT_EQ(endpoint(ahead).status, 401);
+}
+
+TEST_F(AuthTest, WhileTheDatabaseCannotSayWhetherASessionEndedTheBackOfficeAsksToTryLater) {
+    const HeaderList cookie = site_.logged_in("E001");
+    site_.db().run("DROP TABLE CONFIG.NEWPXR_STAFF_SESSION");
+    const Reply shown = page(cookie);
+    EXPECT_EQ(shown.status, 503);
+    EXPECT_EQ(shown.header("Retry-After"), "60");
+    EXPECT_EQ(endpoint(cookie).status, 503);
+    // Nor can anybody log in: the new session could not be given its generation.
+    EXPECT_EQ(login("somchai", "secret-pw").header("Location"), "/backend_setting/index.html?error=db");
 }
 
 }  // namespace

@@ -61,6 +61,85 @@ TEST_F(StartupTest, AMissingSettingStopsTheServerNamingIt) {
     }
 }
 
+// The deployed key is 23 bytes long: a site upgraded in place must start with it.
+TEST_F(StartupTest, TheDeployedTwentyThreeByteSessionKeyStartsTheServerAndFifteenBytesAreRefused) {
+    sql::testing::Databases db;
+    std::uint16_t port = free_port();
+    auto env = sqlite_env(db.folder().string(), port);
+    env["SESSION_KEY"] = "the-deployed-23-byte-k!";
+    Process deployed(env, dir_.path());
+    ASSERT_TRUE(deployed.wait_for_stdout("Server running")) << deployed.err();
+    EXPECT_EQ(Client(port).get("/healthz").status, 200);
+
+    env["SESSION_KEY"] = "fifteen-bytes!!";
+    env["LISTEN_ADDR"] = "127.0.0.1:" + std::to_string(free_port());
+    Process short_key(env, dir_.path());
+    EXPECT_EQ(short_key.wait_exit(), 1);
+    EXPECT_EQ(short_key.out(), "");
+    EXPECT_NE(short_key.err().find("SESSION_KEY must be at least 16 bytes long, not 15"), std::string::npos)
+        << short_key.err();
+}
+
+// The server as deployed: a logout ends the session for every copy of its cookie, and an
+// employee the ERP lets go is let in no more.
+TEST_F(StartupTest, ALogoutEndsTheSessionOnTheServerForACopyOfItsCookieToo) {
+    sql::testing::Databases db;
+    db.run("INSERT INTO TARVODB.EMPLOYEE (EMP_ID, US_NAME, BARCODE, US_PASSWD, TNAME, FNAME, LNAME, NICK, EM_STATUS) "
+           "VALUES ('E001', 'somchai', '8850001', 'secret-pw', 'นาย', 'สมชาย', 'ใจดี', 'ชาย', 'NM')");
+    std::uint16_t port = free_port();
+    Process server(sqlite_env(db.folder().string(), port), dir_.path());
+    ASSERT_TRUE(server.wait_for_stdout("Server running")) << server.err();
+    Client client(port);
+    const Reply in = client.post("/login", "application/x-www-form-urlencoded",
+                                 form_encode({{"USER", "somchai"}, {"PASS", "secret-pw"}}));
+    ASSERT_EQ(in.header("Location"), "/backend_setting/main.html") << server.err();
+    const std::string set = in.header("Set-Cookie");
+    const HeaderList cookie{{"Cookie", set.substr(0, set.find(';'))}};
+    const Reply open = client.post("/api/promotion/delete", "application/json", "{}", cookie);
+    ASSERT_NE(open.status, 401) << open.body;
+
+    EXPECT_EQ(client.get("/logout", cookie).status, 303);
+    EXPECT_EQ(client.post("/api/promotion/delete", "application/json", "{}", cookie).status, 401);
+}
+
+// Settings that work but are likely mistakes are said in the log, once.
+TEST_F(StartupTest, ASiteWithoutItsOriginOrBehindAProxyItDoesNotTrustSaysSo) {
+    sql::testing::Databases db;
+    struct Case {
+        const char* what;
+        const char* listen;
+        std::map<std::string, std::string> settings;
+        bool origin_warning, proxies_warning, forwarded_warning;
+    } cases[] = {
+        {"reachable from other machines, no SITE_ORIGIN", "0.0.0.0", {}, true, false, true},
+        {"behind a proxy on this machine, no TRUSTED_PROXIES", "127.0.0.1", {}, false, true, true},
+        {"both set", "0.0.0.0", {{"SITE_ORIGIN", "https://shop.example"}, {"TRUSTED_PROXIES", "127.0.0.1"}}, false,
+         false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::uint16_t port = free_port();
+        auto env = sqlite_env(db.folder().string(), port);
+        env["LISTEN_ADDR"] = std::string(c.listen) + ":" + std::to_string(port);
+        env.insert(c.settings.begin(), c.settings.end());
+        TempDir run;
+        Process server(env, run.path());
+        ASSERT_TRUE(server.wait_for_stdout("Server running")) << server.err();
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(Client(port).get("/healthz", {{"X-Forwarded-For", "203.0.113.9"}}).status, 200);
+        }
+        const std::string log = server.err();
+        auto count = [&](std::string_view text) {
+            std::size_t n = 0;
+            for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+            return n;
+        };
+        EXPECT_EQ(count("SITE_ORIGIN is not set"), c.origin_warning ? 1u : 0u) << log;
+        EXPECT_EQ(count("TRUSTED_PROXIES is not set"), c.proxies_warning ? 1u : 0u) << log;
+        EXPECT_EQ(count("which is not a trusted proxy"), c.forwarded_warning ? 1u : 0u) << log;
+    }
+}
+
 TEST_F(StartupTest, AnUnreachableDatabaseEndsTheProcessBeforeItListens) {
     std::uint16_t port = free_port();
     Process sqlite(sqlite_env((dir_.path() / "no-such-folder").string(), port), dir_.path());

@@ -51,7 +51,7 @@ TEST(TarvoDb, InitMakesAnEmptyDatabasePairThePoolCanUse) {
     auto rows = pool.value()->query(tables, tables);
     ASSERT_TRUE(rows.ok()) << rows.error().message;
     EXPECT_EQ(rows.value()[0].integer(0), 7);
-    EXPECT_EQ(rows.value()[0].integer(1), 9);  // CONFIG.sql's seven, CONFIG_V2.sql's two
+    EXPECT_EQ(rows.value()[0].integer(1), 10);  // CONFIG.sql's seven, CONFIG_V2.sql's three
     EXPECT_EQ(rows.value()[0].integer(2), 0);
     const char* mode = "PRAGMA CONFIG.journal_mode";
     EXPECT_EQ(pool.value()->query(mode, mode).value()[0].text(0), "wal");
@@ -110,6 +110,7 @@ TEST(TarvoDb, UpgradeAddsTheNewTablesAndKeepsTheRows) {
     };
     run("DROP TABLE CONFIG.NEWPXR_ENQUIRY");
     run("DROP TABLE CONFIG.NEWPXR_SETTING");
+    run("DROP TABLE CONFIG.NEWPXR_STAFF_SESSION");
     run("INSERT INTO CONFIG.NEWPXR_PN_TYPE (PNT_TYPE, PNT_TYPENAME) VALUES ('T', 'ข่าว')");
     // The NEWPXR tables, and which of them are the new ones.
     auto tables = [&] {
@@ -119,31 +120,36 @@ TEST(TarvoDb, UpgradeAddsTheNewTablesAndKeepsTheRows) {
         std::pair<int, std::vector<std::string>> out{0, {}};
         for (const auto& row : rows.ok() ? rows.value() : sql::Rows{}) {
             ++out.first;
-            if (row.text(0) == "NEWPXR_ENQUIRY" || row.text(0) == "NEWPXR_SETTING") out.second.push_back(row.text(0));
+            if (row.text(0) == "NEWPXR_ENQUIRY" || row.text(0) == "NEWPXR_SETTING" ||
+                row.text(0) == "NEWPXR_STAFF_SESSION")
+                out.second.push_back(row.text(0));
         }
         std::sort(out.second.begin(), out.second.end());
         return out;
     };
     using Tables = std::pair<int, std::vector<std::string>>;
-    const Tables upgraded{9, {"NEWPXR_ENQUIRY", "NEWPXR_SETTING"}};
+    const Tables upgraded{10, {"NEWPXR_ENQUIRY", "NEWPXR_SETTING", "NEWPXR_STAFF_SESSION"}};
     ASSERT_EQ(tables(), (Tables{7, {}}));
 
     ASSERT_EQ(tarvo_db("upgrade db", temp.path), 0);
     EXPECT_EQ(tables(), upgraded);
     run("INSERT INTO CONFIG.NEWPXR_ENQUIRY (EQ_NAME, EQ_STATUS) VALUES ('สมชาย', 'N')");
     run("INSERT INTO CONFIG.NEWPXR_SETTING (ST_NAME, ST_VALUE) VALUES ('enquiry_retention_months', '24')");
+    run("INSERT INTO CONFIG.NEWPXR_STAFF_SESSION (EMP_ID, SS_GENERATION) VALUES ('E001', 3)");
 
     ASSERT_EQ(tarvo_db("upgrade db", temp.path), 0) << "a second upgrade";
     EXPECT_EQ(tables(), upgraded);
     auto pool = sql::Pool::open(config).value();
     const char* kept = "SELECT (SELECT group_concat(PNT_TYPENAME) FROM CONFIG.NEWPXR_PN_TYPE), "
                        "(SELECT group_concat(EQ_NAME) FROM CONFIG.NEWPXR_ENQUIRY), "
-                       "(SELECT group_concat(ST_VALUE) FROM CONFIG.NEWPXR_SETTING)";
+                       "(SELECT group_concat(ST_VALUE) FROM CONFIG.NEWPXR_SETTING), "
+                       "(SELECT group_concat(SS_GENERATION) FROM CONFIG.NEWPXR_STAFF_SESSION)";
     auto rows = pool->query(kept, kept);
     ASSERT_TRUE(rows.ok()) << rows.error().message;
     EXPECT_EQ(rows.value()[0].text(0), "ข่าว");
     EXPECT_EQ(rows.value()[0].text(1), "สมชาย");
     EXPECT_EQ(rows.value()[0].text(2), "24");
+    EXPECT_EQ(rows.value()[0].text(3), "3");
 
     EXPECT_EQ(tarvo_db("upgrade missing", temp.path), 1);
     EXPECT_FALSE(std::filesystem::exists(temp.path / "missing" / "CONFIG.db"));

@@ -117,16 +117,32 @@ TEST_F(SessionTest, AnotherKeyAnotherCookieNameOrAnEmptyKey) {
     EXPECT_TRUE(keyless.read(with_cookie(value)).values.empty());
 }
 
-TEST_F(SessionTest, SignaturesOlderThanThirtyDaysAreRefused) {
+TEST_F(SessionTest, ASignatureIsGoodForTheCookiesEightHoursAndNeverFromTheFuture) {
     const std::string value = saved(login());
-    now = kStart + 30 * 24h;
-    EXPECT_EQ(store.read(with_cookie(value)).get("user_id"), "E001");
-    now = kStart + 30 * 24h + 1s;
-    EXPECT_TRUE(store.read(with_cookie(value)).values.empty());
-    // Saving again signs anew.
-    const std::string renewed = saved(store.read(with_cookie(saved(login()))));
-    now += 29 * 24h;
+    struct Case {
+        std::chrono::seconds read_at;  // after signing; negative: the reader's clock is behind
+        bool accepted;
+    } cases[] = {
+        {0s, true},
+        {8h, true},
+        {8h + 1s, false},
+        {30 * 24h, false},
+        {-60s, true},  // another instance's clock a little behind
+        {-61s, false},
+        {-1h, false},
+    };
+    for (const Case& c : cases) {
+        now = kStart + c.read_at;
+        EXPECT_EQ(store.read(with_cookie(value)).get("user_id"), c.accepted ? "E001" : "") << c.read_at.count() << " s";
+    }
+    // Saving again signs anew, and a signature far in the future (a forged clock) is refused.
+    now = kStart + 7h;
+    const std::string renewed = saved(store.read(with_cookie(value)));
+    now += 8h;
     EXPECT_EQ(store.read(with_cookie(renewed)).get("user_name"), "somchai");
+    const std::string payload = core::session_codec::pack(login().values, 1704067200 + 365 * 24 * 3600);
+    now = kStart;
+    EXPECT_TRUE(store.read(with_cookie(core::session_codec::seal(payload, "a secret key for tests"))).values.empty());
 }
 
 TEST_F(SessionTest, MalformedCookiesAreEmptySessions) {

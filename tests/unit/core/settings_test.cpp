@@ -54,18 +54,27 @@ TEST(Settings, EncryptionAndTheLoginTimeoutOfTheDatabase) {
     }
 }
 
-TEST(Settings, AShortSessionKeyIsRefused) {
-    for (const char* key : {"k", "a-key-of-thirty-one-bytes-only!"}) {
+TEST(Settings, ASessionKeyShorterThanSixteenBytesIsRefusedAndTheDeployedOneAccepted) {
+    struct Case {
+        std::string key;
+        bool accepted;
+    } cases[] = {
+        {"k", false},
+        {std::string(15, 'k'), false},
+        {std::string(16, 'k'), true},
+        {"the-deployed-23-byte-k!", true},
+        {std::string(32, 'k'), true},
+    };
+    for (const Case& c : cases) {
         Env env = kBase;
-        env["SESSION_KEY"] = key;
+        env["SESSION_KEY"] = c.key;
         auto loaded = load(env);
-        ASSERT_TRUE(std::holds_alternative<std::string>(loaded)) << key;
-        EXPECT_NE(std::get<std::string>(loaded).find("SESSION_KEY must be at least 32 bytes"), std::string::npos)
-            << std::get<std::string>(loaded);
+        EXPECT_EQ(std::holds_alternative<core::Settings>(loaded), c.accepted) << c.key.size() << " bytes";
+        if (c.accepted) continue;
+        const std::string& problem = std::get<std::string>(loaded);
+        EXPECT_NE(problem.find("SESSION_KEY must be at least 16 bytes long"), std::string::npos) << problem;
+        EXPECT_NE(problem.find("32 or more"), std::string::npos) << problem;
     }
-    Env env = kBase;
-    env["SESSION_KEY"] = std::string(32, 'k');
-    EXPECT_TRUE(std::holds_alternative<core::Settings>(load(env)));
 }
 
 TEST(Settings, AMissingRequiredSettingIsNamed) {

@@ -110,15 +110,20 @@ class Run:
     cpu_us_per_request: float
     errors: str
     requests: int = 0
+    non_2xx: int = 0  # answers other than 2xx and 3xx
 
 
 UNIT_MS = {"us": 0.001, "ms": 1.0, "s": 1000.0, "m": 60000.0}
 
 
-def wrk(server: Server, path: str, headers: dict[str, str], seconds: int, timeout_s: int | None = None) -> Run:
-    command = ["wrk", f"-t{WRK_THREADS}", f"-c{CONNECTIONS}", f"-d{seconds}s", "--latency"]
+def wrk(server: Server, path: str, headers: dict[str, str], seconds: int, timeout_s: int | None = None,
+        connections: int = CONNECTIONS, script: str | None = None) -> Run:
+    """wrk on the path; a script (a wrk Lua file) may send other requests instead."""
+    command = ["wrk", f"-t{WRK_THREADS}", f"-c{connections}", f"-d{seconds}s", "--latency"]
     if timeout_s:
         command.append(f"--timeout={timeout_s}s")
+    if script:
+        command += ["-s", script]
     for name, value in headers.items():
         command += ["-H", f"{name}: {value}"]
     command.append(server.url(path))
@@ -134,11 +139,13 @@ def wrk(server: Server, path: str, headers: dict[str, str], seconds: int, timeou
     rps = float(re.search(r"Requests/sec:\s+([\d.]+)", out).group(1))
     total = int(re.search(r"(\d+) requests in", out).group(1))
     errors = []
+    non_2xx = 0
     if m := re.search(r"Socket errors: (.*)", out):
         errors.append("socket errors: " + m.group(1).strip())
     if m := re.search(r"Non-2xx or 3xx responses: (\d+)", out):
+        non_2xx = int(m.group(1))
         errors.append(f"{m.group(1)} non-2xx/3xx")
-    return Run(rps, latency("50"), latency("99"), cpu * 1e6 / max(total, 1), "; ".join(errors), total)
+    return Run(rps, latency("50"), latency("99"), cpu * 1e6 / max(total, 1), "; ".join(errors), total, non_2xx)
 
 
 @dataclasses.dataclass

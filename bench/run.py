@@ -13,7 +13,7 @@ Two groups of scenarios:
 - site_load.py: the real tarvo-site on the demo database at --scale 10, each page against
   its floor (its SQL alone), uploads against cat, idle connections, growth with the scale
   (home_page, catalogue_page, back_office_page, branches_api, uploads, idle_home,
-  scale_growth).
+  search_page, search_refused_writes, scale_growth).
 
 Standard library only.
 """

@@ -308,6 +308,49 @@ class SearchTable:
                  r.wall_ms <= SEARCH_GOAL_MS) for r in self.rows]
 
 
+# Searches while strangers post to an endpoint that changes the catalogue: each is refused
+# (401) and must cost the searches nothing.
+SEARCH_CLIENTS = 16
+GOAL_SEARCH_UNDER_REFUSALS = 0.5  # search answers/s with the refused writes, at least this share of alone
+REFUSED_WRITE_PATH = "/api/update_model_status"
+REFUSED_WRITE_BODY = "BRAND_NO=HON&FML_NO=WAV&PRODUCT_TECHNAME=BENCH&SERIE_NO=002&NEW_STATUS=C"
+# wrk's Lua: every other request of a thread is the refused write.
+ALTERNATING_LUA = """
+local n = 0
+request = function()
+  n = n + 1
+  if n % 2 == 1 then
+    return wrk.format("POST", "{post}", {{["Content-Type"] = "application/x-www-form-urlencoded"}}, "{body}")
+  end
+  return wrk.format("GET", "{search}")
+end
+"""
+
+
+@dataclasses.dataclass
+class RefusedWritesTable:
+    query: str
+    alone: list[Run]        # searches only
+    alternating: list[Run]  # a refused write between searches
+
+    @staticmethod
+    def searches_per_second(run: Run) -> float:
+        return run.rps * (run.requests - run.non_2xx) / max(run.requests, 1)
+
+    def alone_rate(self) -> float:
+        return statistics.median(r.rps for r in self.alone)
+
+    def alternating_rate(self) -> float:
+        return statistics.median(self.searches_per_second(r) for r in self.alternating)
+
+    def checks(self) -> list[tuple[str, bool]]:
+        share = self.alternating_rate() / self.alone_rate()
+        refused_all = all(r.non_2xx >= r.requests // 2 - SEARCH_CLIENTS for r in self.alternating)
+        return [(f"searches per second with a refused write between them at least "
+                 f"{GOAL_SEARCH_UNDER_REFUSALS:.0%} of searches alone (is {share:.0%})",
+                 share >= GOAL_SEARCH_UNDER_REFUSALS and refused_all)]
+
+
 @dataclasses.dataclass
 class SiteReport:
     demo: Demo
@@ -317,6 +360,7 @@ class SiteReport:
     idle: IdleTable | None = None
     growth: GrowthTable | None = None
     search: SearchTable | None = None
+    refused_writes: RefusedWritesTable | None = None
     starts: list[SiteServer] = dataclasses.field(default_factory=list)
     profile: list[tuple[str, float, float]] | None = None
 
@@ -588,6 +632,26 @@ def search_page(bench: SiteBench, report: SiteReport) -> None:
         started.server.stop()
 
 
+@scenario
+def search_refused_writes(bench: SiteBench, report: SiteReport) -> None:
+    """Searches alone, then with a refused (401) catalogue write before each, on 16 connections."""
+    started = bench.start("search_refused_writes")
+    server = started.server
+    query = SEARCH_QUERIES[1]
+    path = "/search?q=" + urllib.parse.quote(query)
+    script = bench.tmp / "alternating.lua"
+    script.write_text(ALTERNATING_LUA.format(post=REFUSED_WRITE_PATH, body=REFUSED_WRITE_BODY, search=path))
+    try:
+        http_request(server.port, "GET", path)  # the first index
+        alone, alternating = [], []
+        for _ in range(bench.runs):
+            alone.append(wrk(server, path, {}, bench.seconds, WRK_TIMEOUT_S, SEARCH_CLIENTS))
+            alternating.append(wrk(server, path, {}, bench.seconds, WRK_TIMEOUT_S, SEARCH_CLIENTS, str(script)))
+        report.refused_writes = RefusedWritesTable(query, alone, alternating)
+    finally:
+        server.stop()
+
+
 def sequential_views(server: Server, path: str, headers: dict[str, str], count: int) -> tuple[float, float, int]:
     """Median wall time and CPU time per view (ms) of views one after another, and the page's size."""
     http_request(server.port, "GET", path, headers)  # templates parsed, connections open
@@ -821,6 +885,17 @@ def render(report: SiteReport, args: argparse.Namespace) -> list[str]:
                   "| query | cards | wall ms/query | CPU ms/query |", "|---|---:|---:|---:|"]
         lines += [f"| {r.query} | {r.results} | {r.wall_ms:.2f} | {r.cpu_ms:.2f} |" for r in s.rows]
         lines += [""] + [f"- {'PASS' if ok else 'FAIL'}: {text}" for text, ok in s.checks()] + [""]
+    if w := report.refused_writes:
+        lines += ["### Search while strangers post catalogue changes", "",
+                  f"`GET /search?q={w.query}` on {SEARCH_CLIENTS} connections (wrk `-c{SEARCH_CLIENTS}`), alone, "
+                  f"then with a `POST {REFUSED_WRITE_PATH}` without a session (answered 401) before each search "
+                  "(a wrk script alternates them). Search answers per second: every answer alone, the "
+                  "searches' share of the answers with the refused writes.", "",
+                  "| | search answers/s | runs |", "|---|---:|---|",
+                  f"| searches alone | {w.alone_rate():,.0f} | {', '.join(f'{r.rps:,.0f}' for r in w.alone)} |",
+                  f"| with a refused write before each | {w.alternating_rate():,.0f} | "
+                  f"{', '.join(f'{w.searches_per_second(r):,.0f}' for r in w.alternating)} |"]
+        lines += [""] + [f"- {'PASS' if ok else 'FAIL'}: {text}" for text, ok in w.checks()] + [""]
     if report.profile:
         lines += ["### Instructions per view (callgrind)", "",
                   "User-space instructions per view of the server under callgrind (counted over a fixed "
@@ -837,7 +912,7 @@ def render(report: SiteReport, args: argparse.Namespace) -> list[str]:
 
 def failures(report: SiteReport) -> list[str]:
     failed = [f"{t.title}: CPU ratio {t.cpu_ratio():.2f}x" for t in report.pages if not t.ok()]
-    for part in (report.uploads, report.idle, report.growth, report.search):
+    for part in (report.uploads, report.idle, report.growth, report.search, report.refused_writes):
         if part:
             failed += [text for text, ok in part.checks() if not ok]
     return failed

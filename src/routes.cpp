@@ -2,6 +2,7 @@
 
 #include "catalogue_admin/routes.hpp"
 #include "core/auth.hpp"
+#include "core/reply.hpp"
 #include "dashboard/dashboard.hpp"
 #include "enquiries/routes.hpp"
 #include "instalments/routes.hpp"
@@ -25,12 +26,14 @@ http::Handler uploaded_files(http::Handler serve) {
     };
 }
 
-// An endpoint that changes what the catalogue shows: the search indexes the catalogue
-// again after it (whatever its outcome, which costs one rebuild at most).
+// An endpoint that changes what the catalogue shows: once a change succeeded, the search
+// indexes the catalogue again. Only a staff member's request can succeed (the endpoint
+// checks the session before anything else); a refused or failed one changed nothing and
+// leaves the index alone, so nobody makes searches expensive by sending such requests.
 http::Handler changes_catalogue(http::Handler change) {
     return [change = std::move(change)](http::Request& request, http::Response& response) {
         change(request, response);
-        public_site::catalogueChanged();
+        if (core::reports_success(response)) public_site::catalogueChanged();
     };
 }
 

@@ -12,13 +12,17 @@
 #include <future>
 #include <mutex>
 #include <thread>
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <memory>
 #include <semaphore>
 #include <system_error>
 
+#include "pictures/decode_memory.hpp"
 #include "pictures/vips_session.hpp"
+#include "threads/budget.hpp"
 #include "threads/signal_free_thread.hpp"
 
 namespace pictures {
@@ -29,8 +33,13 @@ namespace {
 // with it and no page shows it larger than a screen.
 constexpr long long kMaxPixels = 100'000'000;
 constexpr int kWebpQuality = 75;
+// The longest side a WebP picture may have: a variant taller than this cannot be made.
+constexpr int kWebpMaxDimension = 16383;
+constexpr std::uint64_t kMiB = 1024 * 1024;
 // Decoding a large picture takes memory; a burst of uploads waits here instead.
 std::counting_semaphore<2> derive_slots{2};
+// What the pictures being decoded may take together.
+threads::Budget decode_memory{kDecodeMemoryBudget};
 // Slots held by this thread: a derive() inside a DecodeSlot uses the caller's.
 thread_local int held_slots = 0;
 
@@ -73,28 +82,62 @@ std::string encode_webp(VipsImage* image, std::string& error) {
     return std::string(static_cast<const char*>(buffer), length);
 }
 
-// The picture's size upright, from its header; the error text when it is no picture we take.
-std::string read_size(std::string_view content, int& width, int& height) {
-    const char* loader = vips_foreign_find_load_buffer(content.data(), content.size());
-    if (!loader || !detail::is_accepted_loader(loader)) {
+// The picture's header and the name of its loader; the error text when it is no picture
+// we take.
+std::string read_header(std::string_view content, Image& header, std::string& loader) {
+    const char* found = vips_foreign_find_load_buffer(content.data(), content.size());
+    if (!found || !detail::is_accepted_loader(found)) {
         detail::take_vips_error("");
         return "not a JPEG, PNG, WebP, GIF or AVIF picture";
     }
-    Image header(vips_image_new_from_buffer(content.data(), content.size(), "", nullptr));
+    loader = found;
+    header.reset(vips_image_new_from_buffer(content.data(), content.size(), "", nullptr));
     if (!header) return detail::take_vips_error("the picture cannot be read");
+    return {};
+}
+
+// The picture's size upright, from its header; the error text when it is no picture we take.
+std::string read_size(std::string_view content, int& width, int& height) {
+    Image header;
+    std::string loader;
+    if (std::string error = read_header(content, header, loader); !error.empty()) return error;
     detail::upright_size(header.get(), width, height);
     return {};
 }
 
-Derived derive_now(std::string_view content) {
+Derived& refuse_size(Derived& d, std::string error) {
+    d.error = std::move(error);
+    d.too_large = true;
+    return d;
+}
+
+Derived derive_now(std::string_view content, std::uint64_t most_bytes) {
     Derived d;
     if (!detail::vips_ready()) return d.error = "the picture library cannot start", d;
-    if (d.error = read_size(content, d.width, d.height); !d.ok()) return d;
+    Image header;
+    std::string loader;
+    if (d.error = read_header(content, header, loader); !d.ok()) return d;
+    detail::upright_size(header.get(), d.width, d.height);
     if (static_cast<long long>(d.width) * d.height > kMaxPixels) {
-        return d.error = fmt::format("the picture is too large ({}×{} pixels)", d.width, d.height), d;
+        return refuse_size(d, fmt::format("the picture is too large ({}×{} pixels)", d.width, d.height));
     }
     const std::vector<int> widths = variant_widths(d.width);
     if (widths.empty()) return d.error = "the picture has no size", d;
+    const int variant_height =
+        std::max(1, static_cast<int>(std::lround(static_cast<double>(d.height) * widths.back() / d.width)));
+    if (variant_height > kWebpMaxDimension) {
+        return refuse_size(d, fmt::format("the picture is too tall for its variants ({}×{} pixels)", d.width, d.height));
+    }
+    // What the decoding takes is known from the header, before any of it is spent.
+    const std::uint64_t needed = detail::decode_bytes(header.get(), loader, content, widths.back(), variant_height);
+    header.reset();
+    if (needed > std::min(most_bytes, kDecodeMemoryBudget)) {
+        return refuse_size(d, fmt::format("decoding the picture ({}×{} pixels) would take about {} MiB, more than "
+                                          "the {} MiB allowed",
+                                          d.width, d.height, (needed + kMiB - 1) / kMiB,
+                                          std::min(most_bytes, kDecodeMemoryBudget) / kMiB));
+    }
+    const threads::Budget::Part memory = decode_memory.take(needed);
     // The widest variant decodes the picture once (shrinking while it loads where the
     // format allows); the narrower ones are made from its pixels, kept in memory.
     Image widest = thumbnail(content, widths.back(), d.error);
@@ -152,8 +195,8 @@ public:
     Decoders() {
         for (std::thread& t : threads_) t = threads::start_signal_free("tarvo-decode", [this] { run(); });
     }
-    Derived derive(std::string_view content) {
-        std::packaged_task<Derived()> job([content] { return derive_now(content); });
+    Derived derive(std::string_view content, std::uint64_t most_bytes) {
+        std::packaged_task<Derived()> job([content, most_bytes] { return derive_now(content, most_bytes); });
         std::future<Derived> done = job.get_future();
         {
             std::lock_guard lock(mutex_);
@@ -185,11 +228,11 @@ private:
 
 }  // namespace
 
-Derived derive(std::string_view content) {
+Derived derive(std::string_view content, std::uint64_t most_bytes) {
     DecodeSlot slot;
     // Made on first use and kept to the end of the process: its threads wait for work.
     static Decoders* const decoders = new Decoders;
-    return decoders->derive(content);
+    return decoders->derive(content, most_bytes);
 }
 
 // File times of two files written in turn need not be in order: the kernel may stamp a

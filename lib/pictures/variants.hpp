@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -32,10 +33,20 @@ struct Variant {
     std::string webp;
 };
 
+// The memory that the pictures decoded at once may take together, their decoders' and
+// variants' work as told from their headers (pictures/decode_memory.hpp): a picture waits
+// until its share fits, and one that alone would take more is refused. What the largest
+// pictures of common cameras and phones take fits (a 24 Mpx HEIC photo about 240 MiB, a
+// progressive JPEG of 24 Mpx 120 MiB, a baseline JPEG of 100 Mpx 55 MiB).
+inline constexpr std::uint64_t kDecodeMemoryBudget = 256ULL * 1024 * 1024;
+
 struct Derived {
     int width = 0, height = 0;  // of the original, upright as shown
     std::vector<Variant> variants;
     std::string error;  // why the content is not taken as a picture; empty when it is
+    // The picture was refused for its size (its pixels, or the memory its decoding would
+    // take), not for its content: a smaller copy of it would be taken.
+    bool too_large = false;
     bool ok() const { return error.empty(); }
 };
 
@@ -53,8 +64,10 @@ public:
 
 // Decodes the content as JPEG, PNG, WebP, GIF or HEIF/AVIF (other formats are refused:
 // their decoders are not meant for content from outside) and makes its variants. A
-// truncated or damaged picture is refused. At most two run at once; more wait (DecodeSlot).
-Derived derive(std::string_view content);
+// truncated or damaged picture is refused, and so is one whose decoding would take more
+// than `most_bytes` of memory (at most the budget). At most two run at once, and together
+// within kDecodeMemoryBudget; more wait (DecodeSlot).
+Derived derive(std::string_view content, std::uint64_t most_bytes = kDecodeMemoryBudget);
 
 // Writes `content` to a temporary file beside `target` and renames it into place, so a
 // reader sees the old file or the new one, never a part. Returns the failure's text, empty

@@ -17,6 +17,10 @@ constexpr std::size_t kVideoIdLength = 11;
 constexpr std::array<std::string_view, 2> kThumbnailNames{"maxresdefault.jpg", "hqdefault.jpg"};
 constexpr int kPlaceholderWidth = 120;
 constexpr std::size_t kMaxThumbnailBytes = 4 * 1024 * 1024;
+// The memory a thumbnail's decoding may take, well below an upload's: YouTube's largest
+// (1280 × 720) takes about 15 MiB, a square picture with variants up to 1440 pixels 33 MiB;
+// an origin that sends a huge picture in a few hundred kilobytes is refused.
+constexpr std::uint64_t kMostThumbnailDecodeBytes = 48 * 1024 * 1024;
 
 bool id_character(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
@@ -115,7 +119,7 @@ VideoThumbnails::Outcome VideoThumbnails::copy(const std::string& id) {
         if (!fetched.ok()) return Outcome{fmt::format("cannot fetch {}: {}", url, fetched.error), true, true};
         if (fetched.status == 404) continue;
         if (fetched.status != 200) return soon(fmt::format("{} answered {}", url, fetched.status));
-        Derived derived = derive(fetched.body);
+        Derived derived = derive(fetched.body, kMostThumbnailDecodeBytes);
         if (!derived.ok()) return later(fmt::format("{} is no picture: {}", url, derived.error));
         if (derived.width <= kPlaceholderWidth) continue;
 

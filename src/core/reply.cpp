@@ -63,4 +63,13 @@ void picture_upload_error(http::Response& response, std::string_view message) {
     json_body(response, 200, to_json(object));
 }
 
+bool reports_success(const http::Response& response) {
+    if (response.status != 200 || response.file) return false;
+    const nlohmann::json object = nlohmann::json::parse(response.body, nullptr, /*allow_exceptions=*/false);
+    if (!object.is_object()) return false;
+    const auto success = object.find("success");
+    const auto status = object.find("status");
+    return (success != object.end() && *success == true) || (status != object.end() && *status == "success");
+}
+
 }  // namespace core

@@ -44,4 +44,10 @@ void picture_upload_formatted(http::Response& response, std::string_view file_na
 void picture_upload_success(http::Response& response, std::string_view file_name);
 void picture_upload_error(http::Response& response, std::string_view message);
 
+// True when the answer is one of the success forms above: status 200 and one JSON object
+// whose "success" is true or whose "status" is "success", nothing after it (a failure
+// guard's reply added to it is no success). What a wrapper of an endpoint reads to learn
+// that the request did what it asked.
+bool reports_success(const http::Response& response);
+
 }  // namespace core

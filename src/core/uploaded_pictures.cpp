@@ -89,9 +89,14 @@ pictures::Derived decode_upload(const http::FilePart& part, Decoding decoding) {
 std::optional<std::string> undecodable_picture(const FormInput& form) {
     for (const auto& [field, files] : form.multipart().all_files()) {
         for (const http::FilePart& file : files) {
-            const std::string error = decode_upload(file, Decoding::check).error;
-            if (error.empty()) continue;
-            logging::out("❌ Refused upload {}: {}", file.file_name(), error);
+            const pictures::Derived checked = decode_upload(file, Decoding::check);
+            if (checked.ok()) continue;
+            logging::out("❌ Refused upload {}: {}", file.file_name(), checked.error);
+            if (checked.too_large) {
+                return fmt::format("ไฟล์ \"{}\" เป็นรูปภาพขนาดใหญ่เกินกว่าที่ระบบเปิดได้ ({}×{} พิกเซล) "
+                                   "กรุณาย่อขนาดรูปแล้วอัปโหลดอีกครั้ง",
+                                   file.file_name(), checked.width, checked.height);
+            }
             return fmt::format("ไฟล์ \"{}\" ไม่ใช่รูปภาพที่เปิดได้ หรือไฟล์เสียหาย (รับไฟล์ JPEG, PNG, WebP, GIF และ AVIF)",
                                file.file_name());
         }

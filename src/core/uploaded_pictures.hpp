@@ -13,7 +13,8 @@
 namespace core {
 
 // The answer text (Thai, naming the file) for the form's first uploaded file that does not
-// decode as a JPEG, PNG, WebP, GIF or AVIF picture; nothing when all of them do.
+// decode as a JPEG, PNG, WebP, GIF or AVIF picture, or is too large a picture to decode
+// (that text asks for a smaller copy); nothing when all of them do.
 std::optional<std::string> undecodable_picture(const FormInput& form);
 
 // Answers 400 with that text and returns true when some file is no picture.

@@ -6,9 +6,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -17,6 +20,7 @@
 #include "search/index.hpp"
 #include "templates/to_value.hpp"
 #include "text/text.hpp"
+#include "threads/signal_free_thread.hpp"
 
 namespace public_site {
 
@@ -25,6 +29,7 @@ namespace {
 constexpr std::size_t kMostResults = 48;
 constexpr std::size_t kLongestQuery = 200;  // bytes; what is longer is cut (at a character)
 constexpr auto kIndexLifetime = std::chrono::minutes(1);
+constexpr const char* kMakerThreadName = "tarvo-search";
 
 std::atomic<std::uint64_t> catalogue_generation{0};
 
@@ -37,11 +42,11 @@ struct Snapshot {
     std::chrono::steady_clock::time_point made;
 };
 
-std::shared_ptr<const Snapshot> make_snapshot(const core::App& app, std::uint64_t generation) {
+std::shared_ptr<const Snapshot> make_snapshot(sql::Pool& db, std::uint64_t generation) {
     std::vector<MotorcycleFuel> models;
     std::vector<search::Document> documents;
     for (const CataloguePage& page : cataloguePages()) {
-        auto catalogue = page.fetch(*app.db);
+        auto catalogue = page.fetch(db);
         if (!catalogue.ok()) {
             logging::out("Error fetching {} for the search: {}", page.page, catalogue.error());
             return nullptr;
@@ -56,32 +61,102 @@ std::shared_ptr<const Snapshot> make_snapshot(const core::App& app, std::uint64_
     return snapshot;
 }
 
-// The current snapshot, made again when the catalogue changed or it grew old. Searches
-// share a snapshot; the one that finds it stale makes the next while the others wait.
+// The current snapshot and the making of the next. A search that finds the snapshot stale
+// (the catalogue changed, or it grew old) asks for the next one and answers from the one
+// it has: the next is made on a thread of its own, one at a time, and takes the old one's
+// place when it is ready, so no visitor waits for it and a burst of searches costs one
+// index. Only searches that find no snapshot at all (the first ones, or after failures)
+// wait for the one being made.
 class SearchIndex {
 public:
-    std::shared_ptr<const Snapshot> get(const core::App& app) {
-        std::lock_guard lock(mutex_);
-        const std::uint64_t generation = catalogue_generation.load();
-        if (!current_ || current_->generation != generation ||
-            std::chrono::steady_clock::now() - current_->made > kIndexLifetime) {
-            if (auto fresh = make_snapshot(app, generation)) current_ = std::move(fresh);
+    explicit SearchIndex(IndexProbes probes) : probes_(std::move(probes)) {}
+    ~SearchIndex() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
         }
+        wanted_or_stopping_.notify_all();
+        if (maker_.joinable()) maker_.join();
+    }
+    SearchIndex(const SearchIndex&) = delete;
+    SearchIndex& operator=(const SearchIndex&) = delete;
+
+    // Null when no snapshot could be made.
+    std::shared_ptr<const Snapshot> get(const core::App& app) {
+        std::unique_lock lock(mutex_);
+        if (current_ && !stale(*current_)) return current_;
+        ask_for_next(app);
+        if (current_) return current_;
+        const std::uint64_t attempt = attempts_;
+        attempt_ended_.wait(lock, [&] { return attempts_ != attempt; });
         return current_;
     }
 
 private:
+    static bool stale(const Snapshot& s) {
+        return s.generation != catalogue_generation.load() ||
+               std::chrono::steady_clock::now() - s.made > kIndexLifetime;
+    }
+
+    // Under the lock. Asked while one is being made, the next waits for that one: made
+    // from the catalogue as it was before the latest change, it is stale in turn and the
+    // next search asks again.
+    void ask_for_next(const core::App& app) {
+        if (wanted_ || making_) return;
+        wanted_ = true;
+        db_ = app.db;  // kept by the maker, so a late index never outlives its pool
+        if (probes_.asked) probes_.asked();
+        if (!maker_.joinable()) maker_ = threads::start_signal_free(kMakerThreadName, [this] { make(); });
+        wanted_or_stopping_.notify_all();
+    }
+
+    void make() {
+        std::unique_lock lock(mutex_);
+        while (true) {
+            wanted_or_stopping_.wait(lock, [this] { return wanted_ || stopping_; });
+            if (stopping_) return;
+            wanted_ = false;
+            making_ = true;
+            const std::shared_ptr<sql::Pool> db = db_;
+            lock.unlock();
+            // The generation before the catalogue is read: a change while it is read leaves
+            // this snapshot stale.
+            const std::uint64_t generation = catalogue_generation.load();
+            std::shared_ptr<const Snapshot> fresh;
+            try {
+                if (probes_.making) probes_.making();
+                fresh = make_snapshot(*db, generation);
+            } catch (const std::exception& e) {  // no request's edge to answer it here
+                logging::out("Error making the search index: {}", e.what());
+            }
+            lock.lock();
+            if (fresh) current_ = std::move(fresh);
+            making_ = false;
+            ++attempts_;
+            attempt_ended_.notify_all();
+        }
+    }
+
+    const IndexProbes probes_;
     std::mutex mutex_;
+    std::condition_variable wanted_or_stopping_;
+    std::condition_variable attempt_ended_;
     std::shared_ptr<const Snapshot> current_;
+    std::shared_ptr<sql::Pool> db_;
+    bool wanted_ = false;
+    bool making_ = false;
+    bool stopping_ = false;
+    std::uint64_t attempts_ = 0;  // snapshots made or failed
+    std::thread maker_;           // started by the first search
 };
 
 }  // namespace
 
 void catalogueChanged() { ++catalogue_generation; }
 
-void add_search_page(rendering::Providers& providers) {
+void add_search_page(rendering::Providers& providers, IndexProbes probes) {
     providers.add_for_request(
-        "search", [index = std::make_shared<SearchIndex>()](const core::App& app, const http::Request& request)
+        "search", [index = std::make_shared<SearchIndex>(std::move(probes))](const core::App& app, const http::Request& request)
                       -> std::optional<rendering::PageData> {
             const std::string query(text::utf8_prefix(text::trim_space(request.query_value("q").value_or("")), kLongestQuery));
             std::vector<MotorcycleFuel> results;

@@ -101,6 +101,20 @@ TEST_F(PictureUpload, WhatDoesNotDecodeAsAPictureIs400AndWritesNothing) {
     }
 }
 
+// 587 KB that would take 320 MiB to decode (a progressive JPEG of 10,000 × 10,000 pixels,
+// within the pixel limit): refused from its header, with a text that asks for a smaller
+// picture.
+TEST_F(PictureUpload, APictureTooCostlyToDecodeIs400AskingForASmallerOne) {
+    const std::string hostile = testing_support::black_picture(10000, 10000, ".jpg[interlace]");
+    const Reply r = post_multipart(kUpload, upload({}, "big.jpg", hostile));
+    EXPECT_EQ(r.status, 400);
+    EXPECT_EQ(r.body,
+              "ไฟล์ \"big.jpg\" เป็นรูปภาพขนาดใหญ่เกินกว่าที่ระบบเปิดได้ (10000×10000 พิกเซล) "
+              "กรุณาย่อขนาดรูปแล้วอัปโหลดอีกครั้ง\n");
+    EXPECT_TRUE(site_files().empty());
+    EXPECT_TRUE(models().empty());
+}
+
 TEST_F(PictureUpload, TheStoredNameNeverLeavesTheImagesFolder) {
     struct Case {
         Values values;

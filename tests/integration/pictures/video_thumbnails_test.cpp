@@ -122,6 +122,8 @@ TEST(VideoThumbnails, NothingIsStoredWhenNoPictureComesAndTheFailureWaitsForItsR
         {"no thumbnail at all", std::nullopt, std::nullopt},
         {"a page instead of a picture", "<html>sign in</html>", std::nullopt},
         {"a cut-off picture", testing_support::test_png("cut", 1280, 720).substr(0, 200), std::nullopt},
+        // 70 KB that would take about 75 MiB to decode: taken as an upload, not from a thumbnail host.
+        {"a picture too costly to decode", testing_support::black_picture(4000, 3000, ".jpg[interlace]"), std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

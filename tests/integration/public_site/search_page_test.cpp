@@ -2,7 +2,11 @@
 // addresses, the words it needs, and an index that follows a change of the catalogue.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "page_data_view.hpp"
@@ -16,7 +20,7 @@ using namespace page_data_view;
 using Lines = std::vector<std::string>;
 
 class SearchPageTest : public CatalogueProvidersTest {
-protected:
+public:
     SearchPageTest() : CatalogueProvidersTest(public_site::add_page_providers) {}
     rendering::PageData search(const std::string& raw_query) {
         const rendering::RequestProvider* provider = providers_.find_for_request("search");
@@ -57,13 +61,85 @@ TEST_F(SearchPageTest, HiddenModelsAndEmptyQueriesFindNothing) {
     }
 }
 
+// Searches until the query finds `count` models; false when that took longer than a
+// generous bound (the next index is made in the background).
+bool finds_within_bound(SearchPageTest& test, const std::string& query, std::size_t count);
+
 TEST_F(SearchPageTest, TheIndexFollowsAChangeOfTheCatalogue) {
     EXPECT_EQ(column(at(search("q=cb150"), "Results"), "ProductTechName"), Lines{"CB150"});
     db_.run("UPDATE CONFIG.NEWPXR_PRODUCTDATAUPDATE SET PD_STATUS = 'C' WHERE PRODUCT_TECHNAME = 'CB150'");
     // Until it is told, the index keeps what it read (for a minute at most).
     EXPECT_EQ(at(search("q=cb150"), "Results").size(), 1u);
     public_site::catalogueChanged();
-    EXPECT_EQ(at(search("q=cb150"), "Results").size(), 0u);
+    EXPECT_TRUE(finds_within_bound(*this, "q=cb150", 0));
+}
+
+bool finds_within_bound(SearchPageTest& test, const std::string& query, std::size_t count) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (at(test.search(query), "Results").size() == count) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+}
+
+// The search with probes on its index: every making after the first waits for `release`.
+class SearchRebuildTest : public SearchPageTest {
+protected:
+    SearchRebuildTest() {
+        public_site::add_search_page(providers_, {.asked = [this] { ++asked_; },
+                                                  .making = [this] {
+                                                      if (++makings_ > 1) held_.wait();
+                                                  }});
+    }
+    ~SearchRebuildTest() override { release(); }
+    void release() {
+        if (!released_) release_.set_value();
+        released_ = true;
+    }
+
+    std::atomic<int> asked_{0};
+    std::atomic<int> makings_{0};
+    std::promise<void> release_;
+    std::shared_future<void> held_ = release_.get_future().share();
+    bool released_ = false;
+};
+
+TEST_F(SearchRebuildTest, SearchesDuringARebuildAnswerFromTheOldIndexAndOneRebuildServesThemAll) {
+    ASSERT_EQ(at(search("q=cb150"), "Results").size(), 1u);  // the first search waits for the first index
+    EXPECT_EQ(makings_.load(), 1);
+    db_.run("UPDATE CONFIG.NEWPXR_PRODUCTDATAUPDATE SET PD_STATUS = 'C' WHERE PRODUCT_TECHNAME = 'CB150'");
+    public_site::catalogueChanged();
+
+    // The next index is held half made: searches still answer, from the old one, and ask
+    // for no second rebuild.
+    for (int i = 0; i < 5; ++i) {
+        auto answer = std::async(std::launch::async, [this] { return search("q=cb150"); });
+        ASSERT_EQ(answer.wait_for(std::chrono::seconds(20)), std::future_status::ready)
+            << "a search waited for the rebuild";
+        EXPECT_EQ(column(at(answer.get(), "Results"), "ProductTechName"), Lines{"CB150"});
+    }
+    EXPECT_EQ(asked_.load(), 2);  // the first index and the one held
+    release();
+    EXPECT_TRUE(finds_within_bound(*this, "q=cb150", 0));
+    EXPECT_EQ(makings_.load(), 2);
+    EXPECT_EQ(asked_.load(), 2);
+}
+
+TEST_F(SearchRebuildTest, ARebuildThatFailsKeepsTheOldIndex) {
+    ASSERT_EQ(at(search("q=cb150"), "Results").size(), 1u);
+    release();
+    db_.run("DROP TABLE CONFIG.NEWPXR_PRODUCTDATAUPDATE");
+    public_site::catalogueChanged();
+    // The rebuild fails in the background; the index in use answers meanwhile and after
+    // (once it failed, the next search asks again: a third time).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (asked_.load() < 3 && std::chrono::steady_clock::now() < deadline) {
+        const rendering::PageData data = search("q=cb150");
+        ASSERT_EQ(at(data, "Results").size(), 1u);
+        ASSERT_FALSE(at(data, "Failed").as_bool());
+    }
+    EXPECT_GE(asked_.load(), 3);
 }
 
 }  // namespace

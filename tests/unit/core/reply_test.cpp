@@ -92,3 +92,49 @@ TEST(Reply, PlainErrorIsTheServersForm) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a wrapper learns from an endpoint's answer: the success forms succeed, every
+// failure form fails, also one that looks like success at first.
+TEST(Reply, OnlyTheSuccessFormsReportSuccess) {
+    using Write = void (*)(http::Response&);
+    struct Case {
+        const char* what;
+        Write write;
+        bool success;
+    };
+    const Case cases[] = {
+        {"formatted success", [](http::Response& r) { core::formatted_success(r); }, true},
+        {"outcome true", [](http::Response& r) { core::outcome(r, true); }, true},
+        {"product picture stored", [](http::Response& r) { core::picture_upload_formatted(r, "pd_a.png"); }, true},
+        {"promotion picture stored", [](http::Response& r) { core::picture_upload_success(r, "promo_1.png"); }, true},
+        {"outcome false", [](http::Response& r) { core::outcome(r, false, "Database is locked"); }, false},
+        {"formatted failure", [](http::Response& r) { core::formatted_failure(r, "constraint failed"); }, false},
+        {"prepare failure", [](http::Response& r) { core::formatted_prepare_failure(r, "no such table"); }, false},
+        {"picture error", [](http::Response& r) { core::picture_upload_error(r, "Database update failed"); }, false},
+        {"401", [](http::Response& r) { core::plain_error(r, 401, "Unauthorized"); }, false},
+        {"400", [](http::Response& r) { core::plain_error(r, 400, "Missing required fields"); }, false},
+        {"405 as JSON", [](http::Response& r) { core::outcome(r, false, "Method not allowed", 405); }, false},
+        {"success then a panic",
+         [](http::Response& r) {
+             core::formatted_success(r);
+             core::formatted_panic(r);
+         },
+         false},
+        {"success with another status", [](http::Response& r) { core::outcome(r, true, std::nullopt, 500); }, false},
+        {"a success text that is no object",
+         [](http::Response& r) {
+             r.body = R"(["success", true])";
+         },
+         false},
+        {"nothing written", [](http::Response&) {}, false},
+    };
+    for (const Case& c : cases) {
+        http::Response response;
+        c.write(response);
+        EXPECT_EQ(core::reports_success(response), c.success) << c.what << ": " << response.body;
+    }
+}
+
+}  // namespace

@@ -181,9 +181,10 @@ TEST_F(PictureUpload, RefusesInTheOrderFileThenValues) {
     EXPECT_TRUE(log.lines().empty());
 }
 
-TEST_F(PictureUpload, ABodyThatIsNotAMultipartFormIsA500WithTheReadersText) {
+TEST_F(PictureUpload, ABodyThatIsNotAMultipartFormIsA400WithTheReadersText) {
     Reply r = post_form(kUpload, {{"brand", "HON"}, {"serie", "002"}, {"fml", "F01"}, {"tech", "NF110"}});
-    EXPECT_EQ(r.status, 500);
+    EXPECT_EQ(r.status, 400);
+    EXPECT_EQ(r.body, "request Content-Type is not multipart/form-data\n");
     EXPECT_EQ(r.header("Content-Type"), "text/plain; charset=utf-8");
     EXPECT_GT(r.body.size(), 1u);
     EXPECT_TRUE(r.body.ends_with("\n"));

@@ -91,7 +91,7 @@ TEST(UploadImage, RefusalsComeAsPlainTextBeforeAnythingIsWritten) {
         {"not multipart",
          s.site.client().post("/api/promotion/upload-image", "application/x-www-form-urlencoded", "id=15",
                               s.site.logged_in()),
-         500, "request Content-Type is not multipart/form-data\n"},
+         400, "request Content-Type is not multipart/form-data\n"},
         {"no image", s.post_form("/api/promotion/upload-image", MultipartBuilder().field("id", "15")), 400,
          "Image file is required\n"},
         {"a picture under another field",

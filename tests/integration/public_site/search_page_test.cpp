@@ -57,6 +57,22 @@ TEST_F(SearchPageTest, HiddenModelsAndEmptyQueriesFindNothing) {
     }
 }
 
+TEST_F(SearchPageTest, AQueryIsNeverEchoedWithBytesThatAreNoUtf8) {
+    struct Case {
+        const char* raw;
+        const char* shown;
+    } cases[] = {
+        {"q=cb150%FF%FE", "cb150\uFFFD\uFFFD"},
+        {"q=%C0%AF", "\uFFFD\uFFFD"},                       // an overlong "/"
+        {"q=wave%ED%A0%80", "wave\uFFFD\uFFFD\uFFFD"},       // a lone surrogate (CESU)
+        {"q=%E0%B8%AE%E0%B8", "\u0E2E\uFFFD\uFFFD"},         // a Thai letter cut short
+        {"q=%E0%B8%AE%E0%B8%AD%E0%B8%99", "\u0E2E\u0E2D\u0E19"},  // whole Thai letters stay
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(tmpl::text_of(at(search(c.raw), "Query")), c.shown) << c.raw;
+    }
+}
+
 TEST_F(SearchPageTest, TheIndexFollowsAChangeOfTheCatalogue) {
     EXPECT_EQ(column(at(search("q=cb150"), "Results"), "ProductTechName"), Lines{"CB150"});
     db_.run("UPDATE CONFIG.NEWPXR_PRODUCTDATAUPDATE SET PD_STATUS = 'C' WHERE PRODUCT_TECHNAME = 'CB150'");

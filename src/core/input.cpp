@@ -116,7 +116,7 @@ std::optional<std::string> FormInput::find(std::string_view name) const {
 std::string FormInput::value(std::string_view name) const { return find(name).value_or(std::string()); }
 
 bool is_clean_name(std::string_view text) {
-    return std::none_of(text.begin(), text.end(), [](char c) {
+    return text::is_valid_utf8(text) && std::none_of(text.begin(), text.end(), [](char c) {
         const auto byte = static_cast<unsigned char>(c);
         return byte < 0x20 || byte == 0x7F;
     });

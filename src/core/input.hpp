@@ -70,12 +70,12 @@ private:
     http::MultipartForm multipart_;
 };
 
-// True when the text holds no control character (a byte below 0x20, or 0x7F).
+// True when the text is UTF-8 text without a control character (a byte below 0x20, or 0x7F).
 bool is_clean_name(std::string_view text);
 
-// True when no uploaded file's name and none of the named fields hold a control
-// character (a byte below 0x20, or 0x7F). Names made from them become file names and
-// database values: a NUL would cut the one and not the other.
+// True when every uploaded file's name and every named field is clean (is_clean_name).
+// Names made from them become file names and database values: a NUL would cut the one
+// and not the other, and bytes that are no text would reach the pages that link them.
 bool names_are_clean(const FormInput& input, std::initializer_list<std::string_view> fields = {});
 
 // The plain-text answer (status 400) of an upload endpoint to names that are not clean.

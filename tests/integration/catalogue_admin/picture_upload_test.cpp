@@ -247,6 +247,8 @@ TEST_F(PictureUpload, NamesWithControlCharactersAreRefusedAndNothingIsStored) {
         {"a NUL in the model text", nul_model, "a.png"},
         {"a line break in the model code", newline_tech, "a.png"},
         {"an escape in the file name", Values{}, "a\x1b.png"},
+        {"a file name that is no UTF-8", Values{}, "\xff\xfe.png"},
+        {"a lone surrogate in the file name", Values{}, "a\xed\xa0\x80.png"},
     };
     for (const Case& c : cases) {
         Reply r = post_multipart(kUpload, upload(c.values, c.file_name));

@@ -486,7 +486,7 @@ public:
             next = read_part(form);
         }
         if (next == Next::end) return MultipartError::none;
-        // A step that said "error" without naming one: the body source failed it.
+        // Every step that fails names why; one that did not is taken for a body it could not read.
         if (kind_ == MultipartError::none) kind_ = MultipartError::body_unreadable;
         return kind_;
     }
@@ -637,7 +637,9 @@ private:
 
     bool charge_names(std::size_t bytes) {
         value_bytes_ += bytes;
-        if (value_bytes_ > lim::kValueBytes) return refuse(MultipartError::values_too_large, std::string(kValuesTooLarge));
+        if (value_bytes_ > lim::kValueBytes) {
+            return refuse(MultipartError::values_too_large, std::string(kValuesTooLarge));
+        }
         return true;
     }
 

@@ -126,9 +126,9 @@ std::string media_type_of(std::string_view content_type) {
     return lower(trim(content_type.substr(0, content_type.find(';'))));
 }
 
-std::optional<std::string> boundary_of(std::string_view content_type, std::string_view& error) {
+std::optional<std::string> boundary_of(std::string_view content_type, MultipartError& error) {
     if (media_type_of(content_type) != "multipart/form-data") {
-        error = kNotMultipart;
+        error = MultipartError::not_multipart;
         return std::nullopt;
     }
     auto parsed = parse_header_value(content_type);
@@ -136,7 +136,7 @@ std::optional<std::string> boundary_of(std::string_view content_type, std::strin
     bool usable = b && !b->empty() && b->size() <= lim::kBoundaryBytes && b->back() != ' ' &&
                   std::all_of(b->begin(), b->end(), [](char c) { return c >= 0x20 && c < 0x7f; });
     if (!usable) {
-        error = kNoBoundary;
+        error = MultipartError::no_boundary;
         return std::nullopt;
     }
     return *b;
@@ -475,14 +475,23 @@ public:
         end_ = 2;
     }
 
-    std::string run(MultipartForm& form) {
+    // Reads every part; MultipartError::none when the body was a whole form.
+    MultipartError run(MultipartForm& form) {
         Next next = scan([](std::string_view) { return true; });  // the preamble
         while (next == Next::part) {
-            if (++parts_ > lim::kParts) return std::string(kTooManyParts);
+            if (++parts_ > lim::kParts) {
+                fail(MultipartError::too_many_parts, kTooManyParts);
+                break;
+            }
             next = read_part(form);
         }
-        return next == Next::end ? std::string() : error_;
+        if (next == Next::end) return MultipartError::none;
+        // Every step that fails names why; one that did not is taken for a body it could not read.
+        if (kind_ == MultipartError::none) kind_ = MultipartError::body_unreadable;
+        return kind_;
     }
+
+    const std::string& error() const { return error_; }
 
 private:
     enum class Next { part, end, error };
@@ -490,9 +499,17 @@ private:
     std::string_view pending() const { return {buf_.data() + begin_, end_ - begin_}; }
     void consume(std::size_t n) { begin_ += n; }
 
-    Next fail(std::string_view error) {
+    Next fail(MultipartError kind, std::string_view error) {
+        kind_ = kind;
         error_.assign(error);
         return Next::error;
+    }
+
+    // For the sinks of scan, which answer false to stop: records the error.
+    bool refuse(MultipartError kind, std::string error) {
+        kind_ = kind;
+        error_ = std::move(error);
+        return false;
     }
 
     // Reads another piece of the body behind the pending bytes. False at the end of the
@@ -507,6 +524,7 @@ private:
         if (buf_.size() < end_ + lim::kChunk) buf_.resize(end_ + lim::kChunk);
         ReadResult r = body_.read(buf_.data() + end_, lim::kChunk);
         if (!r.ok()) {
+            kind_ = MultipartError::body_unreadable;
             error_ = r.error;
             eof_ = true;
             return false;
@@ -528,7 +546,7 @@ private:
     }
 
     // The body ended (or could not be read) where more was needed.
-    Next ended() { return error_.empty() ? fail(kUnexpectedEnd) : Next::error; }
+    Next ended() { return error_.empty() ? fail(MultipartError::truncated, kUnexpectedEnd) : Next::error; }
 
     // Hands content to sink up to the next boundary line and consumes that line. A
     // boundary counts only when it is followed by "--" (the last one) or by blanks and a
@@ -585,7 +603,7 @@ private:
             std::string_view data = pending();
             std::size_t nl = data.find("\r\n", searched);
             if (nl == std::string_view::npos) {
-                if (used + data.size() > lim::kPartHeadBytes) return fail(kHeadTooLarge);
+                if (used + data.size() > lim::kPartHeadBytes) return fail(MultipartError::head_too_large, kHeadTooLarge);
                 // A line arriving byte by byte must not be searched from its start each time.
                 searched = data.empty() ? 0 : data.size() - 1;
                 if (!fill()) return ended();
@@ -593,7 +611,7 @@ private:
             }
             searched = 0;
             used += nl + 2;
-            if (used > lim::kPartHeadBytes) return fail(kHeadTooLarge);
+            if (used > lim::kPartHeadBytes) return fail(MultipartError::head_too_large, kHeadTooLarge);
             std::string_view line = data.substr(0, nl);
             if (line.empty()) {
                 consume(2);
@@ -601,16 +619,16 @@ private:
             }
             if (is_blank(line.front())) {
                 // An old-style continuation of the previous field.
-                if (head.empty()) return fail(kBadHeader);
+                if (head.empty()) return fail(MultipartError::bad_header, kBadHeader);
                 head.back().second.push_back(' ');
                 head.back().second.append(trim(line));
             } else {
                 std::size_t colon = line.find(':');
-                if (colon == std::string_view::npos || colon == 0) return fail(kBadHeader);
+                if (colon == std::string_view::npos || colon == 0) return fail(MultipartError::bad_header, kBadHeader);
                 std::string_view name = line.substr(0, colon);
                 bool name_ok = std::all_of(name.begin(), name.end(),
                                            [](char c) { return c > 0x20 && c < 0x7f; });
-                if (!name_ok) return fail(kBadHeader);
+                if (!name_ok) return fail(MultipartError::bad_header, kBadHeader);
                 head.emplace_back(std::string(name), std::string(trim(line.substr(colon + 1))));
             }
             consume(nl + 2);
@@ -620,8 +638,7 @@ private:
     bool charge_names(std::size_t bytes) {
         value_bytes_ += bytes;
         if (value_bytes_ > lim::kValueBytes) {
-            error_.assign(kValuesTooLarge);
-            return false;
+            return refuse(MultipartError::values_too_large, std::string(kValuesTooLarge));
         }
         return true;
     }
@@ -640,7 +657,7 @@ private:
         std::optional<HeaderValue> disposition;
         if (disposition_text) {
             disposition = parse_header_value(*disposition_text);
-            if (!disposition) return fail(kBadDisposition);
+            if (!disposition) return fail(MultipartError::bad_disposition, kBadDisposition);
         }
         const std::string* name = disposition ? disposition->param("name") : nullptr;
         if (!disposition || disposition->type != "form-data" || !name || name->empty()) {
@@ -673,25 +690,31 @@ private:
         if (const std::string* ct = field("Content-Type")) part.content_type_ = *ct;
         MemoryContent memory;
         std::shared_ptr<SpoolFile> spool;
+        // What a spool file's append or flush answered: empty, kSpoolFull, or the system's text.
+        auto spooled = [&](std::string error) {
+            if (error.empty()) return true;
+            const MultipartError kind = error == kSpoolFull ? MultipartError::spool_full : MultipartError::storage;
+            return refuse(kind, std::move(error));
+        };
         Next next = scan([&](std::string_view piece) {
             if (!spool) {
                 if (memory.size + piece.size() <= std::min(budget_left_, lim::kFileInMemoryBytes)) {
                     memory.append(piece, budget_left_);
                     return true;
                 }
-                spool = SpoolFile::create(spool_dir_, error_);
-                if (!spool) return false;
+                std::string error;
+                spool = SpoolFile::create(spool_dir_, error);
+                if (!spool) return refuse(MultipartError::storage, std::move(error));
                 for (const std::string& b : memory.blocks) {
-                    if (error_ = spool->append(b); !error_.empty()) return false;
+                    if (!spooled(spool->append(b))) return false;
                 }
                 memory = MemoryContent();
             }
-            error_ = spool->append(piece);
-            return error_.empty();
+            return spooled(spool->append(piece));
         });
         if (next == Next::error) return next;
         if (spool) {
-            if (error_ = spool->flush(); !error_.empty()) return Next::error;
+            if (!spooled(spool->flush())) return Next::error;
             part.spool_ = std::move(spool);
         } else {
             budget_left_ -= std::min(budget_left_, memory.held());
@@ -710,6 +733,7 @@ private:
     std::size_t end_ = 0;
     bool eof_ = false;
     std::string error_;
+    MultipartError kind_ = MultipartError::none;
     std::size_t parts_ = 0;
     std::size_t value_bytes_ = 0;
 };
@@ -717,15 +741,19 @@ private:
 MultipartResult read_multipart(BodySource& body, std::string_view content_type, std::size_t memory_budget,
                                const std::filesystem::path& spool_dir) {
     MultipartResult result;
-    std::string_view error;
-    std::optional<std::string> boundary = boundary_of(content_type, error);
+    std::optional<std::string> boundary = boundary_of(content_type, result.kind);
     if (!boundary) {
-        result.error.assign(error);
+        result.error.assign(result.kind == MultipartError::not_multipart ? kNotMultipart : kNoBoundary);
         return result;
     }
     MultipartReader reader(body, *boundary, memory_budget, spool_dir);
-    result.error = reader.run(result.form);
-    if (!result.ok()) result.form = MultipartForm();
+    result.kind = reader.run(result.form);
+    if (result.kind != MultipartError::none) {
+        result.error = reader.error();
+        // A body source that failed without a text still makes the read fail.
+        if (result.error.empty()) result.error = "multipart body could not be read";
+        result.form = MultipartForm();
+    }
     return result;
 }
 

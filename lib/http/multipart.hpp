@@ -111,11 +111,44 @@ private:
     std::map<std::string, std::vector<FilePart>, std::less<>> files_;
 };
 
+// Why a multipart body could not be read.
+enum class MultipartError {
+    none,
+    // The client's fault: the body is no multipart form as sent.
+    not_multipart,    // the Content-Type is not multipart/form-data
+    no_boundary,      // the Content-Type names no usable boundary
+    truncated,        // the body ended before its final boundary
+    bad_header,       // a part's header line is malformed
+    bad_disposition,  // a part's Content-Disposition cannot be parsed
+    // The client's fault: the form is larger than the reader takes.
+    head_too_large,    // a part's headers beyond multipart_limits::kPartHeadBytes
+    too_many_parts,    // more parts than multipart_limits::kParts
+    values_too_large,  // values and names beyond multipart_limits::kValueBytes
+    // Reading the body failed (the client went away, or the body source's own limit).
+    body_unreadable,
+    // The server's side.
+    spool_full,  // all spool files together would go beyond the spool budget
+    storage,     // a spool file could not be made or written
+};
+
+// The error is the client's: a body that is not a well-formed multipart form.
+constexpr bool is_malformed(MultipartError e) {
+    return e == MultipartError::not_multipart || e == MultipartError::no_boundary || e == MultipartError::truncated ||
+           e == MultipartError::bad_header || e == MultipartError::bad_disposition;
+}
+
+// The error is the client's: a form larger than the reader's limits.
+constexpr bool is_too_large(MultipartError e) {
+    return e == MultipartError::head_too_large || e == MultipartError::too_many_parts ||
+           e == MultipartError::values_too_large;
+}
+
 struct MultipartResult {
     MultipartForm form;  // empty when reading failed
     std::string error;   // the reader's error text; empty on success
+    MultipartError kind = MultipartError::none;
     bool ok() const { return error.empty(); }
-    bool spool_full() const { return error == kSpoolFull; }
+    bool spool_full() const { return kind == MultipartError::spool_full; }
 };
 
 // Reads a whole multipart/form-data body. content_type is the request's Content-Type

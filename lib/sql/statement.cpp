@@ -6,6 +6,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <mutex>
 #include <set>
 
@@ -102,6 +104,27 @@ std::vector<std::string> statement_problems(const Statement& s) {
         problems.push_back("the SQLite text uses a three-part name (\".dbo.\")");
     }
     return problems;
+}
+
+std::optional<std::size_t> national_text_width(std::string_view declared_type) {
+    std::string type;
+    for (char c : declared_type) {
+        if (c != ' ' && c != '\t') type.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+    }
+    std::string_view rest = type;
+    if (rest.starts_with("NVARCHAR(")) {
+        rest.remove_prefix(9);
+    } else if (rest.starts_with("NCHAR(")) {
+        rest.remove_prefix(6);
+    } else {
+        return std::nullopt;
+    }
+    std::size_t width = 0;
+    auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), width);
+    if (ec != std::errc{} || std::string_view(end, static_cast<std::size_t>(rest.data() + rest.size() - end)) != ")") {
+        return std::nullopt;  // (MAX) or no type at all
+    }
+    return width;
 }
 
 }  // namespace sql

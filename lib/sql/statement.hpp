@@ -31,7 +31,9 @@
 
 #include "sql/config.hpp"
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sql {
@@ -48,6 +50,11 @@ using ParamTypes = std::vector<ParamType>;
 // integer column, a date written to a date column), so that a value that does not convert
 // fails inside the statement as it does on the embedded database.
 inline const ParamType kTextAsSent{"", "NVARCHAR(4000)"};
+
+// The width of a declared text type "NVARCHAR(50)" or "NCHAR(10)" (any letter case, blanks
+// allowed inside the brackets): the UTF-16 code units its column holds. Nothing for other
+// types and for (MAX).
+std::optional<std::size_t> national_text_width(std::string_view declared_type);
 
 struct Statement {
     std::string name;       // unique, "area.what", for test reports and logs

@@ -75,14 +75,6 @@ std::string to_upper_ascii(std::string_view s) {
     return out;
 }
 
-std::size_t utf8_characters(std::string_view s) {
-    std::size_t count = 0;
-    for (char c : s) {
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
-    }
-    return count;
-}
-
 std::string_view utf8_prefix(std::string_view s, std::size_t max_bytes) {
     if (s.size() <= max_bytes) return s;
     std::size_t cut = max_bytes;

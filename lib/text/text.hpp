@@ -20,9 +20,6 @@ std::string to_upper_ascii(std::string_view s);
 // character, so a cut text stays valid UTF-8.
 std::string_view utf8_prefix(std::string_view s, std::size_t max_bytes);
 
-// The characters of UTF-8 text: its bytes that do not continue a character.
-std::size_t utf8_characters(std::string_view s);
-
 // Replaces every occurrence of `from` by `to`.
 std::string replace_all(std::string_view s, std::string_view from, std::string_view to);
 

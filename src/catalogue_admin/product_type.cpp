@@ -31,8 +31,9 @@ http::Handler update_product_type(const core::App& app) {
     return [&app](http::Request& request, http::Response& response) {
         if (!core::endpoint_check(app, request, response)) return;
         if (!core::require_post(request, response)) return;
-        // A body that cannot be read leaves only the query's fields, so it is refused below.
-        const core::FormInput form = core::FormInput::read(request, core::kFieldsMultipartBudget, core::FormBody::any, app.upload_limit).input;
+        auto read = core::FormInput::read(request, core::kFieldsMultipartBudget, core::FormBody::any, app.upload_limit);
+        if (!read.ok()) return core::answer_read_failure(response, read, app.upload_limit);
+        const core::FormInput& form = read.input;
         core::ModelKey model{trimmed(form.value("tech")), trimmed(form.value("brand")), trimmed(form.value("serie"))};
         std::string fml = trimmed(form.value("fml"));  // required, though the type belongs to the model
         std::string pt_no = trimmed(form.value("pt_no"));

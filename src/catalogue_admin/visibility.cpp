@@ -115,8 +115,9 @@ http::Handler update_family_status(const core::App& app) {
     return [&app](http::Request& request, http::Response& response) {
         if (!core::endpoint_check(app, request, response)) return;
         if (!core::require_post(request, response)) return;
-        // A body that cannot be read leaves only the query's fields, so it is refused below.
-        const core::FormInput form = core::FormInput::read(request, core::kFieldsMultipartBudget, core::FormBody::any, app.upload_limit).input;
+        auto read = core::FormInput::read(request, core::kFieldsMultipartBudget, core::FormBody::any, app.upload_limit);
+        if (!read.ok()) return core::answer_read_failure(response, read, app.upload_limit);
+        const core::FormInput& form = read.input;
         core::FamilyKey family{form.value("BRAND_NO"), form.value("FML_NO"), form.value("SERIE_NO")};
         std::string status = form.value("NEW_STATUS");
         if (family.brand.empty() || family.fml.empty() || family.serie.empty() || status.empty())
@@ -137,7 +138,9 @@ http::Handler update_model_status(const core::App& app) {
     return [&app](http::Request& request, http::Response& response) {
         if (!core::endpoint_check(app, request, response)) return;
         if (!core::require_post(request, response)) return;
-        const core::FormInput form = core::FormInput::read(request, core::kFieldsMultipartBudget, core::FormBody::any, app.upload_limit).input;
+        auto read = core::FormInput::read(request, core::kFieldsMultipartBudget, core::FormBody::any, app.upload_limit);
+        if (!read.ok()) return core::answer_read_failure(response, read, app.upload_limit);
+        const core::FormInput& form = read.input;
         std::string brand = form.value("BRAND_NO");
         std::string fml = form.value("FML_NO");  // required and logged, though not part of the model's key
         std::string tech = form.value("PRODUCT_TECHNAME");

@@ -8,6 +8,7 @@
 
 #include "core/reply.hpp"
 #include "http/url.hpp"
+#include "text/utf8.hpp"
 
 namespace core {
 
@@ -22,6 +23,16 @@ std::string media_type(std::string_view content_type) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
     return out;
+}
+
+// The answer to a multipart body the reader could not read: the client's mistakes are
+// 400 (malformed) or 413 (too large); only the server's own failures are 5xx.
+int multipart_status(http::MultipartError kind, bool body_limit_exceeded) {
+    using http::MultipartError;
+    if (body_limit_exceeded || http::is_too_large(kind)) return 413;
+    if (http::is_malformed(kind) || kind == MultipartError::body_unreadable) return 400;
+    if (kind == MultipartError::spool_full) return 503;
+    return 500;  // a spool file that could not be written
 }
 
 const std::string* first(const std::vector<std::pair<std::string, std::string>>& pairs, std::string_view name) {
@@ -52,16 +63,21 @@ FormInputResult FormInput::read(const http::Request& request, std::size_t multip
         announced > max_body) {
         out.error = "request body too large";
         out.status = 413;
+        out.body_limit = true;
         return out;
     }
     http::StringBodySource no_body("");
     http::LimitedBody source(request.body ? *request.body : no_body, max_body);
 
     if (url_encoded) {
-        http::ReadAllResult all = http::read_all(source, kUrlEncodedBodyBytes);
+        http::LimitedBody form_bytes(source, kUrlEncodedBodyBytes);
+        http::ReadAllResult all = http::read_all(form_bytes, SIZE_MAX);
         if (!all.ok()) {
             out.error = all.error;
-            if (source.exceeded()) out.status = 413;
+            // Longer than the endpoint takes, or than a URL-encoded form may be: 413 either
+            // way; a body that could not be read, 400.
+            out.body_limit = source.exceeded();
+            out.status = source.exceeded() || form_bytes.exceeded() ? 413 : 400;
             return out;
         }
         input.url_encoded_ = http::parse_query(all.data);
@@ -69,7 +85,8 @@ FormInputResult FormInput::read(const http::Request& request, std::size_t multip
     }
     http::MultipartResult form = http::read_multipart(source, content_type, multipart_budget);
     if (!form.ok()) {
-        out.status = source.exceeded() ? 413 : form.spool_full() ? 503 : 500;
+        out.status = multipart_status(form.kind, source.exceeded());
+        out.body_limit = source.exceeded();
         out.error = std::move(form.error);
         return out;
     }
@@ -78,7 +95,7 @@ FormInputResult FormInput::read(const http::Request& request, std::size_t multip
 }
 
 void answer_read_failure(http::Response& response, const FormInputResult& read, std::uint64_t max_body) {
-    if (read.status == 413) {
+    if (read.body_limit) {
         const std::string most = max_body >= (1 << 20) ? fmt::format("{} MiB", max_body >> 20)
                                                         : fmt::format("{} KiB", max_body >> 10);
         return plain_error(response, 413, fmt::format("Request Entity Too Large: at most {} per request", most));
@@ -99,10 +116,26 @@ std::optional<std::string> FormInput::find(std::string_view name) const {
 std::string FormInput::value(std::string_view name) const { return find(name).value_or(std::string()); }
 
 bool is_clean_name(std::string_view text) {
-    return std::none_of(text.begin(), text.end(), [](char c) {
+    return text::is_valid_utf8(text) && std::none_of(text.begin(), text.end(), [](char c) {
         const auto byte = static_cast<unsigned char>(c);
         return byte < 0x20 || byte == 0x7F;
     });
+}
+
+bool values_are_utf8(const FormInput& input) {
+    auto all_utf8 = [](const FormInput::Pairs& pairs) {
+        return std::all_of(pairs.begin(), pairs.end(), [](const auto& pair) {
+            return text::is_valid_utf8(pair.first) && text::is_valid_utf8(pair.second);
+        });
+    };
+    if (!all_utf8(input.url_encoded_) || !all_utf8(input.query_)) return false;
+    for (const auto& [name, values] : input.multipart_.all_values()) {
+        if (!text::is_valid_utf8(name)) return false;
+        for (const std::string& value : values) {
+            if (!text::is_valid_utf8(value)) return false;
+        }
+    }
+    return true;
 }
 
 bool names_are_clean(const FormInput& input, std::initializer_list<std::string_view> fields) {

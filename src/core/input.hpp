@@ -63,33 +63,46 @@ public:
     const http::MultipartForm& multipart() const { return multipart_; }
 
 private:
+    friend bool values_are_utf8(const FormInput& input);
     using Pairs = std::vector<std::pair<std::string, std::string>>;
     Pairs url_encoded_;
     Pairs query_;
     http::MultipartForm multipart_;
 };
 
-// True when the text holds no control character (a byte below 0x20, or 0x7F).
+// True when the text is UTF-8 text without a control character (a byte below 0x20, or 0x7F).
 bool is_clean_name(std::string_view text);
 
-// True when no uploaded file's name and none of the named fields hold a control
-// character (a byte below 0x20, or 0x7F). Names made from them become file names and
-// database values: a NUL would cut the one and not the other.
+// True when every uploaded file's name and every named field is clean (is_clean_name).
+// Names made from them become file names and database values: a NUL would cut the one
+// and not the other, and bytes that are no text would reach the pages that link them.
 bool names_are_clean(const FormInput& input, std::initializer_list<std::string_view> fields = {});
 
 // The plain-text answer (status 400) of an upload endpoint to names that are not clean.
 inline constexpr std::string_view kUncleanName = "Names must not hold control characters";
 
+// True when every value of the form (body and query string) is well-formed UTF-8 text.
+// Bytes that are no text would reach the database, the pages and the exports as they are.
+bool values_are_utf8(const FormInput& input);
+
+// The answer to a form whose values are not all UTF-8 text.
+inline constexpr std::string_view kNotUtf8 = "ข้อมูลที่ส่งมามีอักขระที่ระบบอ่านไม่ได้ กรุณาพิมพ์ใหม่แล้วส่งอีกครั้ง";
+
 struct FormInputResult {
     FormInput input;
     std::string error;  // why the body could not be read: the reader's error text
-    // The answer's status for that: 500 for a body that cannot be read, 413 for one longer
-    // than allowed, 503 when the room for uploads is full.
+    // The answer's status for that: 400 for a body that is no well-formed form (or could not
+    // be read), 413 for one longer than allowed or beyond the form reader's limits (parts,
+    // values, part headers), 503 when the room for uploads is full, 500 when the server
+    // could not store an upload.
     int status = 500;
+    // True when the body is longer than the endpoint takes (max_body).
+    bool body_limit = false;
     bool ok() const { return error.empty(); }
 };
 
-// Answers a failed read: its status, with a text a person can act on for 413 and 503.
+// Answers a failed read: its status, with a text a person can act on for a body beyond
+// the endpoint's limit and for 503, and the reader's error text otherwise.
 void answer_read_failure(http::Response& response, const FormInputResult& read, std::uint64_t max_body);
 
 }  // namespace core

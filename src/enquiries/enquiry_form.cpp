@@ -4,6 +4,7 @@
 #include <array>
 
 #include "text/text.hpp"
+#include "text/utf8.hpp"
 
 namespace enquiries {
 
@@ -85,10 +86,14 @@ CheckedForm checkEnquiry(const EnquiryForm& sent, std::span<const std::string> b
         out.errors.push_back({std::string(field), std::string(message)});
     };
 
-    f.name = std::string(text::trim_space(sent.name));
-    if (f.name.empty()) {
+    // Bytes that are no UTF-8 are refused, not stored: the list, the e-mail and the export
+    // would carry them on. A one-line field loses the controls that reorder how it reads.
+    f.name = std::string(text::trim_space(text::one_line(sent.name)));
+    if (!text::is_valid_utf8(sent.name)) {
+        refuse("name", kUnreadableName);
+    } else if (f.name.empty()) {
         refuse("name", "กรุณากรอกชื่อ");
-    } else if (text::utf8_characters(f.name) > kNameChars || has_control(f.name, false)) {
+    } else if (text::utf16_units(f.name) > kNameChars || has_control(f.name, false)) {
         refuse("name", "ชื่อยาวเกินไปหรือมีอักขระที่ใช้ไม่ได้ (ไม่เกิน 100 ตัวอักษร)");
     }
 
@@ -103,7 +108,7 @@ CheckedForm checkEnquiry(const EnquiryForm& sent, std::span<const std::string> b
     }
 
     f.line_id = std::string(text::trim_space(sent.line_id));
-    if (text::utf8_characters(f.line_id) > kLineChars || !is_line_id(f.line_id)) {
+    if (text::utf16_units(f.line_id) > kLineChars || !is_line_id(f.line_id)) {
         refuse("line_id", "LINE ID ใช้ได้เฉพาะตัวอักษรอังกฤษ ตัวเลข และ . _ - @ ไม่เกิน 50 ตัว");
     }
 
@@ -122,7 +127,9 @@ CheckedForm checkEnquiry(const EnquiryForm& sent, std::span<const std::string> b
     }
 
     f.message = std::string(text::trim_space(sent.message));
-    if (text::utf8_characters(f.message) > kMessageChars || has_control(f.message, true)) {
+    if (!text::is_valid_utf8(sent.message)) {
+        refuse("message", kUnreadableMessage);
+    } else if (text::utf16_units(f.message) > kMessageChars || has_control(f.message, true)) {
         refuse("message", "ข้อความยาวเกินไป (ไม่เกิน 1,000 ตัวอักษร)");
     }
 
@@ -130,16 +137,17 @@ CheckedForm checkEnquiry(const EnquiryForm& sent, std::span<const std::string> b
     if (!f.consent) refuse("consent", "กรุณายินยอมให้ติดต่อกลับก่อนส่งข้อมูล");
 
     // Where the form was sent from: kept only as far as it can be, never refused.
-    auto key_part = [](std::string_view text, std::size_t bytes) {
-        text = text::trim_space(text);
-        if (text.size() > bytes || has_control(text, false)) return std::string();
-        return std::string(text);
+    auto key_part = [](std::string_view sent_text, std::size_t units) {
+        if (!text::is_valid_utf8(sent_text)) return std::string();
+        const std::string kept(text::trim_space(text::one_line(sent_text)));
+        if (text::utf16_units(kept) > units || has_control(kept, false)) return std::string();
+        return kept;
     };
     f.brand = key_part(sent.brand, 10);
     f.tech = key_part(sent.tech, 50);
     f.model_name = f.brand.empty() || f.tech.empty() ? std::string() : key_part(sent.model_name, 255);
     if (f.brand.empty() || f.tech.empty()) f.brand.clear(), f.tech.clear();
-    f.page = site_path(text::trim_space(sent.page));
+    f.page = text::is_valid_utf8(sent.page) ? site_path(text::trim_space(sent.page)) : "/";
     return out;
 }
 

@@ -55,9 +55,14 @@ std::string displayPhone(const std::string& phone);
 // Checks every field; `branches` are the names a visitor may choose from.
 CheckedForm checkEnquiry(const EnquiryForm& sent, std::span<const std::string> branches);
 
-// The longest texts accepted, in characters.
+// The longest texts accepted, as their columns count them: UTF-16 code units, so an
+// emoji counts two (text::utf16_units).
 inline constexpr std::size_t kNameChars = 100;
 inline constexpr std::size_t kLineChars = 50;
 inline constexpr std::size_t kMessageChars = 1000;
+
+// The messages for a name or message holding bytes that are no UTF-8 text.
+inline constexpr std::string_view kUnreadableName = "ชื่อมีอักขระที่ระบบอ่านไม่ได้ กรุณาพิมพ์ชื่อใหม่";
+inline constexpr std::string_view kUnreadableMessage = "ข้อความมีอักขระที่ระบบอ่านไม่ได้ กรุณาพิมพ์ข้อความใหม่";
 
 }  // namespace enquiries

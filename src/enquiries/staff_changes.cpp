@@ -12,6 +12,7 @@
 #include "enquiries/routes.hpp"
 #include "log/log.hpp"
 #include "text/text.hpp"
+#include "text/utf8.hpp"
 
 #include <algorithm>
 
@@ -28,7 +29,10 @@ struct FollowUpRequest {
 };
 TARVO_RECORD(FollowUpRequest, id, status, note, dateEdit, timeEdit)
 
+// The note's column holds this many UTF-16 code units (an emoji counts two).
 constexpr std::size_t kNoteChars = 1000;
+// The edit date and time as kept: their columns' width, never cutting a character.
+constexpr std::size_t kEditTextBytes = 30;
 
 }  // namespace
 
@@ -43,12 +47,13 @@ http::Handler enquiry_follow_up(const core::App& app) {
         if (std::none_of(statuses.begin(), statuses.end(), [&](const EnquiryStatus& s) { return s.code == r.status; })) {
             return core::outcome(response, false, "สถานะไม่ถูกต้อง");
         }
-        if (text::utf8_characters(r.note) > kNoteChars) {
+        if (text::utf16_units(r.note) > kNoteChars) {
             return core::outcome(response, false, "บันทึกยาวเกินไป (ไม่เกิน 1,000 ตัวอักษร)");
         }
         const std::string user = core::session_user_name(app, request);
-        auto written = app.db->exec(enquiries_sql::kFollowUp, {r.status, r.note, user, r.dateEdit.substr(0, 30),
-                                                                r.timeEdit.substr(0, 30), r.id});
+        auto written = app.db->exec(enquiries_sql::kFollowUp,
+                                    {r.status, r.note, user, std::string(text::utf8_prefix(r.dateEdit, kEditTextBytes)),
+                                     std::string(text::utf8_prefix(r.timeEdit, kEditTextBytes)), r.id});
         if (!written.ok()) {
             logging::out("❌ Error updating enquiry {}: {}", r.id, written.error().message);
             return core::outcome(response, false, "บันทึกไม่สำเร็จ กรุณาลองใหม่");

@@ -7,6 +7,7 @@
 #include "core/uploaded_pictures.hpp"
 #include "log/log.hpp"
 #include "text/text.hpp"
+#include "text/utf8.hpp"
 
 #include <charconv>
 
@@ -26,6 +27,10 @@ std::optional<core::FormInput> read_content_form(const core::App& app, const htt
         core::plain_error(response, 400, core::kUncleanName);
         return std::nullopt;
     }
+    if (!core::values_are_utf8(read.input)) {
+        content_reply(response, false, core::kNotUtf8);
+        return std::nullopt;
+    }
     if (core::refuse_undecodable_pictures(read.input, response)) return std::nullopt;
     return std::move(read.input);
 }
@@ -35,7 +40,9 @@ const std::vector<http::FilePart>& content_pictures(const core::FormInput& input
     return pictures.empty() ? input.files("PN_IMAGES[]") : pictures;
 }
 
-std::string news_title(std::string_view sent) { return std::string(text::utf8_prefix(sent, kNewsTitleBytes)); }
+std::string news_title(std::string_view sent) {
+    return std::string(text::utf8_prefix(text::one_line(sent), kNewsTitleBytes));
+}
 
 std::int64_t form_entry_id(std::string_view sent) {
     std::string_view digits = sent;

@@ -22,16 +22,18 @@ inline constexpr std::size_t kNewsTitleBytes = 255;
 enum class LogReadFailure { no, yes };
 
 // Checks the session and the method and reads the multipart form. Nothing when the
-// request has been answered already (401, 405, 500 with the reader's error text, or 400
-// for a picture whose name holds a control character, or for a file that is no picture).
+// request has been answered already (401, 405; 400 or 413 with the reader's error text for
+// a body that cannot be read; 400 for a picture whose name holds a control character, or
+// for a file that is no picture; an outcome with "success" false for values that are not
+// all UTF-8 text).
 std::optional<core::FormInput> read_content_form(const core::App& app, const http::Request& request,
                                                  http::Response& response, LogReadFailure log_failure);
 
 // The files of "PN_IMAGES", or of "PN_IMAGES[]" when the first brings none.
 const std::vector<http::FilePart>& content_pictures(const core::FormInput& input);
 
-// The news title as stored: its first kNewsTitleBytes bytes, cut before a UTF-8 character
-// that would not fit whole.
+// The news title as stored: one line (text::one_line), its first kNewsTitleBytes bytes,
+// cut before a UTF-8 character that would not fit whole.
 std::string news_title(std::string_view sent);
 
 // "PN_ID" as a decimal integer (an optional sign, then digits only); anything else,

@@ -10,6 +10,7 @@
 #include "promotions/picture_folders.hpp"
 #include "promotions/picture_names.hpp"
 #include "promotions/routes.hpp"
+#include "text/utf8.hpp"
 
 namespace promotions {
 
@@ -24,7 +25,7 @@ http::Handler promotion_save(const core::App& app) {
     return [&app](http::Request& request, http::Response& response) {
         auto form = read_content_form(app, request, response, LogReadFailure::yes);
         if (!form) return;
-        const std::string name = form->value("PN_NAME");
+        const std::string name = text::one_line(form->value("PN_NAME"));
         const std::string date = form->value("PN_DATE");
         const std::string time = form->value("PN_TIME");
         const std::string kind = form->value("PN_STATUS");

@@ -21,6 +21,7 @@
 #include "templates/to_value.hpp"
 #include "text/text.hpp"
 #include "threads/signal_free_thread.hpp"
+#include "text/utf8.hpp"
 
 namespace public_site {
 
@@ -158,7 +159,9 @@ void add_search_page(rendering::Providers& providers, IndexProbes probes) {
     providers.add_for_request(
         "search", [index = std::make_shared<SearchIndex>(std::move(probes))](const core::App& app, const http::Request& request)
                       -> std::optional<rendering::PageData> {
-            const std::string query(text::utf8_prefix(text::trim_space(request.query_value("q").value_or("")), kLongestQuery));
+            // Bytes that are no UTF-8 text are never echoed into the page: each shows as U+FFFD.
+            const std::string query(text::utf8_prefix(
+                text::valid_utf8(text::trim_space(request.query_value("q").value_or(""))), kLongestQuery));
             std::vector<MotorcycleFuel> results;
             std::size_t total = 0;
             bool failed = false;

@@ -6,6 +6,7 @@
 #include "core/reply.hpp"
 #include "log/log.hpp"
 #include "rendering/thai_date.hpp"
+#include "reviews/review_form.hpp"
 #include "reviews/reviews_sql.hpp"
 #include "reviews/routes.hpp"
 
@@ -26,14 +27,19 @@ http::Handler review_save(const core::App& app) {
         auto read = core::FormInput::read(request, core::kFieldsMultipartBudget, core::FormBody::any, app.upload_limit);
         if (!read.ok()) return core::answer_read_failure(response, read, app.upload_limit);
         const core::FormInput& form = read.input;
+        // A text the database cannot hold is refused here, in words staff can act on.
+        const ReviewTexts texts = review_texts(form);
+        if (auto problem = review_problem(form, texts); !problem.empty()) {
+            return core::outcome(response, false, problem);
+        }
 
         const std::tm now = app.local_now();
         const sql::Params params{
-            form.value("PR_NAME"),
-            form.value("PR_DETAIL"),
-            form.value("PR_URL"),
-            form.value("PR_STATUS"),
-            form.value("PR_TYPE"),
+            texts.PR_NAME,
+            texts.PR_DETAIL,
+            texts.PR_URL,
+            texts.PR_STATUS,
+            texts.PR_TYPE,
             core::session_user_name(app, request),
             rendering::storageDate(now),
             rendering::storageTime(now),

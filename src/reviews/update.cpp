@@ -5,6 +5,7 @@
 #include "core/input.hpp"
 #include "core/reply.hpp"
 #include "log/log.hpp"
+#include "reviews/review_form.hpp"
 #include "reviews/reviews_sql.hpp"
 #include "reviews/routes.hpp"
 
@@ -28,12 +29,17 @@ http::Handler review_update(const core::App& app) {
         // The id goes to the database as sent: the database's conversion decides what
         // counts as a number, and a text that is none fails the statement.
         const std::string id = form.value("PR_ID");
+        // A text the database cannot hold is refused here, in words staff can act on.
+        const ReviewTexts texts = review_texts(form);
+        if (auto problem = review_problem(form, texts); !problem.empty()) {
+            return core::outcome(response, false, problem);
+        }
         const sql::Params params{
-            form.value("PR_NAME"),
-            form.value("PR_DETAIL"),
-            form.value("PR_URL"),
-            form.value("PR_STATUS"),
-            form.value("PR_TYPE"),
+            texts.PR_NAME,
+            texts.PR_DETAIL,
+            texts.PR_URL,
+            texts.PR_STATUS,
+            texts.PR_TYPE,
             core::session_user_name(app, request),
             id,
         };

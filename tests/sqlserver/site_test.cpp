@@ -9,6 +9,7 @@
 #include "http_client.hpp"
 #include "routes.hpp"
 #include "site_fixture.hpp"
+#include "sqlserver_columns.hpp"
 #include "sql/value.hpp"
 #include "tcp_proxy.hpp"
 #include "temp_dir.hpp"
@@ -518,6 +519,78 @@ TEST_F(SiteOnBothDatabases, EveryPageAndEndpointAnswersAsOnTheEmbeddedDatabase) 
     EXPECT_EQ(files_below(sqlite_->test.site() / "images"), files_below(sqlserver_->test.site() / "images"));
     EXPECT_EQ(first_row("SELECT COUNT(*) FROM CONFIG.NEWPXR_PRODUCTDATAUPDATE WHERE PT_NO = '" + type + "2'")[0], "0")
         << "the refused bulk kept a change";
+}
+
+std::string repeat(std::string_view part, std::size_t times) {
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i) out += part;
+    return out;
+}
+
+// An NVARCHAR(n) column holds n UTF-16 code units, an emoji two: a text that one database
+// stores and the other refuses would be a visitor's enquiry lost on one of them.
+TEST_F(SiteOnBothDatabases, LengthsAreCountedInUtf16UnitsAlikeOnBothDatabases) {
+    const std::string emoji = "\U0001F44D";
+    namespace enquiry = sqlserver_columns::CONFIG::NEWPXR_ENQUIRY;
+    const sql::Statement insert{"test.enquiry_message",
+                                "INSERT INTO CONFIG.dbo.NEWPXR_ENQUIRY (EQ_NAME, EQ_MESSAGE) VALUES (@p1, @p2)",
+                                "INSERT INTO CONFIG.NEWPXR_ENQUIRY (EQ_NAME, EQ_MESSAGE) VALUES (@p1, @p2)",
+                                {enquiry::EQ_NAME, enquiry::EQ_MESSAGE}};
+    sign_in();
+    const std::string stamp = sqlite_->test.sessions().seal(
+        "enquiry:" + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(
+                                        sqlite_->test.app().now().time_since_epoch() - std::chrono::minutes(1))
+                                        .count()));
+    auto enquiry_form = [&](std::string name, std::string message) {
+        Request r = form(std::move(name), "/api/enquiry",
+                         {{"name", "สมศรี"}, {"phone", "0812345678"}, {"message", message}, {"consent", "Y"},
+                          {"form_stamp", stamp}});
+        r.signed_in = false;
+        return r;
+    };
+    for (const Request& r : {
+             enquiry_form("1,000 characters with 10 emoji", repeat("ข", 990) + repeat(emoji, 10))
+                 .expecting("ข้อความยาวเกินไป (ไม่เกิน 1,000 ตัวอักษร)"),
+             enquiry_form("1,000 units with 10 emoji", repeat("ข", 980) + repeat(emoji, 10)).expecting("\"success\":true"),
+         }) {
+        expect_same(r);
+    }
+    const std::string asked = first_row("SELECT MAX(EQ_ID) FROM CONFIG.NEWPXR_ENQUIRY")[0];
+    const std::string type = first_row("SELECT PNT_TYPE FROM CONFIG.NEWPXR_PN_TYPE ORDER BY PNT_TYPE")[0];
+    auto note = [&](std::string name, std::string text) {
+        return json(std::move(name), "/api/enquiry/follow-up",
+                    {{"id", std::stoll(asked)}, {"status", "C"}, {"note", text}});
+    };
+    auto review = [&](std::string name, std::string title) {
+        return form(std::move(name), "/api/product_review/save",
+                    {{"PR_NAME", title}, {"PR_URL", "https://youtu.be/abcdefghijk"}, {"PR_STATUS", "O"},
+                     {"PR_TYPE", type}});
+    };
+    for (const Request& r : {
+             note("a note of 999 characters and an emoji", repeat("น", 999) + emoji)
+                 .expecting("บันทึกยาวเกินไป (ไม่เกิน 1,000 ตัวอักษร)"),
+             note("a note at its limit with an emoji", repeat("น", 998) + emoji).expecting("\"success\":true"),
+             review("a review name of 255 characters, one an emoji", repeat("ร", 254) + emoji)
+                 .expecting("ชื่อรีวิวยาวเกินไป (ไม่เกิน 255 ตัวอักษร)"),
+             review("a review name of 255 units, one an emoji", repeat("ร", 253) + emoji).expecting("\"success\":true"),
+         }) {
+        expect_same(r);
+    }
+    for (const char* table : {"NEWPXR_ENQUIRY", "NEWPXR_PRODUCT_REVIEW"}) {
+        EXPECT_EQ(table_rows(sqlite_->db(), table), table_rows(sqlserver_->db(), table)) << table;
+    }
+    EXPECT_EQ(first_row("SELECT COUNT(*) FROM CONFIG.NEWPXR_PRODUCT_REVIEW WHERE PR_NAME LIKE '%" + emoji + "'")[0], "1");
+
+    // The databases themselves, below the site's checks: 1,000 characters with 10 emoji
+    // (1,010 units) refused by both, 1,000 units with emoji stored by both. (Last: a refused
+    // insert may use up an identity value on SQL Server, not on SQLite.)
+    for (sql::Pool* db : {&sqlite_->db(), &sqlserver_->db()}) {
+        const char* which = db == &sqlite_->db() ? "sqlite" : "sqlserver";
+        auto refused = db->exec(insert, {std::string("ก"), repeat("m", 990) + repeat(emoji, 10)});
+        EXPECT_FALSE(refused.ok()) << which;
+        auto stored = db->exec(insert, {std::string("ก"), repeat("m", 980) + repeat(emoji, 10)});
+        EXPECT_TRUE(stored.ok()) << which << ": " << (stored.ok() ? "" : stored.error().message);
+    }
 }
 
 // The site on SQL Server alone, for the faults the embedded database cannot have.

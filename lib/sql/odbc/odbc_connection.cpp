@@ -7,6 +7,7 @@
 #include "sql/odbc/odbc_environment.hpp"
 #include "sql/odbc/utf16.hpp"
 #include "sql/sql_text.hpp"
+#include "text/utf8.hpp"
 
 #include <fmt/format.h>
 
@@ -532,16 +533,6 @@ std::string sqlite_uri(const std::filesystem::path& file) {
 
 namespace {
 
-// UTF-16 code units of a UTF-8 text: one per character, two beyond the basic plane.
-std::size_t utf16_length(std::string_view text) {
-    std::size_t units = 0;
-    for (unsigned char c : text) {
-        if ((c & 0xC0) != 0x80) ++units;  // a character starts here
-        if (c >= 0xF0) ++units;           // and needs a surrogate pair
-    }
-    return units;
-}
-
 // The declaration of one value: its declared type, or one from the value when none is
 // declared. A text longer than its declared (N)(VAR)CHAR(n) is declared (N)VARCHAR(MAX)
 // instead: sp_executesql would cut it to n silently, so a long value could match a stored
@@ -551,8 +542,8 @@ std::string declared_type(const ParamType* declared, const Value& value) {
     if (!declared) {
         if (std::holds_alternative<std::int64_t>(value)) return "BIGINT";
         if (std::holds_alternative<double>(value)) return "FLOAT";
-        return text && utf16_length(std::get<std::string>(value)) > limits::kOdbcShortTextUnits ? "NVARCHAR(MAX)"
-                                                                                               : "NVARCHAR(4000)";
+        const bool long_text = text && ::text::utf16_units(std::get<std::string>(value)) > limits::kOdbcShortTextUnits;
+        return long_text ? "NVARCHAR(MAX)" : "NVARCHAR(4000)";
     }
     const std::string& type = declared->type;
     std::size_t open = type.find('(');
@@ -564,7 +555,7 @@ std::string declared_type(const ParamType* declared, const Value& value) {
     std::size_t length = 0;
     auto [end, ec] = std::from_chars(type.data() + open + 1, type.data() + type.size(), length);
     if (ec != std::errc{} || *end != ')') return type;  // (MAX)
-    if (utf16_length(std::get<std::string>(value)) <= length) return type;
+    if (::text::utf16_units(std::get<std::string>(value)) <= length) return type;
     return national ? "NVARCHAR(MAX)" : "VARCHAR(MAX)";
 }
 

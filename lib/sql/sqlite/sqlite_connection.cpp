@@ -4,6 +4,7 @@
 
 #include "sql/limits.hpp"
 #include "sql/sqlite/functions.hpp"
+#include "sql/sqlite/width_checks.hpp"
 
 #include <fmt/format.h>
 #include <sqlite3.h>
@@ -183,7 +184,10 @@ public:
 private:
     Error fail(int code) {
         if (connection_lost(code)) broken_ = true;
-        return Error{sqlite3_errmsg(db_), ""};
+        std::string message = sqlite3_errmsg(db_);
+        // A width check's refusal carries SQL Server's state for it, as the ODBC driver reports it.
+        const bool truncated = code == SQLITE_CONSTRAINT_TRIGGER && message.starts_with(kTruncationErrorStart);
+        return Error{std::move(message), truncated ? "22001" : ""};
     }
 
     Result<void> plain(const char* sql) {
@@ -407,6 +411,10 @@ Result<std::unique_ptr<detail::Connection>> connect(const std::filesystem::path&
         std::string text = message ? message : sqlite3_errmsg(raw);
         sqlite3_free(message);
         return close_on_failure(text);
+    }
+    // Widths as SQL Server counts them, in the database the site writes (the ERP's is read only).
+    if (auto checked = install_width_checks(raw, {"CONFIG"}); !checked.ok()) {
+        return close_on_failure("cannot set up the column width checks: " + checked.error().message);
     }
     return std::unique_ptr<detail::Connection>(std::make_unique<SqliteConnection>(raw, std::move(files)));
 }

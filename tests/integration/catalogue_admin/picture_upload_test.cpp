@@ -195,9 +195,10 @@ TEST_F(PictureUpload, RefusesInTheOrderFileThenValues) {
     EXPECT_TRUE(log.lines().empty());
 }
 
-TEST_F(PictureUpload, ABodyThatIsNotAMultipartFormIsA500WithTheReadersText) {
+TEST_F(PictureUpload, ABodyThatIsNotAMultipartFormIsA400WithTheReadersText) {
     Reply r = post_form(kUpload, {{"brand", "HON"}, {"serie", "002"}, {"fml", "F01"}, {"tech", "NF110"}});
-    EXPECT_EQ(r.status, 500);
+    EXPECT_EQ(r.status, 400);
+    EXPECT_EQ(r.body, "request Content-Type is not multipart/form-data\n");
     EXPECT_EQ(r.header("Content-Type"), "text/plain; charset=utf-8");
     EXPECT_GT(r.body.size(), 1u);
     EXPECT_TRUE(r.body.ends_with("\n"));
@@ -260,6 +261,8 @@ TEST_F(PictureUpload, NamesWithControlCharactersAreRefusedAndNothingIsStored) {
         {"a NUL in the model text", nul_model, "a.png"},
         {"a line break in the model code", newline_tech, "a.png"},
         {"an escape in the file name", Values{}, "a\x1b.png"},
+        {"a file name that is no UTF-8", Values{}, "\xff\xfe.png"},
+        {"a lone surrogate in the file name", Values{}, "a\xed\xa0\x80.png"},
     };
     for (const Case& c : cases) {
         Reply r = post_multipart(kUpload, upload(c.values, c.file_name));

@@ -108,7 +108,9 @@ TEST_F(ProductType, ABulkRequestWhoseThirdEntryFailsChangesNothing) {
     const std::string prefix = "❌ Bulk Update Exec Error: ";
     ASSERT_TRUE(lines[0].starts_with(prefix)) << lines[0];
     std::string error = lines[0].substr(prefix.size());
-    EXPECT_NE(error.find("CHECK constraint failed"), std::string::npos) << error;
+    // SQL Server's words, which the embedded database's width check uses too.
+    EXPECT_EQ(error, "String or binary data would be truncated in table 'CONFIG.dbo.NEWPXR_PRODUCTDATAUPDATE', "
+                     "column 'PRODUCT_TECHNAME'.");
     EXPECT_EQ(nlohmann::json::parse(r.body), (nlohmann::json{{"success", false}, {"message", error}})) << r.body;
     EXPECT_TRUE(r.body.starts_with(R"({"success":false, "message":")")) << r.body;
     EXPECT_EQ(models(), Strings{"NF110|HON|002|B|O|∅"});

@@ -68,6 +68,13 @@ TEST(EnquiryFollowUp, RefusesWhatItCannotRecordAndChangesNothing) {
         {"a state in lower case", R"({"id":3,"status":"c","note":""})", 200, "สถานะไม่ถูกต้อง"},
         {"a note of 1001 characters", R"({"id":3,"status":"C","note":")" + std::string(1001, 'n') + "\"}", 200,
          "บันทึกยาวเกินไป (ไม่เกิน 1,000 ตัวอักษร)"},
+        // 1,000 characters, but 1,001 UTF-16 units: more than the column holds.
+        {"a note of 999 characters and an emoji", R"({"id":3,"status":"C","note":")" + std::string(999, 'n') +
+                                                       "\U0001F600\"}",
+         200, "บันทึกยาวเกินไป (ไม่เกิน 1,000 ตัวอักษร)"},
+        {"a note with bytes that are no UTF-8", "{\"id\":3,\"status\":\"C\",\"note\":\"\xff\xfe\"}", 400,
+         "Invalid request"},
+        {"a note with a lone surrogate", R"({"id":3,"status":"C","note":"\ud800"})", 400, "Invalid request"},
         {"no JSON", "id=3&status=C", 400, "Invalid request"},
     };
     for (const auto& c : cases) {
@@ -91,6 +98,10 @@ TEST(EnquiryFollowUp, ANoteOfAThousandThaiCharactersIsKept) {
     for (int i = 0; i < 1000; ++i) note += "ก";
     EXPECT_TRUE(outcome(s.post_json(kFollowUp, R"({"id":2,"status":"L","note":")" + note + "\"}")).first);
     EXPECT_EQ(s.rows("SELECT EQ_STATUS, EQ_NOTE FROM CONFIG.NEWPXR_ENQUIRY WHERE EQ_ID = 2"), (Table{{"L", note}}));
+    // At its limit with an emoji: 998 characters and one of two units.
+    const std::string at_limit = note.substr(0, 998 * 3) + "\U0001F600";
+    EXPECT_TRUE(outcome(s.post_json(kFollowUp, R"({"id":2,"status":"C","note":")" + at_limit + "\"}")).first);
+    EXPECT_EQ(s.rows("SELECT EQ_NOTE FROM CONFIG.NEWPXR_ENQUIRY WHERE EQ_ID = 2"), (Table{{at_limit}}));
 }
 
 TEST(EnquiryDelete, RemovesThatEnquiryOnly) {

@@ -539,6 +539,44 @@ TEST(EntryCorrection, AFailedStatementLeavesTheRowAndLogsTheId) {
     EXPECT_EQ(s.rows("SELECT * FROM CONFIG.NEWPXR_PROMOTION_NEWS"), before);
 }
 
+TEST(NewsTitles, BytesThatAreNoUtf8AreRefusedOnEveryEndpointAndTitlesLoseDirectionControls) {
+    const std::string refused = outcome_body(false, "ข้อมูลที่ส่งมามีอักขระที่ระบบอ่านไม่ได้ กรุณาพิมพ์ใหม่แล้วส่งอีกครั้ง");
+    const std::string title = "\u202Eโปร\u2028ปีใหม่\u2066";
+    struct Case {
+        const char* path;
+        std::function<MultipartBuilder(const std::string& title, const std::string& detail)> form;
+    } cases[] = {
+        {"/api/promotion/save",
+         [](const std::string& t, const std::string& d) {
+             MultipartBuilder f = promotion_form(t);
+             f.field("PN_DETAIL", d).file("PN_IMAGES", "a.png", test_png("A"));
+             return f;
+         }},
+        {"/api/news/save", [](const std::string& t, const std::string& d) { return news_form(t).field("X", d); }},
+        {"/api/news/update",
+         [](const std::string& t, const std::string& d) { return update_form("5", t).field("X", d); }},
+        {"/api/promotion/update",
+         [](const std::string& t, const std::string& d) { return correction_form("5", t).field("X", d); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EndpointSite s;
+        add_entry_5(s);
+        const Table before = s.rows("SELECT * FROM CONFIG.NEWPXR_PROMOTION_NEWS");
+        for (const char* bytes : {"\xff\xfe", "\xc0\xaf", "\xed\xa0\x80"}) {
+            EXPECT_EQ(s.post_form(c.path, c.form("ข่าว", std::string("รายละเอียด") + bytes)).body, refused) << bytes;
+            EXPECT_EQ(s.post_form(c.path, c.form(std::string("ข่าว") + bytes, "")).body, refused) << bytes;
+        }
+        EXPECT_EQ(s.rows("SELECT * FROM CONFIG.NEWPXR_PROMOTION_NEWS"), before);
+        EXPECT_TRUE(s.files_in(".").empty());
+
+        Reply r = s.post_form(c.path, c.form(title, ""));
+        EXPECT_NE(r.body.find("\"success\":true"), std::string::npos) << r.body;
+        EXPECT_EQ(s.cell("SELECT PN_NAME FROM CONFIG.NEWPXR_PROMOTION_NEWS ORDER BY PN_ID DESC LIMIT 1"),
+                  "โปร ปีใหม่");
+    }
+}
+
 TEST(EditingFrame, SessionMethodAndBodyAreCheckedFirst) {
     EndpointSite s;
     add_entry_5(s);
@@ -557,7 +595,8 @@ TEST(EditingFrame, SessionMethodAndBodyAreCheckedFirst) {
 
         Reply not_multipart = s.site.client().post(path, "application/x-www-form-urlencoded", "PN_NAME=x",
                                                    s.site.logged_in());
-        EXPECT_EQ(not_multipart.status, 500);
+        EXPECT_EQ(not_multipart.status, 400);
+        EXPECT_EQ(not_multipart.body, "request Content-Type is not multipart/form-data\n");
         EXPECT_EQ(not_multipart.header("Content-Type"), "text/plain; charset=utf-8");
         EXPECT_FALSE(not_multipart.body.empty());
         bool logs_parse_failure = std::string(path) == "/api/promotion/save";

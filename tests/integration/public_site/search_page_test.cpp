@@ -61,6 +61,22 @@ TEST_F(SearchPageTest, HiddenModelsAndEmptyQueriesFindNothing) {
     }
 }
 
+TEST_F(SearchPageTest, AQueryIsNeverEchoedWithBytesThatAreNoUtf8) {
+    struct Case {
+        const char* raw;
+        const char* shown;
+    } cases[] = {
+        {"q=cb150%FF%FE", "cb150\uFFFD\uFFFD"},
+        {"q=%C0%AF", "\uFFFD\uFFFD"},                       // an overlong "/"
+        {"q=wave%ED%A0%80", "wave\uFFFD\uFFFD\uFFFD"},       // a lone surrogate (CESU)
+        {"q=%E0%B8%AE%E0%B8", "\u0E2E\uFFFD\uFFFD"},         // a Thai letter cut short
+        {"q=%E0%B8%AE%E0%B8%AD%E0%B8%99", "\u0E2E\u0E2D\u0E19"},  // whole Thai letters stay
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(tmpl::text_of(at(search(c.raw), "Query")), c.shown) << c.raw;
+    }
+}
+
 // Searches until the query finds `count` models; false when that took longer than a
 // generous bound (the next index is made in the background).
 bool finds_within_bound(SearchPageTest& test, const std::string& query, std::size_t count);

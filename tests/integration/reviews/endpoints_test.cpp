@@ -70,10 +70,60 @@ TEST(ReviewFormEndpoints, AnUnreadableFormBodyChangesNothing) {
         Reply r = s.site.client().post(path + "?PR_ID=1", "multipart/form-data; boundary=xyz",
                                        "--xyz\r\nContent-Disposition: form-data; name=\"PR_NAME\"\r\n\r\ncut off",
                                        s.site.logged_in());
-        EXPECT_EQ(r.status, 500);
+        EXPECT_EQ(r.status, 400);
+        EXPECT_EQ(r.body, "multipart body ended before its final boundary\n");
         EXPECT_EQ(r.header("Content-Type"), "text/plain; charset=utf-8");
         EXPECT_EQ(s.rows(), before);
     }
+}
+
+TEST(ReviewFormEndpoints, TextsTheDatabaseCannotHoldAreRefusedInWordsStaffCanActOn) {
+    const std::string emoji = "\U0001F3CD";  // a motorcycle: one character, two UTF-16 units
+    struct Case {
+        const char* what;
+        HeaderList fields;
+        const char* refusal;  // nullptr: stored
+    } cases[] = {
+        {"a name of 253 letters and an emoji (255 units)", {{"PR_NAME", std::string(253, 'r') + emoji}}, nullptr},
+        {"a name of 254 letters and an emoji (256 units)", {{"PR_NAME", std::string(254, 'r') + emoji}},
+         "ชื่อรีวิวยาวเกินไป (ไม่เกิน 255 ตัวอักษร)"},
+        {"a link of 501 characters", {{"PR_URL", "https://youtu.be/" + std::string(484, 'u')}},
+         "ลิงก์ของรีวิวยาวเกินไป (ไม่เกิน 500 ตัวอักษร)"},
+        {"a type longer than its column", {{"PR_TYPE", std::string(21, 't')}}, "ประเภทของรีวิวไม่ถูกต้อง"},
+        {"a name with bytes that are no UTF-8", {{"PR_NAME", "รีวิว\xff\xfe"}},
+         "ข้อมูลที่ส่งมามีอักขระที่ระบบอ่านไม่ได้ กรุณาพิมพ์ใหม่แล้วส่งอีกครั้ง"},
+        {"a description with a lone surrogate", {{"PR_DETAIL", "\xed\xa0\x80"}},
+         "ข้อมูลที่ส่งมามีอักขระที่ระบบอ่านไม่ได้ กรุณาพิมพ์ใหม่แล้วส่งอีกครั้ง"},
+    };
+    for (const std::string& path : {kSave, kUpdate}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(path + ": " + c.what);
+            ReviewSite s;
+            s.add_reviews();
+            const Table before = s.rows();
+            HeaderList fields = c.fields;
+            fields.push_back({"PR_ID", "1"});
+            Reply r = s.post_form(path, fields);
+            EXPECT_EQ(r.status, 200);
+            if (c.refusal) {
+                EXPECT_EQ(r.body, outcome_body(false, c.refusal));
+                EXPECT_EQ(s.rows(), before);
+            } else {
+                EXPECT_EQ(r.body, path == kSave ? kSaved : kUpdated);
+                EXPECT_EQ(s.rows("SELECT COUNT(*) FROM CONFIG.NEWPXR_PRODUCT_REVIEW WHERE PR_NAME = '" +
+                                 std::string(253, 'r') + emoji + "'"),
+                          (Table{{"1"}}));
+            }
+        }
+    }
+}
+
+TEST(ReviewFormEndpoints, ATitleIsKeptWithoutDirectionControls) {
+    ReviewSite s;
+    EXPECT_EQ(s.post_form(kSave, {{"PR_NAME", "\u202Eรีวิว\u2028PCX\u2069"}, {"PR_DETAIL", "บรรทัด\u2028สอง"}}).body,
+              kSaved);
+    EXPECT_EQ(s.rows("SELECT PR_NAME, PR_DETAIL FROM CONFIG.NEWPXR_PRODUCT_REVIEW"),
+              (Table{{"รีวิว PCX", "บรรทัด\u2028สอง"}}));
 }
 
 TEST(ReviewUpdate, ChangesTextsAndEditorButNeverAuthorDateOrTime) {

@@ -117,9 +117,14 @@ TEST_P(PoolTest, FailuresCarryTheDatabasesOwnText) {
         sql::Params params;
         const char* expected;
     };
+    // The embedded driver refuses an over-long value with SQL Server's words; the SQLite ODBC
+    // driver, which has no width checks, leaves it to the schema's CHECK.
+    const char* over_long = GetParam() == Backend::Sqlite
+                                ? "String or binary data would be truncated in table 'CONFIG.dbo.KINDS', column 'NAME'."
+                                : "CHECK constraint failed";
     const Case cases[] = {
         {"a missing table", "SELECT X FROM CONFIG.NOPE", {}, "no such table"},
-        {"an over-long value", "UPDATE CONFIG.KINDS SET NAME = @p1", {std::string(101, 'x')}, "CHECK constraint failed"},
+        {"an over-long value", "UPDATE CONFIG.KINDS SET NAME = @p1", {std::string(101, 'x')}, over_long},
         {"a text that is no integer", "UPDATE CONFIG.KINDS SET NAME = 'x' WHERE ID = to_int(@p1)", {"abc"},
          "Conversion failed when converting the nvarchar value 'abc' to data type int."},
         {"a date that is no date", "UPDATE CONFIG.KINDS SET DAY = to_date(@p1)", {"2023-02-29"},

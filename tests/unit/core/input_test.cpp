@@ -83,7 +83,56 @@ TEST(FormInput, BodiesThatAreNoFormAndBrokenBodies) {
     EXPECT_EQ(c.input.value("a"), "");
 
     TestRequest big("", "application/x-www-form-urlencoded", "a=" + std::string(core::kUrlEncodedBodyBytes, 'x'));
-    EXPECT_EQ(core::FormInput::read(big.request, core::kFieldsMultipartBudget).error, "request body too large");
+    auto b = core::FormInput::read(big.request, core::kFieldsMultipartBudget);
+    EXPECT_EQ(b.error, "request body too large");
+    EXPECT_EQ(b.status, 413) << "a form longer than a URL-encoded form may be";
+    EXPECT_FALSE(b.body_limit) << "within the endpoint's own limit";
+}
+
+TEST(FormInput, TheStatusOfAFailedReadIsTheClientsOrTheServersAsItsCauseIs) {
+    struct Case {
+        const char* what;
+        std::string content_type, body;
+        std::uint64_t max_body;
+        int status;
+        bool body_limit;
+    } cases[] = {
+        {"not multipart, to an upload", "text/plain", "x", core::kNoBodyLimit, 400, false},
+        {"no boundary", "multipart/form-data", multipart_body(), core::kNoBodyLimit, 400, false},
+        {"cut short", kMultipartType, multipart_body().substr(0, 60), core::kNoBodyLimit, 400, false},
+        {"part headers too large", kMultipartType, "--XX\r\nX: " + std::string(20'000, 'h'), core::kNoBodyLimit, 413,
+         false},
+        {"longer than the endpoint takes", kMultipartType, multipart_body(), 64, 413, true},
+    };
+    for (const Case& c : cases) {
+        TestRequest t("", c.content_type, c.body);
+        auto r = core::FormInput::read(t.request, core::kPictureUploadBudget, core::FormBody::multipart, c.max_body);
+        EXPECT_FALSE(r.ok()) << c.what;
+        EXPECT_EQ(r.status, c.status) << c.what << ": " << r.error;
+        EXPECT_EQ(r.body_limit, c.body_limit) << c.what;
+    }
+}
+
+TEST(FormInput, ValuesAreUtf8WhereverTheyCameFrom) {
+    struct Case {
+        const char* what;
+        std::string query, content_type, body;
+        bool utf8;
+    } cases[] = {
+        {"Thai everywhere", "q=%E0%B8%81", "application/x-www-form-urlencoded", "a=%E0%B8%82", true},
+        {"a multipart form", "", kMultipartType, multipart_body(), true},
+        {"FF in the query", "q=%FF", "application/x-www-form-urlencoded", "a=b", false},
+        {"an overlong form in the body", "", "application/x-www-form-urlencoded", "a=%C0%AF", false},
+        {"a surrogate in a field's name", "", "application/x-www-form-urlencoded", "%ED%A0%80=x", false},
+        {"a lone surrogate in a multipart value", "", kMultipartType,
+         "--XX\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\n\xed\xa0\x80\r\n--XX--\r\n", false},
+    };
+    for (const Case& c : cases) {
+        TestRequest t(c.query, c.content_type, c.body);
+        auto r = core::FormInput::read(t.request, core::kFieldsMultipartBudget);
+        ASSERT_TRUE(r.ok()) << c.what << ": " << r.error;
+        EXPECT_EQ(core::values_are_utf8(r.input), c.utf8) << c.what;
+    }
 }
 
 }  // namespace

@@ -104,6 +104,12 @@ TEST(CheckEnquiry, RefusesEachFieldThatBreaksItsRule) {
         {"a message of 1001", [](EnquiryForm& f) { f.message = repeat("ข", 1001); }, {"message"}},
         {"lines and tabs in the message", [](EnquiryForm& f) { f.message = "สนใจ\r\nรุ่นนี้\tครับ"; }, {}},
         {"a control character in the message", [](EnquiryForm& f) { f.message = "a\x1b[2Jb"; }, {"message"}},
+        // Lengths as the columns count them: UTF-16 units, an emoji two.
+        {"a name of 98 letters and an emoji (100 units)", [](EnquiryForm& f) { f.name = repeat("ก", 98) + "\U0001F600"; }, {}},
+        {"a name of 99 letters and an emoji (101 units)", [](EnquiryForm& f) { f.name = repeat("ก", 99) + "\U0001F600"; }, {"name"}},
+        {"a message of 998 letters and an emoji", [](EnquiryForm& f) { f.message = repeat("ข", 998) + "\U0001F44D"; }, {}},
+        {"1,000 characters with 10 emoji (1,010 units)",
+         [](EnquiryForm& f) { f.message = repeat("ข", 990) + repeat("\U0001F44D", 10); }, {"message"}},
         {"no consent", [](EnquiryForm& f) { f.consent = false; }, {"consent"}},
         {"everything wrong",
          [](EnquiryForm& f) {
@@ -122,6 +128,56 @@ TEST(CheckEnquiry, RefusesEachFieldThatBreaksItsRule) {
         c.change(f);
         EXPECT_EQ(refused(enquiries::checkEnquiry(f, kBranches)), c.fields);
     }
+}
+
+TEST(CheckEnquiry, TextThatIsNoUtf8IsRefusedWithItsOwnMessage) {
+    struct Sequence {
+        const char* what;
+        const char* bytes;
+    } sequences[] = {
+        {"FF FE", "\xff\xfe"},
+        {"an overlong slash", "\xc0\xaf"},
+        {"a lone surrogate (CESU)", "\xed\xa0\x80"},
+        {"a Thai character cut short", "\xe0\xb8"},
+    };
+    for (const Sequence& seq : sequences) {
+        SCOPED_TRACE(seq.what);
+        const std::string bad = std::string("สม") + seq.bytes + "ชาย";
+        EnquiryForm f = valid_form();
+        f.name = bad;
+        f.message = bad;
+        const auto checked = enquiries::checkEnquiry(f, kBranches);
+        ASSERT_EQ(refused(checked), (std::vector<std::string>{"name", "message"}));
+        EXPECT_EQ(checked.errors[0].message, enquiries::kUnreadableName);
+        EXPECT_EQ(checked.errors[1].message, enquiries::kUnreadableMessage);
+
+        // In a field that is never refused (where the form was sent from), it is dropped.
+        f = valid_form();
+        f.brand = "HO";
+        f.tech = "PCX160";
+        f.model_name = bad;
+        f.page = std::string("/product_ev") + seq.bytes;
+        const auto kept = enquiries::checkEnquiry(f, kBranches);
+        EXPECT_TRUE(kept.errors.empty());
+        EXPECT_EQ(kept.form.model_name, "");
+        EXPECT_EQ(kept.form.page, "/");
+    }
+}
+
+TEST(CheckEnquiry, OneLineFieldsLoseDirectionControlsAndLineSeparators) {
+    EnquiryForm f = valid_form();
+    f.name = "\u202Eสมชาย\u2028ใจดี\u2069 ";
+    f.brand = "HO";
+    f.tech = "PCX160";
+    f.model_name = "\u2066PCX 160\u2069";
+    f.message = "บรรทัดแรก\u2028บรรทัดสอง";  // a message may hold lines
+    const auto checked = enquiries::checkEnquiry(f, kBranches);
+    ASSERT_TRUE(checked.errors.empty()) << checked.errors.front().field;
+    EXPECT_EQ(checked.form.name, "สมชาย ใจดี");
+    EXPECT_EQ(checked.form.model_name, "PCX 160");
+    EXPECT_EQ(checked.form.message, "บรรทัดแรก\u2028บรรทัดสอง");
+    f.name = "\u202E\u2029";
+    EXPECT_EQ(refused(enquiries::checkEnquiry(f, kBranches)), std::vector<std::string>{"name"});
 }
 
 TEST(CheckEnquiry, StoresTheFormTrimmedAndNormalised) {

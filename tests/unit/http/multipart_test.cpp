@@ -194,44 +194,53 @@ TEST(Multipart, MalformedBodiesAndLimitsAreErrors) {
     for (std::size_t i = 0; i <= http::multipart_limits::kParts; ++i) many_parts += start + field("p", "v") + "\r\n";
     many_parts += "--" + kBoundary + "--";
 
+    using E = http::MultipartError;
     struct Case {
         std::string what, content_type, body, error;
+        http::MultipartError kind;  // what the endpoints answer 400 (malformed) or 413 (too large) for
     };
     const Case cases[] = {
-        {"JSON", "application/json", "{}", "request Content-Type is not multipart/form-data"},
-        {"no content type", "", "", "request Content-Type is not multipart/form-data"},
-        {"no boundary", "multipart/form-data", form({}), "multipart/form-data request has no usable boundary"},
-        {"empty boundary", "multipart/form-data; boundary=", form({}), "multipart/form-data request has no usable boundary"},
+        {"JSON", "application/json", "{}", "request Content-Type is not multipart/form-data", E::not_multipart},
+        {"no content type", "", "", "request Content-Type is not multipart/form-data", E::not_multipart},
+        {"no boundary", "multipart/form-data", form({}), "multipart/form-data request has no usable boundary",
+         E::no_boundary},
+        {"empty boundary", "multipart/form-data; boundary=", form({}),
+         "multipart/form-data request has no usable boundary", E::no_boundary},
         {"too long boundary", "multipart/form-data; boundary=" + std::string(201, 'b'), "",
-         "multipart/form-data request has no usable boundary"},
-        {"empty body", kContentType, "", "multipart body ended before its final boundary"},
-        {"no final boundary", kContentType, start + field("a", "value"), "multipart body ended before its final boundary"},
+         "multipart/form-data request has no usable boundary", E::no_boundary},
+        {"empty body", kContentType, "", "multipart body ended before its final boundary", E::truncated},
+        {"no final boundary", kContentType, start + field("a", "value"),
+         "multipart body ended before its final boundary", E::truncated},
         {"cut after boundary", kContentType, start + field("a", "v") + "\r\n--" + kBoundary,
-         "multipart body ended before its final boundary"},
+         "multipart body ended before its final boundary", E::truncated},
         {"cut inside headers", kContentType, start + "Content-Disposition: form-data; na",
-         "multipart body ended before its final boundary"},
+         "multipart body ended before its final boundary", E::truncated},
         {"header without colon", kContentType, form({"Content-Disposition form-data\r\n\r\nx"}),
-         "malformed header in a multipart part"},
-        {"continuation first", kContentType, form({" name=\"x\"\r\n\r\nx"}), "malformed header in a multipart part"},
+         "malformed header in a multipart part", E::bad_header},
+        {"continuation first", kContentType, form({" name=\"x\"\r\n\r\nx"}), "malformed header in a multipart part",
+         E::bad_header},
         {"unterminated quote", kContentType, form({"Content-Disposition: form-data; name=\"x\r\n\r\nx"}),
-         "malformed Content-Disposition in a multipart part"},
+         "malformed Content-Disposition in a multipart part", E::bad_disposition},
         {"huge headers", kContentType, form({"X-Big: " + std::string(20000, 'a') + "\r\n" + field("a", "b")}),
-         "multipart part headers too large"},
-        {"too many parts", kContentType, many_parts, "multipart form has too many parts"},
+         "multipart part headers too large", E::head_too_large},
+        {"too many parts", kContentType, many_parts, "multipart form has too many parts", E::too_many_parts},
         {"values too large", kContentType,
          form({field("a", std::string(http::multipart_limits::kValueBytes / 2, 'x')),
                field("b", std::string(http::multipart_limits::kValueBytes / 2, 'y'))}),
-         "multipart form values too large"},
+         "multipart form values too large", E::values_too_large},
     };
     for (const auto& c : cases) {
         auto r = parse(c.body, 4096, 1 << 20, c.content_type);
         EXPECT_EQ(r.error, c.error) << c.what;
+        EXPECT_EQ(r.kind, c.kind) << c.what;
+        EXPECT_TRUE(http::is_malformed(r.kind) != http::is_too_large(r.kind)) << c.what;
         EXPECT_TRUE(r.form.all_values().empty() && r.form.all_files().empty()) << c.what;
     }
 
     FailingSource failing(start + field("a", "b"));
     auto r = http::read_multipart(failing, kContentType, 100);
     EXPECT_EQ(r.error, "connection reset by peer");
+    EXPECT_EQ(r.kind, E::body_unreadable);
 }
 
 // Open file descriptors of this process.
@@ -298,6 +307,7 @@ TEST(Multipart, FilesBeyondTheBudgetSpoolAndLeaveNothingBehind) {
 
     auto unwritable = parse(body, SIZE_MAX, 0, kContentType, spool.path() / "missing");
     EXPECT_EQ(unwritable.error.rfind("could not store an upload: ", 0), 0u) << unwritable.error;
+    EXPECT_EQ(unwritable.kind, http::MultipartError::storage) << "the server's failure, not the client's";
 }
 
 TEST(Multipart, AFileLargerThanTheInMemoryLimitSpoolsWhateverTheBudget) {
@@ -332,6 +342,7 @@ TEST(Multipart, SpoolFilesTogetherStayWithinTheProcesssBudget) {
         auto third = parse(body);  // while the first two are held: beyond the budget
         EXPECT_FALSE(third.ok());
         EXPECT_TRUE(third.spool_full()) << third.error;
+        EXPECT_EQ(third.error, http::kSpoolFull);
         EXPECT_EQ(http::spooled_bytes(), 2 * big.size()) << "a refused spool keeps no share";
     }
     EXPECT_EQ(http::spooled_bytes(), 0u);

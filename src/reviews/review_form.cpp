@@ -1,0 +1,44 @@
+#include "reviews/review_form.hpp"
+
+#include "reviews/reviews_sql.hpp"
+#include "text/utf8.hpp"
+
+namespace reviews {
+
+namespace {
+
+struct Rule {
+    std::string ReviewTexts::*field;
+    const sql::ParamType& column;
+    std::string_view too_long;
+};
+
+const Rule kRules[] = {
+    {&ReviewTexts::PR_NAME, reviews_sql::review::PR_NAME, "ชื่อรีวิวยาวเกินไป (ไม่เกิน 255 ตัวอักษร)"},
+    {&ReviewTexts::PR_URL, reviews_sql::review::PR_URL, "ลิงก์ของรีวิวยาวเกินไป (ไม่เกิน 500 ตัวอักษร)"},
+    {&ReviewTexts::PR_STATUS, reviews_sql::review::PR_STATUS, "สถานะของรีวิวไม่ถูกต้อง"},
+    {&ReviewTexts::PR_TYPE, reviews_sql::review::PR_TYPE, "ประเภทของรีวิวไม่ถูกต้อง"},
+};
+
+}  // namespace
+
+ReviewTexts review_texts(const core::FormInput& form) {
+    return {
+        .PR_NAME = text::one_line(form.value("PR_NAME")),
+        .PR_DETAIL = form.value("PR_DETAIL"),
+        .PR_URL = form.value("PR_URL"),
+        .PR_STATUS = form.value("PR_STATUS"),
+        .PR_TYPE = form.value("PR_TYPE"),
+    };
+}
+
+std::string_view review_problem(const core::FormInput& form, const ReviewTexts& texts) {
+    if (!core::values_are_utf8(form)) return core::kNotUtf8;
+    for (const Rule& rule : kRules) {
+        const auto width = sql::national_text_width(rule.column.type);
+        if (width && text::utf16_units(texts.*rule.field) > *width) return rule.too_long;
+    }
+    return {};
+}
+
+}  // namespace reviews

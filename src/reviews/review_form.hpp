@@ -1,0 +1,28 @@
+// The texts of the review form as the save and update endpoints store them, and the Thai
+// message for a text its column cannot hold.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/input.hpp"
+
+namespace reviews {
+
+struct ReviewTexts {
+    std::string PR_NAME;  // a one-line title: direction controls dropped (text::one_line)
+    std::string PR_DETAIL;
+    std::string PR_URL;
+    std::string PR_STATUS;
+    std::string PR_TYPE;
+};
+
+// The form's texts, otherwise as sent (untrimmed, a missing one empty).
+ReviewTexts review_texts(const core::FormInput& form);
+
+// Why the texts cannot be stored: bytes that are no UTF-8 text anywhere in the form, or a
+// text longer than its column holds, counted as SQL Server counts it (UTF-16 code units,
+// an emoji two). Empty when they can.
+std::string_view review_problem(const core::FormInput& form, const ReviewTexts& texts);
+
+}  // namespace reviews

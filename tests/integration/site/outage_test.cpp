@@ -132,4 +132,17 @@ TEST_F(OutageTest, EveryPageWithDataOfItsOwnAnswers503UntilTheDatabaseIsBack) {
     EXPECT_NE(map.body.find("/product_motorcycle/HON/CB150</loc>"), std::string::npos);
 }
 
+// A flood of addresses of models that do not exist must not cost a catalogue query each:
+// with the catalogue's own query failing, they still get the 404 page, while a model the
+// ERP has waits (503).
+TEST(MissingModels, GetTheNotFoundPageWithoutTheCatalogueQuery) {
+    site_testing::RealSite s;
+    s.site.db().run("ALTER TABLE TARVODB.PRODUCT_FAMILY RENAME TO family_rows");
+    for (const char* target : {"/product_motorcycle/HON/NOPE", "/product_ev/XXX/NOPE", "/product_used_ev/HON/CB150"}) {
+        EXPECT_TRUE(site_testing::is_not_found_page(s.get(target))) << target;
+    }
+    EXPECT_EQ(s.get("/product_motorcycle/HON/CB150").status, 503);
+    EXPECT_EQ(s.get("/product_motorcycle").status, 503);
+}
+
 }  // namespace

@@ -15,9 +15,31 @@
 namespace site {
 namespace {
 
+// What every answer tells the browser. The pages load their scripts, styles, fonts and
+// pictures from the site itself (the style sheets draw a few icons as data: addresses, the
+// back office shows a chosen picture before its upload as a blob: address), play reviews
+// in YouTube's frames, and the back office previews a review with YouTube's picture of it. No other site may frame a page (the enquiry form, the back office). A
+// handler's own policy (the pictures folder's sandbox, the back office's frame rule) is
+// sent beside this one, and both hold.
+struct SecurityHeader {
+    std::string_view name;
+    std::string_view value;
+    http::Router::OwnField own = http::Router::OwnField::replaces;
+};
+constexpr SecurityHeader kSecurityHeaders[] = {
+    {"Content-Security-Policy",
+     "default-src 'self'; script-src 'self'; style-src 'self'; img-src 'self' data: blob: https://i.ytimg.com; "
+     "font-src 'self'; connect-src 'self'; frame-src https://www.youtube-nocookie.com https://www.youtube.com; "
+     "object-src 'none'; base-uri 'self'; form-action 'self'; frame-ancestors 'self'",
+     http::Router::OwnField::adds},
+    {"X-Frame-Options", "SAMEORIGIN"},
+    {"X-Content-Type-Options", "nosniff"},
+    {"Referrer-Policy", "strict-origin-when-cross-origin"},
+};
+
 // The pictures folder also holds what staff upload, stored as sent whatever its content.
-// Served with a sandbox policy, an uploaded page or drawing cannot run script as the site;
-// pictures shown in pages are not affected.
+// Served with a sandbox policy (beside the pages' policy), an uploaded page or drawing
+// cannot run script as the site; pictures shown in pages are not affected.
 http::Handler uploaded_files(http::Handler serve) {
     return [serve = std::move(serve)](http::Request& request, http::Response& response) {
         serve(request, response);
@@ -52,6 +74,7 @@ void add_page_providers(rendering::Providers& providers) {
 void add_routes(http::Router& r, const core::App& app, const http::StaticFiles& files,
                 const rendering::Providers& providers, const operations::ProbeSettings& probes) {
     using http::Run;
+    for (const SecurityHeader& header : kSecurityHeaders) r.add_to_every_answer(header.name, header.value, header.own);
     r.prefix("/assets/", files.folder(app.site / "assets", "/assets/"), Run::Inline);
     r.prefix("/images/", uploaded_files(files.folder(app.site / "images", "/images/")), Run::Inline);
     r.exact("/api/upload_product_image", changes_catalogue(catalogue_admin::upload_product_image(app)));

@@ -12,6 +12,11 @@ void Router::prefix(std::string pattern, Handler handler, Run run) {
     routes_.push_back({std::move(pattern), true, std::move(handler), run});
 }
 
+void Router::add_to_every_answer(std::string_view name, std::string_view value, OwnField own) {
+    std::string& fields = own == OwnField::replaces ? replaceable_fields_ : added_fields_;
+    fields.append(name).append(": ").append(value).append("\r\n");
+}
+
 namespace {
 
 std::string with_query(std::string location, const Request& request) {

@@ -38,6 +38,17 @@ public:
     // The patterns in the order they were registered.
     std::vector<std::string> patterns() const;
 
+    // A header field that every answer carries (security policies), redirects and errors
+    // included. A field of that name that the handler set itself either replaces it, or is
+    // sent beside it: several Content-Security-Policy fields are each enforced, so a
+    // handler's policy adds to the site's.
+    enum class OwnField { replaces, adds };
+    void add_to_every_answer(std::string_view name, std::string_view value, OwnField own = OwnField::replaces);
+    // Those fields in wire form ("Name: value\r\n" each), empty when none: those a
+    // handler's own field replaces, and those sent whatever the handler set.
+    const std::string& replaceable_fields() const { return replaceable_fields_; }
+    const std::string& added_fields() const { return added_fields_; }
+
 private:
     struct Route {
         std::string pattern;
@@ -46,6 +57,8 @@ private:
         Run run;
     };
     std::vector<Route> routes_;
+    std::string replaceable_fields_;
+    std::string added_fields_;
 };
 
 }  // namespace http

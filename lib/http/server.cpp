@@ -545,6 +545,7 @@ private:
             head_text_ += value;
             head_text_ += "\r\n";
         }
+        append_every_answer_fields(head_text_);
         if (!bodyless_status(status)) {
             head_text_ += "Content-Length: ";
             append_number(head_text_, length);
@@ -674,6 +675,12 @@ private:
                                 });
     }
 
+    // The fields the route table gives every answer, after the handler's own.
+    void append_every_answer_fields(std::string& out) const {
+        append_prepared_fields(out, server_.router.replaceable_fields(), response_.headers);
+        out += server_.router.added_fields();
+    }
+
     void refuse(int status, std::string_view text) {
         response_.reset();
         plain_error(response_, status, text);
@@ -682,6 +689,7 @@ private:
         keep_alive_ = false;
         head_text_ = "HTTP/1.1 " + std::to_string(status) + " " + std::string(reason_phrase(status)) + "\r\n";
         for (const auto& [name, value] : response_.headers.fields()) head_text_ += name + ": " + value + "\r\n";
+        append_every_answer_fields(head_text_);
         head_text_ += "Content-Length: " + std::to_string(response_.body.size()) + "\r\nConnection: close\r\n\r\n";
         head_text_ += response_.body;
         expire_after(server_.timeouts.write);

@@ -27,19 +27,22 @@ constexpr AdminPage kAdminPages[] = {
 
 }  // namespace
 
-std::optional<rendering::PageData> catalogueAdminData(const core::App& app, std::string_view page) {
+rendering::PageResult catalogueAdminData(const core::App& app, std::string_view page) {
     for (const AdminPage& p : kAdminPages) {
         if (p.page != page) continue;
         logging::write(p.log_line);
         auto catalogue = p.fetch(*app.db);
-        if (!catalogue.ok()) return std::nullopt;
+        if (!catalogue.ok()) {
+            logging::out("❌ Error fetching the catalogue for {}: {}", page, catalogue.error());
+            return rendering::PageResult::cannot_read();
+        }
         rendering::PageData data;
         reflect::for_each_field(catalogue.value(), [&](std::string_view name, const auto& value) {
             data.emplace_back(std::string(name), tmpl::to_value(value));
         });
         return data;
     }
-    return std::nullopt;
+    return {};
 }
 
 void add_catalogue_page_providers(rendering::Providers& providers) {

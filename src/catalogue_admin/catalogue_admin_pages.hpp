@@ -12,8 +12,9 @@ namespace catalogue_admin {
 
 // The provider of "backend_setting/main_motorcycle_fuel", "backend_setting/main_used_motorcycle_fuel",
 // "backend_setting/main_motorcycle_ev" and "backend_setting/main_used_motorcycle_ev": the
-// keys "Motorcycles", "BrandGroups", "Brands" and "ProductTypes"; nothing when the query fails.
-std::optional<rendering::PageData> catalogueAdminData(const core::App& app, std::string_view page);
+// keys "Motorcycles", "BrandGroups", "Brands" and "ProductTypes"; unavailable when the
+// model query fails (staff would take an empty list for an empty catalogue).
+rendering::PageResult catalogueAdminData(const core::App& app, std::string_view page);
 
 // Registers the provider under the four page names.
 void add_catalogue_page_providers(rendering::Providers& providers);

@@ -43,10 +43,12 @@ CatalogueCount count_catalogue(const std::vector<public_site::MotorcycleFuel>& m
     return count;
 }
 
-std::optional<rendering::PageData> dashboard_data(const core::App& app, std::string_view) {
+rendering::PageResult dashboard_data(const core::App& app, std::string_view) {
     rendering::PageData data;
+    bool read_any = false;
     for (const CatalogueKind& kind : kCatalogues) {
         auto catalogue = kind.fetch(*app.db);
+        read_any = read_any || catalogue.ok();
         if (!catalogue.ok()) logging::out("❌ Error counting the {} catalogue: {}", kind.key, catalogue.error());
         CatalogueCount count = catalogue.ok() ? count_catalogue(catalogue.value().Motorcycles) : CatalogueCount{};
         count.Page = std::string(kind.page);
@@ -55,18 +57,24 @@ std::optional<rendering::PageData> dashboard_data(const core::App& app, std::str
     std::int64_t promotions = -1, news = -1;
     if (auto rows = app.db->query(sql_text::kOpenContent); !rows.ok()) {
         logging::out("❌ Error counting open promotions and news: {}", rows.error().message);
-    } else if (!rows.value().empty()) {
-        promotions = rows.value()[0].integer(0);
-        news = rows.value()[0].integer(1);
+    } else {
+        read_any = true;
+        if (!rows.value().empty()) {
+            promotions = rows.value()[0].integer(0);
+            news = rows.value()[0].integer(1);
+        }
     }
     data.emplace_back("OpenPromotions", tmpl::to_value(promotions));
     data.emplace_back("OpenNews", tmpl::to_value(news));
     std::int64_t fresh = -1;
     if (auto rows = app.db->query(enquiries::enquiries_sql::kCountNew); !rows.ok()) {
         logging::out("❌ Error counting new enquiries: {}", rows.error().message);
-    } else if (!rows.value().empty()) {
-        fresh = rows.value()[0].integer(0);
+    } else {
+        read_any = true;
+        if (!rows.value().empty()) fresh = rows.value()[0].integer(0);
     }
+    // Every count unknown: the database cannot be read, and a page of blanks would say nothing.
+    if (!read_any) return rendering::PageResult::cannot_read();
     data.emplace_back("NewEnquiries", tmpl::to_value(fresh));
     return data;
 }

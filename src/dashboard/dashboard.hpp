@@ -31,9 +31,9 @@ TARVO_RECORD(CatalogueCount, Page, Known, Total, Shown, Hidden, NoPicture, NoTyp
 CatalogueCount count_catalogue(const std::vector<public_site::MotorcycleFuel>& models);
 
 // Keys: NewFuel, UsedFuel, NewEv, UsedEv (CatalogueCount); OpenPromotions and OpenNews
-// (integers, -1 when unknown). Nothing fails the page: a count that cannot be read is
-// shown as unknown.
-std::optional<rendering::PageData> dashboard_data(const core::App& app, std::string_view page);
+// (integers, -1 when unknown). A count that cannot be read is shown as unknown; when none
+// can, the page is unavailable.
+rendering::PageResult dashboard_data(const core::App& app, std::string_view page);
 
 void add_page_providers(rendering::Providers& providers);
 

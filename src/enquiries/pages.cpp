@@ -21,35 +21,50 @@ struct Choice {
 };
 TARVO_RECORD(Choice, key, label)
 
-// The branch choices; none (any branch) when they cannot be read.
-std::vector<std::string> branch_names(const core::App& app) {
+// The branch choices; nothing, after logging why, when they cannot be read.
+std::optional<std::vector<std::string>> read_branch_names(const core::App& app) {
     auto names = branchChoices(*app.db);
     if (!names.ok()) {
         logging::out("❌ Error querying branches for the enquiry form: {}", names.error().message);
-        return {};
+        return std::nullopt;
     }
     return std::move(names.value());
 }
 
+// The branch choices; none (any branch) when they cannot be read.
+std::vector<std::string> branch_names(const core::App& app) { return read_branch_names(app).value_or(std::vector<std::string>{}); }
+
 // "EnquiryStamp", "EnquiryBranches" (names) and "ContactTimes" (key, label).
-std::optional<rendering::PageData> form_data(const core::App& app, const http::Request&) {
+rendering::PageData form_keys(const core::App& app, std::vector<std::string> branches) {
     std::vector<Choice> times;
     for (const ContactTime& t : contactTimes()) times.push_back({std::string(t.key), std::string(t.label)});
     return rendering::PageData{
         {"EnquiryStamp", tmpl::to_value(formStamp(app))},
-        {"EnquiryBranches", tmpl::to_value(branch_names(app))},
+        {"EnquiryBranches", tmpl::to_value(branches)},
         {"ContactTimes", tmpl::to_value(times)},
     };
 }
 
-std::optional<rendering::PageData> list_page(const core::App& app, std::string_view) {
+// The form below a model: without its branch choices it still takes an enquiry.
+rendering::PageResult model_form_data(const core::App& app, const http::Request&) {
+    return form_keys(app, branch_names(app));
+}
+
+// The enquiry page, which is its form: it waits for the database like the pages it stands beside.
+rendering::PageResult enquiry_page(const core::App& app, std::string_view) {
+    auto branches = read_branch_names(app);
+    if (!branches) return rendering::PageResult::cannot_read();
+    return form_keys(app, std::move(*branches));
+}
+
+rendering::PageResult list_page(const core::App& app, std::string_view) {
     if (auto purged = purgeExpired(app); !purged.ok()) {
         logging::out("❌ Error deleting old enquiries: {}", purged.error().message);
     }
     auto list = allEnquiries(*app.db);
     if (!list.ok()) {
         logging::out("❌ Error querying enquiries: {}", list.error().message);
-        return std::nullopt;
+        return rendering::PageResult::cannot_read();
     }
     // The branch filter offers the branches of today and those older enquiries name.
     std::vector<std::string> branches = branch_names(app);
@@ -78,8 +93,8 @@ std::optional<rendering::PageData> list_page(const core::App& app, std::string_v
 }  // namespace
 
 void add_page_providers(rendering::Providers& providers) {
-    providers.add_to_page_file("model.html", form_data);
-    providers.add_to_page_file("enquiry.html", form_data);
+    providers.add_to_page_file("model.html", model_form_data);
+    providers.add("enquiry", enquiry_page);
     providers.add("backend_setting/main_enquiry", list_page);
 }
 

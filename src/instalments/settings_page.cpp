@@ -22,11 +22,11 @@ struct SettingsRequest {
 };
 TARVO_RECORD(SettingsRequest, rate, downPercents, months)
 
-std::optional<rendering::PageData> settings_page(const core::App& app, std::string_view) {
+rendering::PageResult settings_page(const core::App& app, std::string_view) {
     auto settings = core::read_dealer_settings(*app.db);
     if (!settings.ok()) {
         logging::out("❌ Error reading the dealer settings: {}", settings.error().message);
-        return std::nullopt;
+        return rendering::PageResult::cannot_read();
     }
     auto stored = [&](std::string_view name) {
         auto found = settings.value().find(name);

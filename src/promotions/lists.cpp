@@ -21,10 +21,13 @@ void set_date_and_time(Promotion& p, const rendering::StoredTime& date, const re
     p.FieldTime = rendering::fieldTime(time);
 }
 
-std::vector<NewsGroup> fetchNewsGroups(sql::Pool& db) {
-    std::vector<NewsGroup> groups;
+std::optional<std::vector<NewsGroup>> fetchNewsGroups(sql::Pool& db) {
     auto rows = db.query(sql_text::kNewsGroups);
-    if (!rows.ok()) return groups;
+    if (!rows.ok()) {
+        logging::out("❌ Error querying news groups: {}", rows.error());
+        return std::nullopt;
+    }
+    std::vector<NewsGroup> groups;
     for (const sql::Row& row : rows.value()) {
         sql::RowReader r(row);
         NewsGroup group{r.plain(), r.plain()};
@@ -34,10 +37,13 @@ std::vector<NewsGroup> fetchNewsGroups(sql::Pool& db) {
     return groups;
 }
 
-std::vector<Promotion> fetchNewsItems(sql::Pool& db) {
-    std::vector<Promotion> items;
+std::optional<std::vector<Promotion>> fetchNewsItems(sql::Pool& db) {
     auto rows = db.query(sql_text::kNewsList);
-    if (!rows.ok()) return items;
+    if (!rows.ok()) {
+        logging::out("❌ Error querying news: {}", rows.error());
+        return std::nullopt;
+    }
+    std::vector<Promotion> items;
     for (const sql::Row& row : rows.value()) {
         sql::RowReader r(row);
         Promotion p;
@@ -101,28 +107,33 @@ std::optional<std::vector<Promotion>> fetchPromotionList(const core::App& app) {
     return promotions;
 }
 
-NewsPageData fetchNewsPageData(const core::App& app) {
+std::optional<NewsPageData> fetchNewsPageData(const core::App& app) {
     logging::out("Fetching news data for main_news page...");
-    NewsPageData data;
-    data.NewsGroups = fetchNewsGroups(*app.db);
+    auto groups = fetchNewsGroups(*app.db);
+    if (!groups) return std::nullopt;
     auto types = fetchNewsTypes(*app.db);
-    if (types.ok()) data.NewsTypes = std::move(types.value());
-    data.Promotions = fetchNewsItems(*app.db);
-    return data;
+    if (!types.ok()) {
+        logging::out("❌ Error querying news types: {}", types.error());
+        return std::nullopt;
+    }
+    auto items = fetchNewsItems(*app.db);
+    if (!items) return std::nullopt;
+    return NewsPageData{std::move(*groups), std::move(types.value()), std::move(*items)};
 }
 
 void add_page_providers(rendering::Providers& providers) {
-    providers.add(kPromotionPage, [](const core::App& app, std::string_view) -> std::optional<rendering::PageData> {
+    providers.add(kPromotionPage, [](const core::App& app, std::string_view) -> rendering::PageResult {
         auto promotions = fetchPromotionList(app);
-        if (!promotions) return std::nullopt;
+        if (!promotions) return rendering::PageResult::cannot_read();
         return rendering::PageData{{"Promotions", tmpl::to_value(*promotions)}};
     });
-    providers.add(kNewsPage, [](const core::App& app, std::string_view) -> std::optional<rendering::PageData> {
-        NewsPageData data = fetchNewsPageData(app);
+    providers.add(kNewsPage, [](const core::App& app, std::string_view) -> rendering::PageResult {
+        auto data = fetchNewsPageData(app);
+        if (!data) return rendering::PageResult::cannot_read();
         return rendering::PageData{
-            {"NewsGroups", tmpl::to_value(data.NewsGroups)},
-            {"NewsTypes", tmpl::to_value(data.NewsTypes)},
-            {"Promotions", tmpl::to_value(data.Promotions)},
+            {"NewsGroups", tmpl::to_value(data->NewsGroups)},
+            {"NewsTypes", tmpl::to_value(data->NewsTypes)},
+            {"Promotions", tmpl::to_value(data->Promotions)},
         };
     });
 }

@@ -14,12 +14,13 @@ namespace promotions {
 // Every promotion, newest first; nothing when the query fails (logged).
 std::optional<std::vector<Promotion>> fetchPromotionList(const core::App& app);
 
-// The news page's three lists; a list whose query failed is empty.
+// The news page's three lists (the news items, and the groups and types the editing form
+// offers); nothing when one of them cannot be read (logged).
 struct NewsPageData {
     std::vector<NewsGroup> NewsGroups;
     std::vector<NewsType> NewsTypes;
     std::vector<Promotion> Promotions;
 };
-NewsPageData fetchNewsPageData(const core::App& app);
+std::optional<NewsPageData> fetchNewsPageData(const core::App& app);
 
 }  // namespace promotions

@@ -32,12 +32,12 @@ sql::Result<std::vector<Branch>> allBranches(sql::Pool& pool) {
     return read_branches(rows.value());
 }
 
-std::optional<rendering::PageData> branches_page(const core::App& app, std::string_view) {
+rendering::PageResult branches_page(const core::App& app, std::string_view) {
     logging::out("Fetching provinces for branches page...");
     auto rows = app.db->query(branches_sql::kProvinces);
     if (!rows.ok()) {
         logging::out("❌ Error querying provinces: {}", rows.error().message);
-        return std::nullopt;
+        return rendering::PageResult::cannot_read();
     }
     std::vector<Province> provinces;
     for (const sql::Row& row : rows.value()) {
@@ -46,12 +46,15 @@ std::optional<rendering::PageData> branches_page(const core::App& app, std::stri
         if (r.ok()) provinces.push_back(std::move(p));
     }
     logging::out("✅ Found {} provinces for branches page", provinces.size());
-    // The branches for search engines; without them the page still works.
+    // The branches for search engines, from the table the page's script reads too.
     auto branches = allBranches(*app.db);
-    if (!branches.ok()) logging::out("❌ Error querying branches: {}", branches.error().message);
+    if (!branches.ok()) {
+        logging::out("❌ Error querying branches: {}", branches.error().message);
+        return rendering::PageResult::cannot_read();
+    }
     return rendering::PageData{
         {"Provinces", tmpl::to_value(provinces)},
-        {"Branches", tmpl::to_value(branches.ok() ? branches.value() : std::vector<Branch>{})},
+        {"Branches", tmpl::to_value(branches.value())},
     };
 }
 

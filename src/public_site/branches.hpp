@@ -35,9 +35,9 @@ TARVO_RECORD(Branch, PR_CODE, BR_NAME, ADDRESS, MOBILE, GPS_N, GPS_E)
 sql::Result<std::vector<Branch>> allBranches(sql::Pool& pool);
 
 // Page data of "branches": "Provinces", ordered by name, and "Branches", the complete
-// branches of those provinces (empty when their query fails); nothing when the provinces'
-// query fails.
-std::optional<rendering::PageData> branches_page(const core::App& app, std::string_view page);
+// branches of those provinces; unavailable when either query fails (the page's script
+// reads the same branches).
+rendering::PageResult branches_page(const core::App& app, std::string_view page);
 
 // "/api/branches?pr_code=…": public, any method.
 http::Handler branches_api(const core::App& app);

@@ -164,6 +164,15 @@ sql::Result<CatalogueResult> getUsedMotorcycleEVData(sql::Pool& db) {
     return fetchMotorcycleEVData(db, kUsedProductFilter, kInStockFilter);
 }
 
+sql::Result<bool> has_product(sql::Pool& db, bool electric, bool used, std::string_view brand_no,
+                              std::string_view tech_name) {
+    // The series and product kinds of the model query's fixed filters.
+    auto rows = db.query(q::kProductExists, {std::string(brand_no), std::string(tech_name),
+                                             electric ? "039" : "002", used ? "R" : "N"});
+    if (!rows.ok()) return rows.error();
+    return !rows.value().empty();
+}
+
 std::vector<BrandGroup> groupByBrandAndFamily(const std::vector<MotorcycleFuel>& models,
                                               const std::vector<std::string>& brands) {
     std::map<brandFamilyKey, std::vector<MotorcycleFuel>> models_of;

@@ -99,6 +99,13 @@ sql::Result<CatalogueResult> getUsedMotorcycleFuelData(sql::Pool& db);
 sql::Result<CatalogueResult> getMotorcycleEVData(sql::Pool& db);
 sql::Result<CatalogueResult> getUsedMotorcycleEVData(sql::Pool& db);
 
+// Whether the ERP has a product of this brand code and technical name among the fuel or
+// electric models, new or used: one keyed lookup. Every row of those entry points passes
+// it, so false means the catalogue has no such model (true says nothing more: the model
+// may still be hidden, unpriced or out of stock).
+sql::Result<bool> has_product(sql::Pool& db, bool electric, bool used, std::string_view brand_no,
+                              std::string_view tech_name);
+
 // The models grouped by brand (in the order of `brands`) and, within a brand, by family
 // name (in the order of each family's first model). Models of a brand missing from
 // `brands` are in no group.

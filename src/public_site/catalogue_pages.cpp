@@ -52,10 +52,10 @@ constexpr std::array<PriceBand, 4> kEvPriceBands = {{
 }};
 
 constexpr CataloguePage kPages[] = {
-    {"product_motorcycle", "รถจักรยานยนต์ใหม่", getMotorcycleFuelData, false},
-    {"product_used_motorcycle", "รถจักรยานยนต์มือสอง", getUsedMotorcycleFuelData, false},
-    {"product_ev", "รถจักรยานยนต์ไฟฟ้าใหม่", getMotorcycleEVData, true},
-    {"product_used_ev", "รถจักรยานยนต์ไฟฟ้ามือสอง", getUsedMotorcycleEVData, true},
+    {"product_motorcycle", "รถจักรยานยนต์ใหม่", getMotorcycleFuelData, false, false},
+    {"product_used_motorcycle", "รถจักรยานยนต์มือสอง", getUsedMotorcycleFuelData, false, true},
+    {"product_ev", "รถจักรยานยนต์ไฟฟ้าใหม่", getMotorcycleEVData, true, false},
+    {"product_used_ev", "รถจักรยานยนต์ไฟฟ้ามือสอง", getUsedMotorcycleEVData, true, true},
 };
 
 CatalogueFetch fetch_of(std::string_view page, bool electric) {
@@ -196,15 +196,15 @@ std::vector<FamilyGroup> groupByFamily(const std::vector<MotorcycleFuel>& models
     return groups;
 }
 
-std::optional<rendering::PageData> fuelCatalogueData(const core::App& app, std::string_view page,
+rendering::PageResult fuelCatalogueData(const core::App& app, std::string_view page,
                                                      CataloguePart part) {
     CatalogueFetch fetch = fetch_of(page, false);
-    if (fetch == nullptr) return std::nullopt;
+    if (fetch == nullptr) return {};
     logging::out("Fetching motorcycle fuel data for {}...", page);
     auto catalogue = fetch(*app.db);
     if (!catalogue.ok()) {
         logging::out("Error fetching motorcycle fuel data: {}", catalogue.error());
-        return std::nullopt;
+        return rendering::PageResult::cannot_read();
     }
     const std::vector<MotorcycleFuel> models = with_model_pages(app, page, catalogue.value().Motorcycles);
 
@@ -245,14 +245,14 @@ std::optional<rendering::PageData> fuelCatalogueData(const core::App& app, std::
     return data;
 }
 
-std::optional<rendering::PageData> evCatalogueData(const core::App& app, std::string_view page) {
+rendering::PageResult evCatalogueData(const core::App& app, std::string_view page) {
     CatalogueFetch fetch = fetch_of(page, true);
-    if (fetch == nullptr) return std::nullopt;
+    if (fetch == nullptr) return {};
     logging::out("Fetching motorcycle EV data for {}...", page);
     auto catalogue = fetch(*app.db);
     if (!catalogue.ok()) {
         logging::out("Error fetching EV data: {}", catalogue.error());
-        return std::nullopt;
+        return rendering::PageResult::cannot_read();
     }
     const std::vector<MotorcycleFuel> models = with_model_pages(app, page, catalogue.value().Motorcycles);
 

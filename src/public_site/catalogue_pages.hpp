@@ -25,6 +25,7 @@ struct CataloguePage {
     std::string_view title;  // "รถจักรยานยนต์ใหม่", as the page names itself
     CatalogueFetch fetch;
     bool electric;           // electric pages list models by price band
+    bool used;               // used models (product kind "R"), else new ones ("N")
 };
 
 // The four pages, and the one of a name (or null).
@@ -69,12 +70,12 @@ enum class CataloguePart { first, rest, all };
 CataloguePart cataloguePart(std::string_view asked);
 
 // The providers of "product_motorcycle", "product_used_motorcycle", "product_ev" and
-// "product_used_ev". Nothing when the catalogue query fails (the page renders with the
-// common keys only). The category keys of a fuel page always hold every family; "Sent"
+// "product_used_ev". Unavailable when the catalogue query fails (the page answers 503).
+// The category keys of a fuel page always hold every family; "Sent"
 // holds, under the same keys, the families of the part asked for, and "Part" its name.
-std::optional<rendering::PageData> fuelCatalogueData(const core::App& app, std::string_view page,
-                                                     CataloguePart part = CataloguePart::first);
-std::optional<rendering::PageData> evCatalogueData(const core::App& app, std::string_view page);
+rendering::PageResult fuelCatalogueData(const core::App& app, std::string_view page,
+                                        CataloguePart part = CataloguePart::first);
+rendering::PageResult evCatalogueData(const core::App& app, std::string_view page);
 
 // Registers the four providers under their page names.
 void add_catalogue_page_providers(rendering::Providers& providers);

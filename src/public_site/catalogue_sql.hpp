@@ -24,6 +24,7 @@
 
 #include "rendering/navbar_sql.hpp"  // the excluded fuel brand codes, shared with the menu
 #include "sql/statement.hpp"
+#include "sqlserver_columns.hpp"
 
 #include <iterator>
 #include <string>
@@ -191,6 +192,23 @@ inline const sql::Statement kElectricBrands = sql::registered({
                  "AND BRAND_NO IN " + std::string(detail::kElectricBrandCodes) + " ORDER BY BRAND_NAME",
     .sqlite = "SELECT BRAND_NO, BRAND_NAME FROM TARVODB.product_basebrand WHERE SERIE_NO = '039' "
               "AND BRAND_NO IN " + std::string(detail::kElectricBrandCodes) + " ORDER BY BRAND_NAME COLLATE THAI",
+});
+
+// Whether the ERP has a product of a brand code (@p1) and technical name (@p2) in a series
+// (@p3: "002" fuel, "039" electric) of a product kind (@p4: "N" new, "R" used), as the
+// model query's rows have them: one seek of the product table's model index. A model page
+// asks it before the model query, so an address of a model that does not exist costs no
+// more than this.
+inline const sql::Statement kProductExists = sql::registered({
+    .name = "catalogue.product_exists",
+    .sqlserver = "SELECT TOP 1 1 FROM TARVODB.dbo.PRODUCT_PRODUCTDATA "
+                 "WHERE BRAND_NO = @p1 AND PRODUCT_TECHNAME = @p2 AND SERIE_NO = @p3 AND PTYPE_NO LIKE @p4",
+    .sqlite = "SELECT 1 FROM TARVODB.PRODUCT_PRODUCTDATA "
+              "WHERE BRAND_NO = @p1 AND PRODUCT_TECHNAME = @p2 AND SERIE_NO = @p3 AND PTYPE_NO LIKE @p4 LIMIT 1",
+    .types = {sqlserver_columns::TARVODB::PRODUCT_PRODUCTDATA::BRAND_NO,
+              sqlserver_columns::TARVODB::PRODUCT_PRODUCTDATA::PRODUCT_TECHNAME,
+              sqlserver_columns::TARVODB::PRODUCT_PRODUCTDATA::SERIE_NO,
+              sqlserver_columns::TARVODB::PRODUCT_PRODUCTDATA::PTYPE_NO},
 });
 
 inline const sql::Statement kProductTypes = sql::registered({

@@ -117,13 +117,12 @@ rendering::PageData paged(const std::vector<T>& all, const http::Request& reques
     return {{"Items", tmpl::to_value(shown)}, {"Paging", tmpl::to_value(paging)}};
 }
 
-// A list page: its items, or nothing (the page says it cannot show them) when the query fails.
+// A list page: its items, or unavailable when the query fails.
 template <class T>
-std::optional<rendering::PageData> list_page(sql::Result<std::vector<T>> all, const http::Request& request,
-                                             std::string_view what) {
+rendering::PageResult list_page(sql::Result<std::vector<T>> all, const http::Request& request, std::string_view what) {
     if (!all.ok()) {
         logging::out("❌ Error querying {} for their list: {}", what, all.error().message);
-        return std::nullopt;
+        return rendering::PageResult::cannot_read();
     }
     return paged(all.value(), request);
 }

@@ -62,11 +62,15 @@ std::optional<Promotion> read_promotion(const sql::Row& row) {
     return promotion;
 }
 
-// The readable rows of a query; an empty list when the query fails.
+// The readable rows of a query; nothing, after logging why, when the query fails.
 template <class T>
-std::vector<T> read_list(const sql::Result<sql::Rows>& rows, std::optional<T> (*read)(const sql::Row&)) {
+std::optional<std::vector<T>> read_list(const sql::Result<sql::Rows>& rows, std::optional<T> (*read)(const sql::Row&),
+                                        std::string_view what) {
+    if (!rows.ok()) {
+        logging::out("❌ Error querying {} for index: {}", what, rows.error());
+        return std::nullopt;
+    }
     std::vector<T> list;
-    if (!rows.ok()) return list;
     for (const sql::Row& row : rows.value()) {
         if (auto item = read(row)) list.push_back(std::move(*item));
     }
@@ -75,24 +79,23 @@ std::vector<T> read_list(const sql::Result<sql::Rows>& rows, std::optional<T> (*
 
 }  // namespace
 
-std::optional<rendering::PageData> home_page(const core::App& app, std::string_view) {
+rendering::PageResult home_page(const core::App& app, std::string_view) {
     logging::out("Fetching news for index page...");
-    auto news_rows = app.db->query(home_page_sql::kLatestNews);
-    if (!news_rows.ok()) {
-        logging::out("❌ Error querying news for index: {}", news_rows.error());
-        return std::nullopt;
-    }
-    std::vector<Promotion> news = read_list(news_rows, read_news);
-    std::vector<ProductReview> videos = read_list(app.db->query(home_page_sql::kLatestVideoReviews), read_video_review);
+    // The three lists are the page itself: without one of them it waits for the database.
+    auto news = read_list(app.db->query(home_page_sql::kLatestNews), read_news, "news");
+    if (!news) return rendering::PageResult::cannot_read();
+    auto videos = read_list(app.db->query(home_page_sql::kLatestVideoReviews), read_video_review, "video reviews");
+    if (!videos) return rendering::PageResult::cannot_read();
     if (app.video_thumbnail)
-        for (const ProductReview& video : videos) app.video_thumbnail(video.PR_YT_ID);
-    std::vector<Promotion> promos = read_list(app.db->query(home_page_sql::kLatestPromotions), read_promotion);
+        for (const ProductReview& video : *videos) app.video_thumbnail(video.PR_YT_ID);
+    auto promos = read_list(app.db->query(home_page_sql::kLatestPromotions), read_promotion, "promotions");
+    if (!promos) return rendering::PageResult::cannot_read();
 
-    logging::out("✅ Found {} news items and {} promotions for index", news.size(), promos.size());
+    logging::out("✅ Found {} news items and {} promotions for index", news->size(), promos->size());
     return rendering::PageData{
-        {"NewsList", tmpl::to_value(news)},
-        {"VideoReviews", tmpl::to_value(videos)},
-        {"PromoList", tmpl::to_value(promos)},
+        {"NewsList", tmpl::to_value(*news)},
+        {"VideoReviews", tmpl::to_value(*videos)},
+        {"PromoList", tmpl::to_value(*promos)},
     };
 }
 

@@ -10,7 +10,7 @@
 namespace public_site {
 
 // Page data of "index": "NewsList", "VideoReviews" and "PromoList" (each possibly empty);
-// nothing when the news query fails.
-std::optional<rendering::PageData> home_page(const core::App& app, std::string_view page);
+// unavailable when one of their queries fails.
+rendering::PageResult home_page(const core::App& app, std::string_view page);
 
 }  // namespace public_site

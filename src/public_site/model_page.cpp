@@ -38,6 +38,16 @@ rendering::MemberPage modelPageData(const core::App& app, std::string_view page,
     wanted.BrandNo = std::string(rest.substr(0, slash));
     wanted.ProductTechName = std::string(rest.substr(slash + 1));
 
+    // An address of a model the ERP does not have costs one keyed lookup, not the
+    // catalogue query: a flood of such addresses must not slow the pages that need it.
+    auto known = has_product(*app.db, catalogue_page->electric, catalogue_page->used, wanted.BrandNo,
+                             wanted.ProductTechName);
+    if (!known.ok()) {
+        logging::out("Error looking up the model page {}/{}: {}", page, rest, known.error());
+        return rendering::MemberPage::cannot_read();
+    }
+    if (!known.value()) return rendering::MemberPage::not_found();
+
     auto catalogue = catalogue_page->fetch(*app.db);
     if (!catalogue.ok()) {
         logging::out("Error fetching the model page {}/{}: {}", page, rest, catalogue.error());

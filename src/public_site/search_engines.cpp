@@ -1,6 +1,6 @@
 // What the site tells search engines: "/robots.txt" (the back office and the API stay out;
-// where the sitemap is) and "/sitemap.xml" (every public page and model page), written
-// with the site's public origin.
+// where the sitemap is) and "/sitemap.xml" (every public page and model page, or 503 while
+// the database cannot be read), written with the site's public origin.
 #include "public_site/routes.hpp"
 
 #include <string>
@@ -11,6 +11,7 @@
 #include "log/log.hpp"
 #include "public_site/catalogue_pages.hpp"
 #include "public_site/content_pages.hpp"
+#include "rendering/page_handler.hpp"
 
 namespace public_site {
 
@@ -74,13 +75,14 @@ http::Handler sitemap_xml(const core::App& app) {
         std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                           "<urlset xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\">\n";
         for (std::string_view path : kPages) append_url(out, origin, path);
-        // Every model a catalogue page lists; a catalogue that cannot be read leaves its
-        // models out of this answer rather than the whole sitemap.
+        // Every model a catalogue page lists, every news item and promotion. A list that
+        // cannot be read fails the whole answer: search engines take a page missing from
+        // a sitemap for a page removed.
         for (const CataloguePage& page : cataloguePages()) {
             auto catalogue = page.fetch(*app.db);
             if (!catalogue.ok()) {
                 logging::out("Error fetching {} for the sitemap: {}", page.page, catalogue.error());
-                continue;
+                return rendering::answer_cannot_read(response);
             }
             for (const MotorcycleFuel& m : listedModels(page, catalogue.value().Motorcycles)) {
                 append_url(out, origin, m.ModelPage);
@@ -90,7 +92,7 @@ http::Handler sitemap_xml(const core::App& app) {
             auto entries = list(*app.db);
             if (!entries.ok()) {
                 logging::out("Error fetching news or promotions for the sitemap: {}", entries.error().message);
-                continue;
+                return rendering::answer_cannot_read(response);
             }
             for (const Article& a : entries.value()) append_url(out, origin, a.Path, a.Modified);
         }

@@ -156,33 +156,32 @@ private:
 void catalogueChanged() { ++catalogue_generation; }
 
 void add_search_page(rendering::Providers& providers, IndexProbes probes) {
+    // The page's address is "/search"; its page file is no address of its own.
+    providers.show_only_at("search.html", "/search");
     providers.add_for_request(
         "search", [index = std::make_shared<SearchIndex>(std::move(probes))](const core::App& app, const http::Request& request)
-                      -> std::optional<rendering::PageData> {
+                      -> rendering::PageResult {
             // Bytes that are no UTF-8 text are never echoed into the page: each shows as U+FFFD.
             const std::string query(text::utf8_prefix(
                 text::valid_utf8(text::trim_space(request.query_value("q").value_or(""))), kLongestQuery));
             std::vector<MotorcycleFuel> results;
             std::size_t total = 0;
-            bool failed = false;
             if (!query.empty()) {
                 std::shared_ptr<const Snapshot> snapshot = index->get(app);
-                failed = snapshot == nullptr;
-                if (snapshot) {
-                    const std::vector<search::Hit> hits = snapshot->index.find(query, snapshot->models.size());
-                    total = hits.size();
-                    const auto plan = hits.empty() ? std::nullopt : instalments::currentPlan(app);
-                    for (std::size_t i = 0; i < hits.size() && i < kMostResults; ++i) {
-                        results.push_back(snapshot->models[hits[i].document]);
-                        results.back().Monthly = instalments::lowestMonthly(results.back().Price, plan);
-                    }
+                // No catalogue read yet to search in.
+                if (!snapshot) return rendering::PageResult::cannot_read();
+                const std::vector<search::Hit> hits = snapshot->index.find(query, snapshot->models.size());
+                total = hits.size();
+                const auto plan = hits.empty() ? std::nullopt : instalments::currentPlan(app);
+                for (std::size_t i = 0; i < hits.size() && i < kMostResults; ++i) {
+                    results.push_back(snapshot->models[hits[i].document]);
+                    results.back().Monthly = instalments::lowestMonthly(results.back().Price, plan);
                 }
             }
             return rendering::PageData{
                 {"Query", tmpl::to_value(query)},
                 {"Results", tmpl::to_value(results)},
                 {"Total", tmpl::to_value(static_cast<std::int64_t>(total))},
-                {"Failed", tmpl::Value::boolean(failed)},
             };
         });
 }

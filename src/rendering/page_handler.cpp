@@ -26,9 +26,6 @@ namespace {
 constexpr std::string_view kHtmlContentType = "text/html; charset=utf-8";
 // The page that answers, with status 404, a public page address that names nothing.
 constexpr std::string_view kNotFoundPage = "/404";
-// A page below a page whose data cannot be read now: the visitor is asked to try again.
-constexpr std::string_view kCannotShowNow = "ขออภัย ขณะนี้ไม่สามารถแสดงหน้านี้ได้ กรุณาลองใหม่อีกครั้งในอีกสักครู่";
-constexpr std::string_view kRetryAfterSeconds = "60";
 // What a public page usually comes to (the home page is about 40 KB).
 constexpr std::size_t kUsualPageBytes = 64 * 1024;
 
@@ -98,12 +95,14 @@ std::string canonical_path(const PagePath& page) {
 
 void render_page(const core::App& app, const Providers& providers, TemplateSets& template_sets,
                  const http::Request& request, http::Response& response, const PagePath& page) {
-    PageData data;
+    PageResult own;
     if (const Provider* provider = providers.find(page.base_path)) {
-        if (auto own = (*provider)(app, page.base_path)) data = std::move(*own);
+        own = (*provider)(app, page.base_path);
     } else if (const RequestProvider* for_request = providers.find_for_request(page.base_path)) {
-        if (auto own = (*for_request)(app, request)) data = std::move(*own);
+        own = (*for_request)(app, request);
     }
+    if (own.unavailable) return answer_cannot_read(response);
+    PageData data = std::move(own.data);
     providers.add_page_file_data(app, request, page.html_file, data);
     std::string canonical = canonical_path(page);
     // A list shown a page at a time (its data has "Paging") names the page it shows: each
@@ -116,6 +115,17 @@ void render_page(const core::App& app, const Providers& providers, TemplateSets&
         }
     }
     render(app, std::move(data), template_sets, request, response, page, current_page(page.base_path), canonical);
+}
+
+// True for the folders of the shared templates and everything below them
+// ("/templates/navbar.html", "/backend_setting/templates/").
+bool in_template_folder(std::string_view path) {
+    for (std::string_view file : kSharedTemplates) {
+        const std::string_view folder = file.substr(0, file.rfind('/') + 1);  // "templates/"
+        const std::string_view below = path.substr(1);
+        if (below.starts_with(folder) || below == folder.substr(0, folder.size() - 1)) return true;
+    }
+    return false;
 }
 
 bool is_page(const core::App& app, const PagePath& page) {
@@ -131,6 +141,11 @@ bool is_public_page_address(const http::Request& request, const PagePath& page) 
 }
 
 }  // namespace
+
+void answer_cannot_read(http::Response& response) {
+    response.headers.set("Retry-After", kRetryAfterSeconds);
+    core::plain_error(response, 503, kCannotShowNow);
+}
 
 std::vector<std::string> template_files(std::string_view page_file) {
     std::vector<std::string> files;
@@ -179,10 +194,7 @@ http::Handler page_handler(const core::App& app, const http::StaticFiles& files,
             PagePath page = derive_page_path("/" + family->page_file);
             if (is_page(app, page)) {
                 MemberPage member_page = family->provider(app, member);
-                if (member_page.unavailable) {
-                    response.headers.set("Retry-After", kRetryAfterSeconds);
-                    return core::plain_error(response, 503, kCannotShowNow);
-                }
+                if (member_page.unavailable) return answer_cannot_read(response);
                 if (!member_page.data) {
                     core::plain_error(response, 404, "404 page not found");
                     return not_found();
@@ -193,7 +205,14 @@ http::Handler page_handler(const core::App& app, const http::StaticFiles& files,
             }
         }
 
+        // The shared templates are pieces of pages, and a page file that only makes sense
+        // at other addresses would show an empty page: neither is a page of its own.
         PagePath page = derive_page_path(request.path);
+        if (in_template_folder(request.path) || (is_page(app, page) && providers.hides(request.path, page.html_file))) {
+            core::plain_error(response, 404, "404 page not found");
+            if (is_public_page_address(request, page)) not_found();
+            return;
+        }
         if (is_page(app, page)) return render_page(app, providers, *template_sets, request, response, page);
         // A folder's address ("/backend_setting/") is its index page, rendered like any
         // page; served as a file it would show the template's source.

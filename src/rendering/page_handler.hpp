@@ -42,6 +42,14 @@ inline constexpr std::array<std::string_view, 9> kSharedTemplates{
     "backend_setting/templates/datatable_code.html",
 };
 
+// The answer for a page whose own data cannot be read now (a database failure says
+// nothing about the page): 503 with Retry-After and a Thai line asking the visitor to try
+// again shortly, so that caches and search engines keep what they had.
+inline constexpr std::string_view kCannotShowNow =
+    "ขออภัย ขณะนี้ไม่สามารถแสดงหน้านี้ได้ กรุณาลองใหม่อีกครั้งในอีกสักครู่";
+inline constexpr std::string_view kRetryAfterSeconds = "60";
+void answer_cannot_read(http::Response& response);
+
 // The page file followed by the shared templates: the files of one page's template set.
 std::vector<std::string> template_files(std::string_view page_file);
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,12 +18,27 @@
 
 namespace rendering {
 
-// A page's own keys and values, e.g. {"Provinces", list}. Nothing (nullopt) means the
-// page renders with the common keys only.
+// A page's own keys and values, e.g. {"Provinces", list}. None means the page renders
+// with the common keys only.
 using PageData = std::vector<std::pair<std::string, tmpl::Value>>;
-using Provider = std::function<std::optional<PageData>(const core::App& app, std::string_view page)>;
+
+// What a provider gives: the page's own data, or word that it cannot be read now. A page
+// whose own data cannot be read answers 503 with Retry-After instead of rendering without
+// it: an empty list kept by a cache or a search engine would read as "nothing here".
+struct PageResult {
+    PageData data;
+    bool unavailable = false;
+
+    PageResult(PageData data = {}) : data(std::move(data)) {}  // NOLINT: a provider returns its data as it is
+    static PageResult cannot_read() {
+        PageResult result;
+        result.unavailable = true;
+        return result;
+    }
+};
+using Provider = std::function<PageResult(const core::App& app, std::string_view page)>;
 // A provider whose data depends on the request, such as a search page's on its query.
-using RequestProvider = std::function<std::optional<PageData>(const core::App& app, const http::Request& request)>;
+using RequestProvider = std::function<PageResult(const core::App& app, const http::Request& request)>;
 
 // Pages below a page: one page file shows every address "/<page>/<rest>" with the data
 // its provider gives for rest (the decoded path after "<page>/"). Without data, either
@@ -66,13 +82,31 @@ public:
     void add_to_page_file(std::string page_file, RequestProvider provider) {
         additions_[std::move(page_file)].push_back(std::move(provider));
     }
+    // Such a form is a part its pages can do without: what cannot be read now is left out
+    // (the feature logs it), while the page shows its own data.
     void add_page_file_data(const core::App& app, const http::Request& request, std::string_view page_file,
                             PageData& data) const {
         auto it = additions_.find(std::string(page_file));
         if (it == additions_.end()) return;
         for (const RequestProvider& provider : it->second) {
-            if (auto more = provider(app, request)) data.insert(data.end(), more->begin(), more->end());
+            PageResult more = provider(app, request);
+            data.insert(data.end(), std::make_move_iterator(more.data.begin()), std::make_move_iterator(more.data.end()));
         }
+    }
+
+    // A page file shown at one address only, such as "search.html" at "/search": its other
+    // names ("/search.html") answer 404, as every address of a family's page file does
+    // ("/model.html"), whose pages exist only below their parent.
+    void show_only_at(std::string page_file, std::string address) {
+        only_at_[std::move(page_file)] = std::move(address);
+    }
+    // True when the path names a page file at an address it is not shown at.
+    bool hides(std::string_view path, std::string_view page_file) const {
+        for (const PageFamily& family : families_) {
+            if (family.page_file == page_file) return true;
+        }
+        auto it = only_at_.find(std::string(page_file));
+        return it != only_at_.end() && it->second != path;
     }
     // The family whose members' addresses begin the path, with rest set to what follows
     // "/<page>/" (never empty); null when none.
@@ -93,6 +127,7 @@ private:
     std::unordered_map<std::string, RequestProvider> request_providers_;
     std::vector<PageFamily> families_;
     std::unordered_map<std::string, std::vector<RequestProvider>> additions_;
+    std::unordered_map<std::string, std::string> only_at_;
 };
 
 }  // namespace rendering

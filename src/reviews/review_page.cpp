@@ -36,16 +36,20 @@ std::optional<ProductReview> read_review(const sql::Row& row) {
 
 }  // namespace
 
-std::optional<rendering::PageData> review_page(const core::App& app, std::string_view) {
+rendering::PageResult review_page(const core::App& app, std::string_view) {
     logging::out("Fetching product review data for main_product_review page...");
     // The type choice of the form is a convenience: without it the list still shows.
     std::vector<promotions::NewsType> news_types;
-    if (auto types = promotions::fetchNewsTypes(*app.db); types.ok()) news_types = std::move(types.value());
+    if (auto types = promotions::fetchNewsTypes(*app.db); types.ok()) {
+        news_types = std::move(types.value());
+    } else {
+        logging::out("❌ Error querying news types for main_product_review page: {}", types.error());
+    }
 
     auto rows = app.db->query(reviews_sql::kReviewList);
     if (!rows.ok()) {
         logging::out("❌ Error querying product reviews: {}", rows.error());
-        return std::nullopt;
+        return rendering::PageResult::cannot_read();
     }
     std::vector<ProductReview> reviews;
     for (const sql::Row& row : rows.value()) {

@@ -11,7 +11,7 @@
 namespace reviews {
 
 // Page data of "backend_setting/main_product_review": "ProductReviews", newest first, and
-// "NewsTypes"; nothing when the review query fails.
-std::optional<rendering::PageData> review_page(const core::App& app, std::string_view page);
+// "NewsTypes"; unavailable when the review query fails.
+rendering::PageResult review_page(const core::App& app, std::string_view page);
 
 }  // namespace reviews

@@ -4,10 +4,13 @@
 // dialog's screenshot goes to the test artifacts.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { launch, openPage, login, visit, screenshot, PHONE, DESKTOP } from './browser.mjs';
 
-const axeSource = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
+// Run in the page as the test's own script: the site's policy admits no script tag of
+// another source (an added inline tag would be refused).
+const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 
 // What each back-office page is checked with: the page as it opens, then each dialog,
 // opened the way staff open it.
@@ -41,7 +44,7 @@ after(() => browser?.close());
 
 // axe's findings on what the page shows now (a dialog that is open limits the check to it).
 async function violations(page, scope) {
-  if (!(await page.evaluate(() => Boolean(window.axe)))) await page.addScriptTag({ path: axeSource });
+  if (!(await page.evaluate(() => Boolean(window.axe)))) await page.evaluate(axeSource);
   const found = await page.evaluate(async (context) => {
     const result = await window.axe.run(context ? document.querySelector(context) : document, { resultTypes: ['violations'] });
     return result.violations.map((v) => ({

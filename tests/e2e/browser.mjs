@@ -43,10 +43,20 @@ export async function launch() {
 // pictures) get a stand-in of YouTube's own size, anything else of theirs an empty answer.
 const STAND_IN = png(480, 360, [40, 40, 48]);
 
-// A page that records console errors, page errors, failed requests to the site itself and
-// the site's answers of status 400 or above in page.problems.
+// Every breach of the site's Content-Security-Policy in any frame, told as a console error
+// naming the directive and what it blocked (the browser's own console line for a refusal
+// does not always reach the console event).
+function reportPolicyViolations() {
+  window.addEventListener('securitypolicyviolation', (e) => {
+    console.error(`CSP violation: ${e.violatedDirective} blocked ${e.blockedURI || '(inline)'} at ${e.sourceFile}:${e.lineNumber} (${e.documentURI})`);
+  }, true);
+}
+
+// A page that records console errors, page errors, breaches of the security policy, failed
+// requests to the site itself and the site's answers of status 400 or above in page.problems.
 export async function openPage(browser, { width = DESKTOP.width, height = DESKTOP.height } = {}) {
   const context = await browser.newContext({ baseURL, viewport: { width, height }, locale: 'th-TH' });
+  await context.addInitScript(reportPolicyViolations);
   await context.route((url) => !url.href.startsWith(baseURL) && !url.href.startsWith('blob:') && !url.href.startsWith('data:'),
     (route) => (route.request().resourceType() === 'image'
       ? route.fulfill({ status: 200, contentType: 'image/png', body: STAND_IN })

@@ -693,6 +693,27 @@ TEST_F(SiteFaults, ADeadlockInsideABulkUpdateKeepsNothingAndSaysSo) {
     EXPECT_EQ(status_of(first), "Z");
 }
 
+// An engine that drops every connection (stopped, restarting): every page with data of its
+// own, and the sitemap, answer 503 with Retry-After until it is back.
+TEST_F(SiteFaults, WhileTheEngineDropsEveryConnectionThePagesAreUnavailable) {
+    // A few of each kind (the embedded database's suite asks every address).
+    const std::vector<std::string> pages = {"/", "/product_motorcycle?part=rest", "/news", "/search?q=honda",
+                                            "/sitemap.xml", "/backend_setting/main_motorcycle_fuel",
+                                            "/backend_setting/main_news"};
+    auto get = [&](const std::string& page) {
+        return site_->client().get(page, page.starts_with("/backend_setting/") ? cookie_ : HeaderList{});
+    };
+    proxy_->cut_after_server_bytes(1);
+    proxy_->cut_all();
+    for (const std::string& page : pages) {
+        const Reply r = get(page);
+        EXPECT_EQ(r.status, 503) << page;
+        EXPECT_EQ(r.header("Retry-After"), "60") << page;
+    }
+    proxy_->cut_after_server_bytes(0);
+    for (const std::string& page : pages) EXPECT_EQ(get(page).status, 200) << page;
+}
+
 TEST_F(SiteFaults, AnAnswerCutOffMidwayIsNeverShownInPart) {
     constexpr std::string_view kModelCard = "class=\"model-card__name\"";
     // The page with every family: the query's whole answer shown.
@@ -703,7 +724,9 @@ TEST_F(SiteFaults, AnAnswerCutOffMidwayIsNeverShownInPart) {
 
     proxy_->cut_after_server_bytes(32 * 1024);
     const Reply cut = site_->client().get(kWholeList);
-    EXPECT_EQ(cut.status, 200);
+    // Neither part of the catalogue nor an empty one: the page is to be asked again.
+    EXPECT_EQ(cut.status, 503);
+    EXPECT_EQ(cut.header("Retry-After"), "60");
     EXPECT_EQ(count_of(cut.body, kModelCard), 0u) << "a page showed part of the catalogue";
 
     proxy_->cut_after_server_bytes(0);

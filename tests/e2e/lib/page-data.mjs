@@ -112,7 +112,7 @@ export const PAGES = {
   'index.html': { NewsList: list(Promotion), VideoReviews: list(ProductReview), PromoList: list(Promotion) },
   'branches.html': { Provinces: list(Province), Branches: list(Branch) },
   '404.html': {},
-  'search.html': { Query: text, Results: list(MotorcycleFuel), Total: int, Failed: bool },
+  'search.html': { Query: text, Results: list(MotorcycleFuel), Total: int },
   'model.html': {
     Model: MotorcycleFuel, InStock: bool, FamilyName: text, Family: list(MotorcycleFuel), CataloguePage: text,
     CatalogueTitle: text, Instalments: PlanTable, ...enquiryForm,

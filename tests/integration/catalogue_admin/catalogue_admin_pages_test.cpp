@@ -95,12 +95,15 @@ TEST_F(CatalogueAdminPagesTest, HiddenModelsAreListedWithTheirStatuses) {
     EXPECT_EQ(column(at(*data, "BrandGroups"), "BrandName"), (Lines{"จีพีเอ็กซ์", "HONDA", "YAMAHA"}));
 }
 
-TEST_F(CatalogueAdminPagesTest, AFailingQueryGivesNothingAndOnlyThePagesLine) {
+// Staff would take an empty list for an empty catalogue: the page is unavailable instead.
+TEST_F(CatalogueAdminPagesTest, AFailingQueryMakesThePageUnavailable) {
     db_.run("DROP TABLE CONFIG.NEWPXR_PRODUCTDATAUPDATE");
     for (const AdminPage& p : kPages) {
         logging::Capture log;
         EXPECT_FALSE(provide(p.page).has_value()) << p.page;
-        EXPECT_EQ(log.lines(), Lines{p.log_line}) << p.page;
+        EXPECT_EQ(log.lines(), (Lines{p.log_line, "❌ Error fetching the catalogue for " + std::string(p.page) +
+                                                      ": no such table: CONFIG.NEWPXR_PRODUCTDATAUPDATE"}))
+            << p.page;
     }
 }
 

@@ -60,30 +60,24 @@ TEST(Sitemap, ListsTheContentPagesAndEachVisibleEntryWithItsLastChange) {
     EXPECT_EQ(listed, entries);
 }
 
-// What staff publish cannot be read: the lists say there is nothing to show, the entries'
-// pages are not found, and the sitemap still has every other page.
-TEST(Sitemap, KeepsEveryOtherPageWhenTheNewsCannotBeRead) {
+// What staff publish cannot be read: the sitemap, the lists and the entries' pages all
+// answer 503 to be asked again, never a sitemap without them (search engines would take
+// every news page for removed) nor an empty list or "not found".
+TEST(Sitemap, IsUnavailableWhileTheNewsCannotBeRead) {
     ContentSite s;
     s.add_entry(news(3, "ข่าว"));
     s.add_entry(promotion(4, "โปร"));
     s.site.db().run("DROP TABLE CONFIG.NEWPXR_PROMOTION_NEWS");
     logging::Capture log;
 
-    Reply map = s.get("/sitemap.xml");
-    ASSERT_EQ(map.status, 200);
-    EXPECT_TRUE(map.body.ends_with("</urlset>\n"));
-    for (const char* page : {"/news", "/promotions", "/reviews", "/privacy"}) {
-        EXPECT_NE(map.body.find("<loc>" + kOrigin + page + "</loc>"), std::string::npos) << page;
+    for (const char* path : {"/sitemap.xml", "/news", "/promotions", "/promotions/4"}) {
+        Reply r = s.get(path);
+        EXPECT_EQ(r.status, 503) << path;
+        EXPECT_EQ(r.header("Retry-After"), "60") << path;
+        EXPECT_EQ(r.body.find("<url>"), std::string::npos) << path;
     }
-    EXPECT_EQ(map.body.find("/news/3"), std::string::npos);
-    EXPECT_EQ(map.body.find("/promotions/4"), std::string::npos);
     EXPECT_TRUE(log.contains("Error fetching news or promotions for the sitemap"));
-
-    Reply list = s.get("/news");
-    EXPECT_EQ(list.status, 200);
-    EXPECT_NE(list.body.find("ยังไม่มีข่าวสารในขณะนี้"), std::string::npos);
     EXPECT_TRUE(log.contains("❌ Error querying news for their list"));
-    EXPECT_EQ(s.get("/promotions/4").status, 503);  // not "not found"
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The back office's start page: catalogue counts by state, and the open promotions and
-// news the home page can show; a count that cannot be read is unknown, not a failed page.
+// news the home page can show; a count that cannot be read is unknown, not a failed page,
+// unless none can.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -83,16 +84,19 @@ TEST_F(DashboardTest, CountsMatchWhatThePublicPagesShowAndLeadToTheirPages) {
     EXPECT_EQ(field(at(*data, "UsedEv"), "Page"), "/backend_setting/main_used_motorcycle_ev.html");
 }
 
-TEST_F(DashboardTest, ACountThatCannotBeReadIsUnknown) {
-    db_.run("DROP TABLE CONFIG.NEWPXR_PROMOTION_NEWS");
+TEST_F(DashboardTest, ACountThatCannotBeReadIsUnknownAndWithoutAnyThePageIsUnavailable) {
     db_.run("DROP TABLE TARVODB.PRODUCT_FAMILY");
     db_.run("DROP TABLE CONFIG.NEWPXR_ENQUIRY");  // a database not yet upgraded
     auto data = provide("backend_setting/main");
     ASSERT_TRUE(data.has_value());
     EXPECT_EQ(tmpl::text_of(at(*data, "NewEnquiries")), "-1");
-    EXPECT_EQ(tmpl::text_of(at(*data, "OpenPromotions")), "-1");
-    EXPECT_EQ(tmpl::text_of(at(*data, "OpenNews")), "-1");
+    EXPECT_EQ(tmpl::text_of(at(*data, "OpenPromotions")), "0");
+    EXPECT_EQ(tmpl::text_of(at(*data, "OpenNews")), "0");
     EXPECT_EQ(field(at(*data, "NewFuel"), "Known"), "false");
+
+    // Nothing at all can be read: a page of unknowns would say nothing.
+    db_.run("DROP TABLE CONFIG.NEWPXR_PROMOTION_NEWS");
+    EXPECT_FALSE(provide("backend_setting/main").has_value());
 }
 
 }  // namespace

@@ -38,11 +38,14 @@ protected:
             " (6, 'ข่าว S', NULL, NULL, NULL, '2024-01-01', '09:03:07', 'S', 'T2', 'O', 'somchai', NULL, NULL, NULL)");
     }
 
+    // The page's data; nothing when it cannot be read now.
     std::optional<rendering::PageData> provide(const char* page) {
         const rendering::Provider* provider = providers_.find(page);
         EXPECT_NE(provider, nullptr) << page;
         if (!provider) return std::nullopt;
-        return (*provider)(site_.app(), page);
+        rendering::PageResult result = (*provider)(site_.app(), page);
+        if (result.unavailable) return std::nullopt;
+        return std::move(result.data);
     }
 
     static const tmpl::Value* key(const rendering::PageData& data, std::string_view name) {
@@ -122,7 +125,9 @@ TEST_F(ListsTest, TheNewsPageShowsGroupsTypesAndNewsItems) {
     EXPECT_EQ(log.lines(), (std::vector<std::string>{"Fetching news data for main_news page..."}));
 }
 
-TEST_F(ListsTest, WithTheDatabaseDownThePromotionPageLosesItsKeyAndTheNewsPageGetsEmptyLists) {
+// Staff must not take an empty list for an empty table: a list that cannot be read makes
+// its page unavailable (503), whichever of the news page's queries failed.
+TEST_F(ListsTest, WithTheDatabaseDownBothListPagesAreUnavailable) {
     take_database_down();
     logging::Capture log;
     EXPECT_FALSE(provide(kPromotionPage));
@@ -130,24 +135,20 @@ TEST_F(ListsTest, WithTheDatabaseDownThePromotionPageLosesItsKeyAndTheNewsPageGe
     EXPECT_EQ(log.lines()[1].rfind("❌ Error querying promotions: ", 0), 0u) << log.lines()[1];
 
     log.clear();
-    auto news = provide(kNewsPage);
-    ASSERT_TRUE(news);
-    for (const char* name : {"NewsGroups", "NewsTypes", "Promotions"}) {
-        const tmpl::Value* list = key(*news, name);
-        ASSERT_NE(list, nullptr) << name;
-        EXPECT_EQ(list->as_list().size(), 0u) << name;
-    }
-    EXPECT_EQ(log.lines(), (std::vector<std::string>{"Fetching news data for main_news page..."}));
+    EXPECT_FALSE(provide(kNewsPage));
+    ASSERT_EQ(log.lines().size(), 2u) << log.joined();
+    EXPECT_EQ(log.lines()[1].rfind("❌ Error querying news groups: ", 0), 0u) << log.lines()[1];
 }
 
-TEST(NewsListFailures, EachNewsQueryRunsEvenWhenTheOneBeforeFailed) {
+TEST(NewsListFailures, AnyTableOfTheNewsPageThatCannotBeReadMakesItUnavailable) {
     struct Case {
         const char* dropped;
-        std::size_t groups, types, items;
+        const char* logged;
     } cases[] = {
-        {"CONFIG.NEWPXR_PN_STATUS", 0, 2, 0},  // the items join the group table too
-        {"CONFIG.NEWPXR_PN_TYPE", 2, 0, 0},
-        {"TARVODB.EMPLOYEE", 2, 2, 0},
+        {"CONFIG.NEWPXR_PN_STATUS", "❌ Error querying news groups: "},
+        {"CONFIG.NEWPXR_PN_TYPE", "❌ Error querying news types: "},
+        {"TARVODB.EMPLOYEE", "❌ Error querying news: "},
+        {"CONFIG.NEWPXR_PROMOTION_NEWS", "❌ Error querying news: "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.dropped);
@@ -156,22 +157,13 @@ TEST(NewsListFailures, EachNewsQueryRunsEvenWhenTheOneBeforeFailed) {
             "INSERT INTO CONFIG.NEWPXR_PN_STATUS VALUES ('PN', 'ข่าว'), ('S', 'กิจกรรม');"
             "INSERT INTO CONFIG.NEWPXR_PN_TYPE VALUES ('T1', 'ทั่วไป'), ('T2', 'รีวิว');"
             "INSERT INTO CONFIG.NEWPXR_PROMOTION_NEWS (PN_NAME, PN_STATUS) VALUES ('ข่าว', 'PN')");
-        site.db().run(std::string("DROP TABLE ") + c.dropped);
         rendering::Providers providers;
         promotions::add_page_providers(providers);
+        ASSERT_FALSE((*providers.find(kNewsPage))(site.app(), kNewsPage).unavailable);
+        site.db().run(std::string("DROP TABLE ") + c.dropped);
         logging::Capture log;
-        auto news = (*providers.find(kNewsPage))(site.app(), kNewsPage);
-        ASSERT_TRUE(news);
-        std::size_t sizes[3] = {};
-        for (const auto& [k, v] : *news) {
-            if (k == "NewsGroups") sizes[0] = v.as_list().size();
-            if (k == "NewsTypes") sizes[1] = v.as_list().size();
-            if (k == "Promotions") sizes[2] = v.as_list().size();
-        }
-        EXPECT_EQ(sizes[0], c.groups);
-        EXPECT_EQ(sizes[1], c.types);
-        EXPECT_EQ(sizes[2], c.items);
-        EXPECT_FALSE(log.contains("❌")) << log.joined();
+        EXPECT_TRUE((*providers.find(kNewsPage))(site.app(), kNewsPage).unavailable);
+        EXPECT_TRUE(log.contains(c.logged)) << log.joined();
     }
 }
 

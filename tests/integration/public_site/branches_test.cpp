@@ -86,30 +86,29 @@ TEST_F(BranchesTest, ADatabaseFailureIs500WithAPlainTextAndTheDetailInTheLog) {
 
 TEST_F(BranchesTest, TheBranchesPageListsTheProvincesOfTheSetByName) {
     logging::Capture log;
-    auto data = public_site::branches_page(site_.app(), "branches");
-    ASSERT_TRUE(data.has_value());
-    ASSERT_EQ(data->size(), 2u);
-    EXPECT_EQ((*data)[0].first, "Provinces");
+    auto result = public_site::branches_page(site_.app(), "branches");
+    ASSERT_FALSE(result.unavailable);
+    const rendering::PageData& data = result.data;
+    ASSERT_EQ(data.size(), 2u);
+    EXPECT_EQ(data[0].first, "Provinces");
     // Every complete branch of those provinces, by province code, then name.
-    EXPECT_EQ((*data)[1].first, "Branches");
+    EXPECT_EQ(data[1].first, "Branches");
     std::string branches;
-    for (const tmpl::Value& b : (*data)[1].second.as_list()) branches += std::string(b.find("BR_NAME")->as_text()) + "|";
+    for (const tmpl::Value& b : data[1].second.as_list()) branches += std::string(b.find("BR_NAME")->as_text()) + "|";
     EXPECT_EQ(branches, "สาขาปทุม \"ใหม่\"|สาขาขอนแก่น|สาขาบ้านไผ่|");
     std::string codes;
-    for (const tmpl::Value& p : (*data)[0].second.as_list()) codes += std::string(p.find("PR_CODE")->as_text()) + " ";
+    for (const tmpl::Value& p : data[0].second.as_list()) codes += std::string(p.find("PR_CODE")->as_text()) + " ";
     EXPECT_EQ(codes, "40 13 41 ");  // by name (ขอนแก่น, ปทุมธานี, อุดรธานี); 10 is not in the set; 44 has no name
     EXPECT_TRUE(log.contains("Fetching provinces for branches page..."));
     EXPECT_TRUE(log.contains("✅ Found 3 provinces for branches page"));
 
-    // Without the branches the page still shows, with an empty list.
+    // Without the branches the page cannot be read now: the page's script reads them too.
     site_.db().run("DROP TABLE TARVODB.BRANCH");
-    auto without_branches = public_site::branches_page(site_.app(), "branches");
-    ASSERT_TRUE(without_branches.has_value());
-    EXPECT_EQ((*without_branches)[1].second.size(), 0u);
+    EXPECT_TRUE(public_site::branches_page(site_.app(), "branches").unavailable);
     EXPECT_TRUE(log.contains("❌ Error querying branches: "));
 
     site_.db().run("DROP TABLE TARVODB.PROV");
-    EXPECT_FALSE(public_site::branches_page(site_.app(), "branches").has_value());
+    EXPECT_TRUE(public_site::branches_page(site_.app(), "branches").unavailable);
     EXPECT_TRUE(log.contains("❌ Error querying provinces: "));
 }
 

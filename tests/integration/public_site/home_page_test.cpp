@@ -17,14 +17,16 @@ namespace {
 
 using Table = std::vector<std::vector<std::string>>;
 
-// The page data of "index" as the dispatcher would get it.
+// The page data of "index" as the dispatcher would get it; nothing when it cannot be read now.
 std::optional<rendering::PageData> home(const core::App& app) {
     rendering::Providers providers;
     public_site::add_page_providers(providers);
     const rendering::Provider* provider = providers.find("index");
     EXPECT_NE(provider, nullptr);
     if (!provider) return std::nullopt;
-    return (*provider)(app, "index");
+    rendering::PageResult result = (*provider)(app, "index");
+    if (result.unavailable) return std::nullopt;
+    return std::move(result.data);
 }
 
 // The named fields of every record of a page key's list, as text; the key must be set.
@@ -162,29 +164,32 @@ TEST_F(HomePageTest, PromotionsAreTheFourOpenOnesEditedLast) {
     EXPECT_TRUE(log.contains("✅ Found 1 news items and 4 promotions for index")) << log.joined();
 }
 
-TEST_F(HomePageTest, AFailingNewsQueryProvidesNothing) {
-    insert_reviews(site_, "(1, 'รีวิว', '', 'https://youtu.be/abc', 'O', 'VR', NULL, NULL)");
-    site_.db().run("DROP TABLE CONFIG.NEWPXR_PROMOTION_NEWS");
-    logging::Capture log;
-    EXPECT_FALSE(home(site_.app()).has_value());
-    ASSERT_EQ(log.lines().size(), 2u) << log.joined();
-    EXPECT_EQ(log.lines()[0], "Fetching news for index page...");
-    EXPECT_EQ(log.lines()[1], "❌ Error querying news for index: no such table: CONFIG.NEWPXR_PROMOTION_NEWS");
-}
-
-TEST_F(HomePageTest, AFailingVideoQueryLeavesItsListEmptyQuietly) {
-    insert_news(site_,
-                "(1, 'ข่าว', NULL, NULL, NULL, NULL, 'PN', NULL, 'O', NULL, NULL),"
-                "(2, 'โปร', NULL, 'p2.jpg', NULL, NULL, 'P', NULL, 'O', '2025-01-05', '10:00')");
-    site_.db().run("DROP TABLE CONFIG.NEWPXR_PRODUCT_REVIEW");
-    logging::Capture log;
-    auto data = home(site_.app());
-    ASSERT_TRUE(data.has_value());
-    EXPECT_EQ(fields(*data, "NewsList", {"PN_ID"}), (Table{{"1"}}));
-    EXPECT_EQ(fields(*data, "VideoReviews", {"PR_ID"}), Table{});
-    EXPECT_EQ(fields(*data, "PromoList", {"PN_ID"}), (Table{{"2"}}));
-    EXPECT_EQ(log.lines(), (std::vector<std::string>{"Fetching news for index page...",
-                                                     "✅ Found 1 news items and 1 promotions for index"}));
+// The three lists are the page: without any one of them it is unavailable (503), never a
+// home page without its news, reviews or promotions.
+TEST_F(HomePageTest, AnyListThatCannotBeReadMakesThePageUnavailable) {
+    struct Case {
+        const char* fault;
+        const char* logged;
+    } cases[] = {
+        {"DROP TABLE CONFIG.NEWPXR_PROMOTION_NEWS",
+         "❌ Error querying news for index: no such table: CONFIG.NEWPXR_PROMOTION_NEWS"},
+        {"DROP TABLE CONFIG.NEWPXR_PRODUCT_REVIEW",
+         "❌ Error querying video reviews for index: no such table: CONFIG.NEWPXR_PRODUCT_REVIEW"},
+        // A column only the promotions' query reads.
+        {"ALTER TABLE CONFIG.NEWPXR_PROMOTION_NEWS RENAME COLUMN PN_TIMEEDIT TO moved_away",
+         "❌ Error querying promotions for index: no such column: PN_TIMEEDIT"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        TestSite site;
+        insert_news(site, "(2, 'โปร', NULL, 'p2.jpg', NULL, NULL, 'P', NULL, 'O', '2025-01-05', '10:00')");
+        ASSERT_TRUE(home(site.app()).has_value());
+        site.db().run(c.fault);
+        logging::Capture log;
+        EXPECT_FALSE(home(site.app()).has_value());
+        EXPECT_EQ(log.lines().at(0), "Fetching news for index page...");
+        EXPECT_TRUE(log.contains(c.logged)) << log.joined();
+    }
 }
 
 }  // namespace

@@ -90,6 +90,37 @@ TEST_F(ModelPageTest, AModelIsUnavailableWhileTheCatalogueCannotBeRead) {
     EXPECT_TRUE(page.unavailable);
 }
 
+// A model the ERP does not have is answered from one keyed lookup, before the catalogue
+// query: with that query failing (a table only it joins is gone), such addresses are still
+// not found, while models the ERP has wait for the catalogue.
+TEST_F(ModelPageTest, AModelTheErpDoesNotHaveIsNotFoundWithoutTheCatalogueQuery) {
+    db_.run("ALTER TABLE TARVODB.PRODUCT_FAMILY RENAME TO family_rows");
+    const struct {
+        const char* page;
+        const char* rest;
+        bool exists;
+    } cases[] = {
+        {"product_motorcycle", "HON/NOPE", false},
+        {"product_motorcycle", "YMH/CB300", false},       // another brand's code
+        {"product_motorcycle", "HON/cb300", false},       // letter case counts
+        {"product_ev", "HON/CB300", false},               // a fuel model on an electric page
+        {"product_used_motorcycle", "HON/CB300", false},  // a new model on the used page
+        {"product_motorcycle", "HON/WAVE110-U", false},   // a used model on the new page
+        {"product_motorcycle", "HON/CB300", true},
+        {"product_motorcycle", "YMH/YM-STREET", true},    // codes stored with trailing blanks
+        {"product_motorcycle", "HON/SCOOPY", true},       // hidden: only the catalogue tells
+        {"product_used_ev", "YAD/Y-USED", true},
+    };
+    for (const auto& c : cases) {
+        const rendering::MemberPage page = public_site::modelPageData(app_, c.page, c.rest);
+        EXPECT_FALSE(page.data.has_value()) << c.page << "/" << c.rest;
+        EXPECT_EQ(page.unavailable, c.exists) << c.page << "/" << c.rest;
+    }
+    // And with the product table itself gone, nothing can be told.
+    db_.run("ALTER TABLE TARVODB.PRODUCT_PRODUCTDATA RENAME TO product_rows");
+    EXPECT_TRUE(public_site::modelPageData(app_, "product_motorcycle", "HON/NOPE").unavailable);
+}
+
 TEST_F(ModelPageTest, CataloguePagesLinkTheModelsTheyShow) {
     auto data = provide("product_motorcycle");
     ASSERT_TRUE(data.has_value());

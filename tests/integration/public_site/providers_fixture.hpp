@@ -23,18 +23,23 @@ protected:
         add_page_providers(providers_);
     }
 
-    // The page's data for the address "/<page>?<query>".
+    // The page's data for the address "/<page>?<query>"; nothing when it cannot be read now.
     std::optional<rendering::PageData> provide(std::string_view page, std::string_view query = {}) {
-        if (const rendering::Provider* provider = providers_.find(page)) return (*provider)(app_, page);
+        if (const rendering::Provider* provider = providers_.find(page)) return readable((*provider)(app_, page));
         if (const rendering::RequestProvider* provider = providers_.find_for_request(page)) {
             http::Request request;
             request.method = "GET";
             request.path = "/" + std::string(page);
             request.query = std::string(query);
-            return (*provider)(app_, request);
+            return readable((*provider)(app_, request));
         }
         ADD_FAILURE() << "no provider for " << page;
         return std::nullopt;
+    }
+
+    static std::optional<rendering::PageData> readable(rendering::PageResult result) {
+        if (result.unavailable) return std::nullopt;
+        return std::move(result.data);
     }
 
     sql::testing::Databases db_;

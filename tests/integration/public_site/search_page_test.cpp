@@ -27,15 +27,15 @@ public:
         EXPECT_NE(provider, nullptr);
         http::Request request;
         request.query = raw_query;
-        auto data = (*provider)(app_, request);
-        EXPECT_TRUE(data.has_value());
-        return data.value_or(rendering::PageData{});
+        auto result = (*provider)(app_, request);
+        EXPECT_FALSE(result.unavailable);
+        return result.data;
     }
 };
 
 TEST_F(SearchPageTest, FindsListedModelsByEveryWordWithTheirPagesBestFirst) {
     rendering::PageData data = search("q=%20street%20%20HONDA%20");
-    EXPECT_EQ(keys(data), (Lines{"Query", "Results", "Total", "Failed"}));
+    EXPECT_EQ(keys(data), (Lines{"Query", "Results", "Total"}));
     EXPECT_EQ(tmpl::text_of(at(data, "Query")), "street  HONDA");
     // STREET is a family of HONDA (CB300, CB150) and of YAMAHA (YM-STREET: another brand);
     // matches of one rank keep the catalogue's order.
@@ -43,7 +43,6 @@ TEST_F(SearchPageTest, FindsListedModelsByEveryWordWithTheirPagesBestFirst) {
     EXPECT_EQ(column(at(data, "Results"), "ModelPage"),
               (Lines{"/product_motorcycle/HON/CB150", "/product_motorcycle/HON/CB300"}));
     EXPECT_EQ(tmpl::text_of(at(data, "Total")), "2");
-    EXPECT_FALSE(at(data, "Failed").as_bool());
 
     // A name that begins with the query comes before names that only hold it, across pages:
     // the used Wave is a model of its own page.
@@ -153,7 +152,6 @@ TEST_F(SearchRebuildTest, ARebuildThatFailsKeepsTheOldIndex) {
     while (asked_.load() < 3 && std::chrono::steady_clock::now() < deadline) {
         const rendering::PageData data = search("q=cb150");
         ASSERT_EQ(at(data, "Results").size(), 1u);
-        ASSERT_FALSE(at(data, "Failed").as_bool());
     }
     EXPECT_GE(asked_.load(), 3);
 }

@@ -225,14 +225,12 @@ TEST_F(PageHandlerTest, ExecutionFailureKeepsThePartialPage) {
 
 TEST_F(PageHandlerTest, ProviderKeysReachTheTemplate) {
     std::vector<std::string> asked;
-    providers_.add("index", [&asked](const core::App&, std::string_view page) -> std::optional<rendering::PageData> {
+    providers_.add("index", [&asked](const core::App&, std::string_view page) -> rendering::PageResult {
         asked.emplace_back(page);
         // A provider key named like a common key does not replace the common value.
         return rendering::PageData{{"Greeting", tmpl::to_value("สวัสดี <b>")}, {"CurrentPage", tmpl::to_value("x")}};
     });
-    providers_.add("new.models/list", [](const core::App&, std::string_view) -> std::optional<rendering::PageData> {
-        return std::nullopt;
-    });
+    providers_.add("new.models/list", [](const core::App&, std::string_view) -> rendering::PageResult { return {}; });
     start();
     EXPECT_EQ(get("/").body, home_page("||", "", "", "สวัสดี &lt;b&gt;"));
     EXPECT_EQ(asked, std::vector<std::string>{"index"});
@@ -306,8 +304,8 @@ TEST_F(PageHandlerTest, FileFallback) {
         {"/api/no_such_endpoint", 404, "text/plain; charset=utf-8", "404 page not found\n"},
         {"/page.htm", 200, "text/html; charset=utf-8", "raw {{.CurrentPage}}\n"},  // served, not rendered
         {"/index.HTML", 404, "text/plain; charset=utf-8", "404 page not found\n"},
-        // A shared template asked for by name is a page like any other: only its defines.
-        {"/templates/navbar.html", 200, "text/html; charset=utf-8", ""},
+        // The shared templates are pieces of pages, neither pages nor files to fetch.
+        {"/templates/navbar.html", 404, "text/plain; charset=utf-8", "404 page not found\n"},
         {"/README.md", 200, nullptr, nullptr},
     };
     for (const auto& c : cases) {

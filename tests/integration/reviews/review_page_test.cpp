@@ -12,14 +12,16 @@ namespace {
 
 const char* const kPage = "backend_setting/main_product_review";
 
-// The page data of the list as the dispatcher would get it.
+// The page data of the list as the dispatcher would get it; nothing when it cannot be read now.
 std::optional<rendering::PageData> list_page(const core::App& app) {
     rendering::Providers providers;
     reviews::add_page_providers(providers);
     const rendering::Provider* provider = providers.find(kPage);
     EXPECT_NE(provider, nullptr);
     if (!provider) return std::nullopt;
-    return (*provider)(app, kPage);
+    rendering::PageResult result = (*provider)(app, kPage);
+    if (result.unavailable) return std::nullopt;
+    return std::move(result.data);
 }
 
 const tmpl::Value* key(const rendering::PageData& data, std::string_view name) {
@@ -118,7 +120,7 @@ TEST_F(ReviewPageTest, NoReviewsIsAnEmptyList) {
     EXPECT_EQ(records(key(*data, "NewsTypes")).size(), 2u);
 }
 
-TEST_F(ReviewPageTest, AFailingReviewQueryProvidesNothing) {
+TEST_F(ReviewPageTest, AFailingReviewQueryMakesThePageUnavailable) {
     s_.site.db().run("DROP TABLE CONFIG.NEWPXR_PRODUCT_REVIEW");
     logging::Capture log;
     EXPECT_FALSE(list_page(s_.site.app()).has_value());

@@ -35,6 +35,9 @@ bool port_free(int port) {
     return free;
 }
 
+// Tries to start the engine, each on another pair of ports.
+constexpr int kStartAttempts = 3;
+
 // A port whose next one is free too: the engine's PostgreSQL side listens there.
 int free_port_pair() {
     for (int attempt = 0; attempt < 200; ++attempt) {
@@ -101,12 +104,24 @@ SqlServerEngine::SqlServerEngine() {
         return;
     }
     script_ = root / "tests" / "sqlserver" / "engine.sh";
-    std::string pattern = (std::filesystem::temp_directory_path() / "tarvo-tsql-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot create a folder for the T-SQL engine");
-    dir_ = pattern;
-    const int port = free_port_pair();
-    auto settings = assignments(output_of(
-        fmt::format("TARVO_BABELFISH={} {} start {} {}", quoted(engine), quoted(script_), quoted(dir_), port)));
+    std::map<std::string, std::string> settings;
+    // The free pair of ports may be taken by another program's connection before the engine
+    // binds it (test programs run side by side): then once more, on another pair.
+    for (int attempt = 1;; ++attempt) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tarvo-tsql-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot create a folder for the T-SQL engine");
+        dir_ = pattern;
+        const int port = free_port_pair();
+        try {
+            settings = assignments(output_of(
+                fmt::format("TARVO_BABELFISH={} {} start {} {}", quoted(engine), quoted(script_), quoted(dir_), port)));
+            break;
+        } catch (const std::runtime_error&) {
+            std::system(fmt::format("{} stop {} >/dev/null 2>&1", quoted(script_), quoted(dir_)).c_str());
+            dir_.clear();
+            if (attempt == kStartAttempts) throw;
+        }
+    }
     port_ = std::stoi(settings.at("BBF_PORT"));
     user_ = settings.at("BBF_USER");
     password_ = settings.at("BBF_PASSWORD");

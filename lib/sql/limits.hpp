@@ -20,9 +20,10 @@ inline constexpr std::chrono::seconds kIdleCheckAfter{1};
 // How long a SQLite statement waits for another connection's write lock before it fails;
 // never longer than the pool's query timeout.
 inline constexpr std::chrono::milliseconds kSqliteBusyTimeout{10'000};
-// SQLite virtual machine steps between two looks at a statement's deadline (a few
-// microseconds of work).
-inline constexpr int kSqliteDeadlineSteps = 1000;
+// SQLite virtual machine steps between two looks at a statement's deadline: a millisecond
+// or so of work, so the look costs nothing measurable (every 1,000 steps it cost the
+// catalogue query about 5% of its time).
+inline constexpr int kSqliteDeadlineSteps = 100'000;
 // While the server does not answer (a connection given up on after the time limit, or a
 // connection whose opening ran out of that time), one caller at a time, and at most one in
 // this long, tries to connect again; the others fail at once with its error instead of

@@ -35,6 +35,9 @@ constexpr int kFirstInheritedFd = 3;
 // After the stop's deadline, how long handlers still running may take before the process
 // ends without them.
 constexpr std::chrono::seconds kHandlerGrace{5};
+// Threads besides the request handlers that use the database pool: the enquiries' e-mail
+// and their deletion after the kept months.
+constexpr unsigned kBackgroundDatabaseThreads = 1;
 // How soon the memory a burst of requests freed goes back to the system.
 constexpr std::chrono::seconds kHeapTrimPeriod{10};
 
@@ -114,6 +117,9 @@ int main() {
                         settings.database.driver == sql::kDriverSqlite ? http::BodylessRequests::CpuBound
                                                                        : http::BodylessRequests::SharedWorkers);
     server.observe(metrics);
+    // As many connections as may be in use at once, so that none is closed only to be
+    // opened again by the next request; DB_POOL_MAX sets the most instead.
+    if (settings.database.pool_max == 0) pool.value()->resize(server.handler_threads() + kBackgroundDatabaseThreads);
     std::string error = server.trust_proxies(settings.trusted_proxies);
     if (!error.empty()) {
         logging::out("TRUSTED_PROXIES: {}", error);

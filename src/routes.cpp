@@ -113,7 +113,8 @@ void add_routes(http::Router& r, const core::App& app, const http::StaticFiles& 
     r.exact("/api/bulk_update_model_status", changes_catalogue(catalogue_admin::bulk_update_model_status(app)));
     // For load balancers and monitoring, beside the specified routes (docs/deploy.md).
     r.exact("/healthz", operations::healthz(), Run::Inline);
-    r.exact("/readyz", operations::readyz(app));
+    // Answered on the I/O thread from the last answer of its own thread: never behind workers.
+    r.exact("/readyz", operations::readyz(app), Run::Inline);
     r.exact("/metrics", operations::metrics(app, probes));
 }
 

@@ -992,6 +992,12 @@ std::string Server::listen(std::string_view address) {
     return "listen tcp " + std::string(address) + ": " + last_error;
 }
 
+unsigned Server::handler_threads() const {
+    unsigned n = limits::kWorkerThreads;
+    if (impl_->bodyless_workers) n += static_cast<unsigned>(impl_->contexts.size()) + threads::usable_cores();
+    return n;
+}
+
 unsigned short Server::port() const {
     error_code ec;
     return impl_->acceptor.local_endpoint(ec).port();

@@ -44,6 +44,10 @@ public:
     unsigned short port() const;
     // True when only this machine can connect: the socket is bound to a loopback address.
     bool loopback_only() const;
+    // The most handlers that can run at once, on every thread that runs them (the workers,
+    // and for CpuBound requests the I/O threads and their pool too): as many as may hold a
+    // database connection at one time.
+    unsigned handler_threads() const;
     // Listens on a socket that is already bound and listening, inherited from a service
     // manager (systemd's socket activation passes it as descriptor 3). Returns an error
     // text, empty on success.

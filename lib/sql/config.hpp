@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <string>
 
 namespace sql {
@@ -37,8 +38,19 @@ struct Config {
     // With Encryption::Require: a PEM file of the certificate authorities that may sign the
     // server's certificate; empty for the system's trusted authorities.
     std::string ca_file;
-    // How long opening a SQL Server connection (TCP, pre-login, TLS, login) may take.
+    // How long opening a SQL Server connection (TCP, pre-login, TLS, login) may take. A
+    // connection opened for a statement gets no longer than query_timeout.
     std::chrono::seconds login_timeout{15};
+    // The most a caller waits for one statement (or for a connection to run it on): a
+    // statement that runs longer is cancelled and fails, a server that does not answer at
+    // all is given up on. SQL Server: half of it for the statement, then as long for the
+    // server to acknowledge the cancel (SQL_ATTR_QUERY_TIMEOUT); SQLite: the statement's
+    // own work and its waits for another connection's lock together.
+    std::chrono::seconds query_timeout{10};
+    // The most connections the pool holds at once, lent and idle together (0: the pool's
+    // own default, limits::kDefaultPoolSize); a caller that finds them all lent waits for
+    // one to come back, at most query_timeout.
+    std::size_t pool_max = 0;
     // ODBC driver name for "sqlserver"; "odbc-sqlite" uses "SQLite3" when this is left at FreeTDS.
     std::string odbc_driver = "FreeTDS";
     // "odbc-sqlite" only: a SQLite loadable extension giving the SQLite functions of

@@ -6,6 +6,7 @@
 #include "sql/statement.hpp"
 #include "sql/value.hpp"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -47,9 +48,17 @@ public:
     virtual bool usable() { return intact(); }
     // usable(), and the server still answers: one round trip for a server. Asked before
     // lending a connection that has been idle for a while.
-    virtual bool alive() { return usable(); }
+    virtual Result<void> alive() {
+        if (usable()) return {};
+        return Error{"the connection is no longer usable", ""};
+    }
+    // After a failed exec or begin: false when the failure came before anything of it
+    // was sent to the database (nothing can have happened there, so it may run again on
+    // another connection).
+    virtual bool reached_database() const { return true; }
 };
 
-using Connector = std::function<Result<std::unique_ptr<Connection>>()>;
+// Opens a connection; `login_timeout` bounds the opening where the driver waits on a server.
+using Connector = std::function<Result<std::unique_ptr<Connection>>(std::chrono::seconds login_timeout)>;
 
 }  // namespace sql::detail

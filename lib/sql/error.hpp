@@ -16,7 +16,15 @@ struct Error {
     std::string message;
     // The five-character SQLSTATE where the driver gives one ("08001", "23000"), else empty.
     std::string sqlstate;
+
+    // The statement, or the wait for a connection, took longer than the pool's time limit
+    // (Config::query_timeout): the database is slow, holds a lock too long or does not
+    // answer at all. A database failure like any other, which a page may tell apart.
+    bool timed_out() const { return sqlstate == "HYT00" || sqlstate == "HYT01"; }
 };
+
+// The SQLSTATE of a time limit that passed, as ODBC names it.
+inline constexpr const char* kTimedOut = "HYT00";
 
 template <class T>
 class [[nodiscard]] Result {

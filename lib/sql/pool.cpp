@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 
@@ -25,14 +26,17 @@ namespace {
 
 Result<detail::Connector> connector_for(const Config& config) {
     if (config.server.empty()) return Error{"DB_SERVER is empty", ""};
+    if (config.query_timeout.count() < 1) return Error{"the query timeout must be at least one second", ""};
     if (config.driver == kDriverSqlite) {
         std::filesystem::path folder(config.server);
-        return detail::Connector([folder] { return sqlite::connect(folder); });
+        return detail::Connector(
+            [folder, limit = config.query_timeout](std::chrono::seconds) { return sqlite::connect(folder, limit); });
     }
     if (config.driver == kDriverOdbcSqlite) {
         auto settings = odbc::sqlite_settings(config);
         if (!settings.ok()) return settings.error();
-        return detail::Connector([settings = settings.value()] { return odbc::connect(settings); });
+        return detail::Connector(
+            [settings = settings.value()](std::chrono::seconds login) { return odbc::connect(settings, login); });
     }
     if (config.driver != kDriverSqlServer) {
         return Error{fmt::format("DB_DRIVER must be sqlserver or sqlite, not {}", config.driver), ""};
@@ -42,10 +46,23 @@ Result<detail::Connector> connector_for(const Config& config) {
     }
     if (config.odbc_driver.empty()) return Error{"DB_ODBC_DRIVER is empty", ""};
     if (config.login_timeout.count() < 1) return Error{"the login timeout must be at least one second", ""};
-    auto text = odbc::sqlserver_connection_string(config);
-    if (!text.ok()) return text.error();
-    odbc::Settings settings{odbc::Flavor::SqlServer, text.value(), config.password, {}, config.login_timeout};
-    return detail::Connector([settings] { return odbc::connect(settings); });
+    auto settings = odbc::sqlserver_settings(config);
+    if (!settings.ok()) return settings.error();
+    return detail::Connector(
+        [settings = settings.value()](std::chrono::seconds login) { return odbc::connect(settings, login); });
+}
+
+// Rows cut short by the time limit are not an answer.
+Result<Rows> whole(Result<Rows> rows) {
+    if (rows.ok() && rows.value().interruption() && rows.value().interruption()->timed_out()) {
+        return *rows.value().interruption();
+    }
+    return rows;
+}
+
+// A wait that lasted (about) the whole time limit: the server did not answer in it.
+bool waited_it_out(std::chrono::steady_clock::duration waited, std::chrono::seconds limit) {
+    return waited >= limit * 9 / 10;
 }
 
 }  // namespace
@@ -53,68 +70,171 @@ Result<detail::Connector> connector_for(const Config& config) {
 Result<std::shared_ptr<Pool>> Pool::open(const Config& config) {
     auto connector = connector_for(config);
     if (!connector.ok()) return connector.error();
-    return std::make_shared<Pool>(config.dialect(), config.describe(), std::move(connector.value()));
+    return std::make_shared<Pool>(config, std::move(connector.value()));
+}
+
+Pool::Pool(Config config, detail::Connector connector)
+    : config_(std::move(config)),
+      dialect_(config_.dialect()),
+      description_(config_.describe()),
+      connector_(std::move(connector)),
+      size_(std::clamp<std::size_t>(config_.pool_max ? config_.pool_max : limits::kDefaultPoolSize, 1,
+                                    limits::kMaxPoolSize)) {}
+
+Result<std::shared_ptr<Pool>> Pool::sibling(std::chrono::seconds time_limit) const {
+    Config config = config_;
+    config.query_timeout = time_limit;
+    config.login_timeout = std::min(config.login_timeout, time_limit);
+    config.pool_max = 1;
+    return open(config);
+}
+
+void Pool::resize(std::size_t most) {
+    std::vector<Idle> surplus;  // closed once the lock is released
+    std::lock_guard lock(mutex_);
+    size_ = std::clamp<std::size_t>(most, 1, limits::kMaxPoolSize);
+    while (!idle_.empty() && idle_.size() + lent_ + opening_ > size_) {
+        surplus.push_back(std::move(idle_.front()));
+        idle_.erase(idle_.begin());
+        count_closed(1);
+    }
+    returned_.notify_all();
 }
 
 Pool::Lease::~Lease() {
     if (!pool_) return;  // moved from
-    --pool_->in_use_;
     if (connection_) pool_->give_back(std::move(connection_));
 }
 
 Result<Pool::Lease> Pool::lease() {
-    auto now = std::chrono::steady_clock::now();
+    const auto started = Clock::now();
+    const auto deadline = started + config_.query_timeout;
+    std::vector<Idle> closing;  // closed once the lock is released
+    std::unique_lock lock(mutex_);
     for (;;) {
-        std::unique_ptr<detail::Connection> candidate;
-        bool checked = false;
-        {
-            std::lock_guard lock(mutex_);
-            if (idle_.empty()) break;
+        if (!idle_.empty()) {
             // The most recently used connection is the one most likely still alive.
             Idle idle = std::move(idle_.back());
             idle_.pop_back();
-            if (now - idle.since > limits::kIdleRetention) continue;  // closed as it goes
-            candidate = std::move(idle.connection);
-            checked = now - idle.since > limits::kIdleCheckAfter;
+            const auto now = Clock::now();
+            if (now - idle.since > limits::kIdleRetention) {
+                closing.push_back(std::move(idle));
+                count_closed(1);
+                continue;
+            }
+            const bool check = now - idle.since > limits::kIdleCheckAfter;
+            ++lent_;
+            lock.unlock();
+            const auto asked = Clock::now();
+            Result<void> fine = check ? idle.connection->alive() : Result<void>();
+            if (fine.ok() && !check && !idle.connection->usable()) fine = Error{"the connection is no longer usable", ""};
+            if (fine.ok()) return Lease(shared_from_this(), std::move(idle.connection));
+            const bool unanswered = check && !idle.connection->intact() && waited_it_out(Clock::now() - asked, config_.query_timeout);
+            idle.connection.reset();
+            lock.lock();
+            --lent_;
+            count_closed(1);
+            if (check) {
+                // The others waited as long or longer.
+                count_closed(idle_.size());
+                for (Idle& other : idle_) closing.push_back(std::move(other));
+                idle_.clear();
+            }
+            if (unanswered) {
+                outage_ = fine.error();
+                in_outage_ = true;
+                last_reconnect_ = Clock::now();
+            }
+            returned_.notify_one();
+            continue;
         }
-        if (checked ? candidate->alive() : candidate->usable()) return Lease(shared_from_this(), std::move(candidate));
-        // The others waited as long or longer.
-        if (checked) forget_idle();
+        if (outage_ && (reconnecting_ || Clock::now() - last_reconnect_ < limits::kReconnectPause)) return *outage_;
+        if (lent_ + opening_ < size_) {
+            ++opening_;
+            if (outage_) reconnecting_ = true;
+            lock.unlock();
+            return connect();
+        }
+        if (!returned_.wait_until(lock, deadline, [&] { return !idle_.empty() || lent_ + opening_ < size_; })) {
+            return Error{fmt::format("all {} connections to the database are in use", size_), kTimedOut};
+        }
     }
-    auto connection = connector_();
-    if (!connection.ok()) return connection.error();
-    {
-        std::lock_guard lock(mutex_);
-        ++opened_;
+}
+
+Result<Pool::Lease> Pool::connect() {
+    const auto login = std::min(config_.login_timeout, config_.query_timeout);
+    const auto started = Clock::now();
+    auto connection = connector_(login);
+    const bool unanswered = !connection.ok() && waited_it_out(Clock::now() - started, login);
+    std::lock_guard lock(mutex_);
+    --opening_;
+    if (reconnecting_) {
+        reconnecting_ = false;
+        last_reconnect_ = Clock::now();
     }
+    if (!connection.ok()) {
+        if (unanswered) {
+            outage_ = connection.error();
+            in_outage_ = true;
+            last_reconnect_ = Clock::now();
+        }
+        returned_.notify_one();
+        return connection.error();
+    }
+    outage_.reset();
+    in_outage_ = false;
+    ++opened_;
+    ++lent_;
     return Lease(shared_from_this(), std::move(connection.value()));
 }
 
 void Pool::give_back(std::unique_ptr<detail::Connection> connection) {
-    if (!connection->intact()) return;  // dropped: the next lease connects anew
-    std::unique_ptr<detail::Connection> surplus;
+    const bool keep = connection->intact();  // a broken one is dropped: the next lease connects anew
+    std::unique_ptr<detail::Connection> closing;  // closed once the lock is released
     std::lock_guard lock(mutex_);
-    if (idle_.size() >= limits::kMaxIdleConnections) {
-        surplus = std::move(idle_.front().connection);
-        idle_.erase(idle_.begin());
+    --lent_;
+    if (keep && idle_.size() + lent_ + opening_ < size_) {
+        idle_.push_back({std::move(connection), Clock::now()});
+    } else {
+        closing = std::move(connection);
+        count_closed(1);
     }
-    idle_.push_back({std::move(connection), std::chrono::steady_clock::now()});
+    returned_.notify_one();
 }
 
 Pool::Stats Pool::stats() const {
     std::lock_guard lock(mutex_);
-    return {idle_.size(), in_use_.load(), opened_};
+    return {idle_.size(), lent_, opened_, closed_, size_};
 }
 
 Result<void> Pool::ping() {
-    auto connection = connector_();
+    auto connection = connector_(config_.login_timeout);
     if (!connection.ok()) return connection.error();
     {
         std::lock_guard lock(mutex_);
         ++opened_;
+        ++lent_;
     }
     give_back(std::move(connection.value()));
     return {};
+}
+
+void Pool::after_failure(const Error& error, Clock::time_point started) {
+    // The link broke under this statement: the server went away, restarted or ended an
+    // idle connection. The other idle connections are as old, so they go too.
+    forget_idle();
+    if (!error.timed_out() && !waited_it_out(Clock::now() - started, config_.query_timeout)) return;
+    std::lock_guard lock(mutex_);
+    outage_ = error;
+    in_outage_ = true;
+    last_reconnect_ = Clock::now();
+}
+
+void Pool::outage_over() {
+    if (!in_outage_.load(std::memory_order_relaxed)) return;
+    std::lock_guard lock(mutex_);
+    outage_.reset();
+    in_outage_ = false;
 }
 
 namespace {
@@ -151,13 +271,17 @@ Result<Rows> Pool::run_query(std::string_view text, const ParamTypes& types, con
     for (int attempt = 0;; ++attempt) {
         auto lease = this->lease();
         if (!lease.ok()) return lease.error();
-        auto rows = lease.value()->query(text, types, params);
-        if (lease.value()->intact()) return rows;
-        // The link broke under this statement: the server went away, restarted or ended an
-        // idle connection. The other idle connections are as old, so they go too.
-        forget_idle();
+        const auto started = Clock::now();
+        auto rows = whole(lease.value()->query(text, types, params));
+        if (lease.value()->intact()) {
+            if (rows.ok()) outage_over();
+            return rows;
+        }
+        const Error& failure = rows.ok() ? (rows.value().interruption() ? *rows.value().interruption() : Error{})
+                                         : rows.error();
+        after_failure(failure, started);
         const bool before_any_row = !rows.ok() || (rows.value().interruption() && rows.value().empty());
-        if (before_any_row && attempt == 0 && read_only(text)) continue;  // once, on a new connection
+        if (before_any_row && attempt == 0 && read_only(text) && !failure.timed_out()) continue;  // once, on a new connection
         // Rows cut off by a lost link are not an answer.
         if (rows.ok() && rows.value().interruption()) return *rows.value().interruption();
         return rows;
@@ -165,29 +289,50 @@ Result<Rows> Pool::run_query(std::string_view text, const ParamTypes& types, con
 }
 
 Result<std::int64_t> Pool::run_exec(std::string_view text, const ParamTypes& types, const Params& params) {
-    auto lease = this->lease();
-    if (!lease.ok()) return lease.error();
-    // A write is never repeated: whether it reached the database before the link broke
-    // cannot be known.
-    auto done = lease.value()->exec(text, types, params);
-    if (!lease.value()->intact()) forget_idle();
-    return done;
+    for (int attempt = 0;; ++attempt) {
+        auto lease = this->lease();
+        if (!lease.ok()) return lease.error();
+        const auto started = Clock::now();
+        auto done = lease.value()->exec(text, types, params);
+        if (lease.value()->intact()) {
+            if (done.ok()) outage_over();
+            return done;
+        }
+        if (!done.ok()) after_failure(done.error(), started);
+        // A write that reached the database is never repeated: whether it took effect
+        // before the link broke cannot be known. One that failed before it was sent runs
+        // once more, on a new connection.
+        if (!done.ok() && attempt == 0 && !lease.value()->reached_database()) continue;
+        return done;
+    }
 }
 
 void Pool::forget_idle() {
-    std::vector<Idle> dropped;
+    std::vector<Idle> dropped;  // closed once the lock is released
     std::lock_guard lock(mutex_);
+    count_closed(idle_.size());
     dropped.swap(idle_);
+    returned_.notify_all();
 }
 
 Result<Transaction> Pool::begin() {
-    auto lease = this->lease();
-    if (!lease.ok()) return lease.error();
-    auto begun = lease.value()->begin();
-    if (!begun.ok()) return begun.error();
-    auto state = std::make_shared<detail::TransactionState>(std::move(lease.value()));
-    state->dialect = dialect_;
-    return Transaction(std::move(state));
+    for (int attempt = 0;; ++attempt) {
+        auto lease = this->lease();
+        if (!lease.ok()) return lease.error();
+        const auto started = Clock::now();
+        auto begun = lease.value()->begin();
+        if (begun.ok()) {
+            auto state = std::make_shared<detail::TransactionState>(std::move(lease.value()));
+            state->dialect = dialect_;
+            return Transaction(std::move(state));
+        }
+        if (lease.value()->intact()) return begun.error();
+        after_failure(begun.error(), started);
+        // Nothing of the transaction ran: a connection that died while idle (the server
+        // restarted, failed over or ended it) is replaced once.
+        if (attempt == 0 && !begun.error().timed_out()) continue;
+        return begun.error();
+    }
 }
 
 Transaction::~Transaction() {
@@ -206,7 +351,7 @@ Result<detail::Connection*> Transaction::connection() {
 Result<Rows> Transaction::query(const Statement& statement, const Params& params) {
     auto connection = this->connection();
     if (!connection.ok()) return connection.error();
-    return connection.value()->query(statement.text(state_->dialect), statement.types, params);
+    return whole(connection.value()->query(statement.text(state_->dialect), statement.types, params));
 }
 
 Result<std::int64_t> Transaction::exec(const Statement& statement, const Params& params) {
@@ -249,7 +394,7 @@ Result<std::int64_t> Prepared::exec(const Params& params) {
 Result<Rows> Prepared::query(const Params& params) {
     if (!handle_ || !state_) return Error{"the prepared statement is closed", ""};
     if (state_->finished) return Error{"the transaction has already ended", ""};
-    return handle_->query(params);
+    return whole(handle_->query(params));
 }
 
 }  // namespace sql

@@ -1,7 +1,7 @@
 -- The site's tables added after its first release: customer enquiries and the dealer's
 -- settings edited in the back office. Safe to run again: it creates only what is missing,
 -- so the same script upgrades a running deployment and completes a new one after
--- CONFIG.sql (docs/sqlserver.md, section 3).
+-- CONFIG.sql (docs/sqlserver.md, section 2).
 -- Run with: sqlcmd -S host -U user -i schema/sqlserver/CONFIG_V2.sql
 USE CONFIG;
 GO

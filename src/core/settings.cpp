@@ -1,6 +1,7 @@
 #include "core/settings.hpp"
 
 #include "core/origin.hpp"
+#include "sql/limits.hpp"
 
 #include <fmt/format.h>
 
@@ -64,6 +65,18 @@ std::variant<sql::Config, std::string> load_database_settings(const Getenv& gete
     if (*end != '\0' || seconds < 1 || seconds > 3600)
         return "DB_LOGIN_TIMEOUT must be a number of seconds from 1 to 3600, not " + timeout;
     db.login_timeout = std::chrono::seconds(seconds);
+    std::string query_timeout = get("DB_QUERY_TIMEOUT", "10");
+    seconds = std::strtol(query_timeout.c_str(), &end, 10);
+    if (*end != '\0' || seconds < 1 || seconds > 3600)
+        return "DB_QUERY_TIMEOUT must be a number of seconds from 1 to 3600, not " + query_timeout;
+    db.query_timeout = std::chrono::seconds(seconds);
+    if (std::string most = get("DB_POOL_MAX"); !most.empty()) {
+        const long n = std::strtol(most.c_str(), &end, 10);
+        if (*end != '\0' || n < 1 || n > static_cast<long>(sql::limits::kMaxPoolSize))
+            return fmt::format("DB_POOL_MAX must be a number of connections from 1 to {}, not {}",
+                               sql::limits::kMaxPoolSize, most);
+        db.pool_max = static_cast<std::size_t>(n);
+    }
     db.odbc_driver = get("DB_ODBC_DRIVER", "FreeTDS");
     return db;
 }

@@ -4,7 +4,7 @@
 #include <fmt/format.h>
 #include <openssl/crypto.h>
 
-#include <future>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -13,6 +13,7 @@
 #include "http/multipart.hpp"
 #include "log/log.hpp"
 #include "operations/operations_sql.hpp"
+#include "threads/signal_free_thread.hpp"
 
 namespace operations {
 namespace {
@@ -24,29 +25,100 @@ void text(http::Response& response, int status, std::string body) {
     response.body = std::move(body);
 }
 
-// One readiness question at a time: callers that come while it is out wait for its
-// answer, so a database that hangs holds one thread, not one per probe.
+// The readiness of the database, asked once a second by a thread of its own on a pool of
+// its own (one connection, statements and logins bounded by kReadyDeadline), so that the
+// answer never waits behind the requests: all of them may be stuck on a database that
+// stopped answering.
 class Readiness {
 public:
-    explicit Readiness(std::shared_ptr<sql::Pool> pool) : pool_(std::move(pool)) {}
+    struct Answer {
+        bool ready = false;
+        std::string body;    // what /readyz says
+        std::string detail;  // why, for the log
+    };
 
-    std::shared_future<std::string> ask() {
-        std::lock_guard lock(mutex_);
-        if (!pending_.valid() || pending_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
-            auto promise = std::make_shared<std::promise<std::string>>();
-            pending_ = promise->get_future().share();
-            std::thread([pool = pool_, promise] {
-                auto rows = pool->query(sql_text::kReady);
-                promise->set_value(rows.ok() ? std::string() : rows.error().message);
-            }).detach();
+    explicit Readiness(std::shared_ptr<sql::Pool> pool) : pool_(std::move(pool)) {
+        thread_ = threads::start_signal_free("readiness", [this] { run(); });
+    }
+
+    ~Readiness() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
         }
-        return pending_;
+        wake_.notify_all();
+        thread_.join();
+    }
+
+    Readiness(const Readiness&) = delete;
+    Readiness& operator=(const Readiness&) = delete;
+
+    // The last answer; a question out for longer than the deadline is "not ready" now.
+    // Waits only for the very first answer, at most the deadline.
+    Answer now() {
+        std::unique_lock lock(mutex_);
+        answered_cv_.wait_until(lock, started_ + kReadyDeadline, [this] { return answered_; });
+        const auto now = Clock::now();
+        if (!answered_ || (asking_ && now - asked_at_ > kReadyDeadline)) {
+            return {false, "the database does not answer\n",
+                    fmt::format("the database did not answer within {} s", kReadyDeadline.count())};
+        }
+        return last_;
     }
 
 private:
+    using Clock = std::chrono::steady_clock;
+
+    Answer ask() const {
+        struct Probe {
+            const sql::Statement& statement;
+            const char* what;
+        };
+        const Probe probes[] = {{sql_text::kReadyErp, "the ERP's product table"},
+                                {sql_text::kReadyConfig, "the site's model settings"}};
+        for (const Probe& probe : probes) {
+            auto rows = pool_->query(probe.statement);
+            if (rows.ok()) continue;
+            const bool silent = rows.error().timed_out();
+            return {false, silent ? "the database does not answer\n" : "the database cannot be read\n",
+                    fmt::format("{} cannot be read: {}", probe.what, rows.error().message)};
+        }
+        return {true, "ready\n", ""};
+    }
+
+    void run() {
+        std::unique_lock lock(mutex_);
+        while (!stopping_) {
+            asking_ = true;
+            asked_at_ = Clock::now();
+            lock.unlock();
+            Answer answer = ask();
+            lock.lock();
+            asking_ = false;
+            // Logged as it changes, not on every probe.
+            if (!answer.ready && (!answered_ || last_.ready || last_.detail != answer.detail)) {
+                logging::out("❌ Not ready: {}", answer.detail);
+            } else if (answer.ready && answered_ && !last_.ready) {
+                logging::out("✅ Ready again: the database answers");
+            }
+            last_ = std::move(answer);
+            answered_ = true;
+            answered_cv_.notify_all();
+            wake_.wait_for(lock, kReadyRefresh, [this] { return stopping_; });
+        }
+    }
+
     std::shared_ptr<sql::Pool> pool_;
+    const Clock::time_point started_ = Clock::now();
     std::mutex mutex_;
-    std::shared_future<std::string> pending_;
+    std::condition_variable wake_;
+    std::condition_variable answered_cv_;
+    bool stopping_ = false;
+    bool asking_ = false;
+    bool answered_ = false;
+    Clock::time_point asked_at_{};
+    Answer last_;
+    std::thread thread_;
 };
 
 bool from_loopback_directly(const http::Request& request) {
@@ -69,18 +141,12 @@ http::Handler healthz() {
 }
 
 http::Handler readyz(const core::App& app) {
-    auto readiness = std::make_shared<Readiness>(app.db);
+    auto own = app.db->sibling(kReadyDeadline);
+    if (!own.ok()) logging::out("❌ The readiness probe shares the pool: {}", own.error());
+    auto readiness = std::make_shared<Readiness>(own.ok() ? own.value() : app.db);
     return [readiness](http::Request&, http::Response& response) {
-        auto answer = readiness->ask();
-        if (answer.wait_for(kReadyDeadline) != std::future_status::ready) {
-            logging::out("❌ Not ready: the database did not answer within {} s", kReadyDeadline.count());
-            return text(response, 503, "the database does not answer\n");
-        }
-        if (!answer.get().empty()) {
-            logging::out("❌ Not ready: {}", answer.get());
-            return text(response, 503, "the database does not answer\n");
-        }
-        text(response, 200, "ready\n");
+        const Readiness::Answer answer = readiness->now();
+        text(response, answer.ready ? 200 : 503, answer.body);
     };
 }
 
@@ -102,10 +168,17 @@ http::Handler metrics(const core::App& app, ProbeSettings settings) {
             "# HELP tarvo_db_connections_opened_total Database connections opened since start.\n"
             "# TYPE tarvo_db_connections_opened_total counter\n"
             "tarvo_db_connections_opened_total {}\n"
+            "# HELP tarvo_db_connections_closed_total Database connections closed since start: idle too long, "
+            "broken, beyond the pool's size.\n"
+            "# TYPE tarvo_db_connections_closed_total counter\n"
+            "tarvo_db_connections_closed_total {}\n"
+            "# HELP tarvo_db_pool_size The most database connections the pool holds at once (DB_POOL_MAX).\n"
+            "# TYPE tarvo_db_pool_size gauge\n"
+            "tarvo_db_pool_size {}\n"
             "# HELP tarvo_upload_spool_bytes Bytes of uploads being received, held in spool files.\n"
             "# TYPE tarvo_upload_spool_bytes gauge\n"
             "tarvo_upload_spool_bytes {}\n",
-            uptime, pool.in_use, pool.idle, pool.opened, http::spooled_bytes());
+            uptime, pool.in_use, pool.idle, pool.opened, pool.closed, pool.size, http::spooled_bytes());
         if (settings.metrics) out += settings.metrics->prometheus();
         text(response, 200, std::move(out));
         response.headers.set("Content-Type", "text/plain; version=0.0.4; charset=utf-8");

@@ -3,7 +3,7 @@
 //
 //   node check.js statements.json [script.sql ...]
 //
-// statements.json is what tarvo-sql-statements prints: [{name, sqlserver, call}, ...].
+// statements.json is what tarvo-sql-statements --json prints: [{name, sqlserver, call}, ...].
 // Each script.sql is split at its GO lines and every batch is checked as well.
 'use strict';
 

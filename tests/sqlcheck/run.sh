@@ -17,7 +17,7 @@ case "$1" in
         shift 2
         json=$(mktemp) || exit 1
         trap 'rm -f "$json"' EXIT
-        "$dump" > "$json" || exit 1
+        "$dump" --json > "$json" || exit 1
         node "$dir/check.js" "$json" "$@"
         ;;
     *)

@@ -2,13 +2,15 @@
 // demo data in both, the same requests to both, the same answers (status, headers that
 // matter, bodies byte for byte) and the same rows and files afterwards. Then the faults a
 // visitor or a staff member would meet: a deadlock inside a bulk update, a connection lost
-// while a catalogue page is read.
+// while a catalogue page is read, a server that stops answering under load.
 #include "demo.hpp"
 #include "demo/writer.hpp"
 #include "engine_test.hpp"
 #include "http_client.hpp"
+#include "operations/probes.hpp"
 #include "routes.hpp"
 #include "site_fixture.hpp"
+#include "sql/limits.hpp"
 #include "sqlserver_columns.hpp"
 #include "sql/value.hpp"
 #include "tcp_proxy.hpp"
@@ -18,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <condition_variable>
 #include <fstream>
 #include <future>
 #include <memory>
@@ -603,6 +606,7 @@ protected:
         proxy_ = std::make_unique<TcpProxy>(engine().port());
         sql::Config config = engine().config();
         config.port = proxy_->port();
+        config.query_timeout = query_timeout_;
         auto pool = sql::Pool::open(config);
         ASSERT_TRUE(pool.ok()) << pool.error().message;
         site_ = std::make_unique<Site>(pool.value());
@@ -615,9 +619,42 @@ protected:
         return rows.value()[0].text(0);
     }
 
+    std::chrono::seconds query_timeout_ = sql::Config().query_timeout;
     std::unique_ptr<TcpProxy> proxy_;
     std::unique_ptr<Site> site_;
     HeaderList cookie_;
+};
+
+// The site with a short time limit, for a server that stops answering.
+class FrozenServer : public SiteFaults {
+protected:
+    FrozenServer() { query_timeout_ = std::chrono::seconds(2); }
+};
+
+// Thaws a frozen relay after `after`, or when it goes: without time limits the requests
+// would wait for that, and the test fails on the time they took instead of hanging.
+class ThawLater {
+public:
+    ThawLater(TcpProxy& proxy, std::chrono::seconds after)
+        : thread_([this, &proxy, after] {
+              std::unique_lock lock(mutex_);
+              done_.wait_for(lock, after, [this] { return finished_; });
+              proxy.set_frozen(false);
+          }) {}
+    ~ThawLater() {
+        {
+            std::lock_guard lock(mutex_);
+            finished_ = true;
+        }
+        done_.notify_one();
+        thread_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable done_;
+    bool finished_ = false;
+    std::thread thread_;
 };
 
 std::size_t count_of(const std::string& text, std::string_view part) {
@@ -732,6 +769,81 @@ TEST_F(SiteFaults, AnAnswerCutOffMidwayIsNeverShownInPart) {
     proxy_->cut_after_server_bytes(0);
     EXPECT_EQ(count_of(site_->client().get(kWholeList).body, kModelCard), cards);
     EXPECT_EQ(site_->client().get("/api/branches?pr_code=13").status, 200);
+}
+
+TEST_F(FrozenServer, ReadyzAsksBothDatabasesAndAnswersAtOnceWhileRequestsFailWithinTheTimeLimit) {
+    using Clock = std::chrono::steady_clock;
+    const std::vector<std::string> targets = {"/", "/product_motorcycle", "/news", "/api/branches?pr_code=13"};
+    for (const std::string& target : targets) ASSERT_EQ(site_->client().get(target).status, 200) << target;
+
+    // /readyz reads a table of each database the pages read, and one answer serves every
+    // probe for about a second: a burst of probes costs a question or two, not one each.
+    Client client = site_->client();
+    ASSERT_EQ(client.get("/readyz").status, 200);
+    proxy_->clear_client_bytes();
+    const auto burst = Clock::now();
+    for (int i = 0; i < 300; ++i) ASSERT_EQ(client.get("/readyz").body, "ready\n");
+    std::this_thread::sleep_for(operations::kReadyRefresh + std::chrono::milliseconds(200));
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - burst).count();
+    const std::string sent = proxy_->client_bytes();
+    for (const char* probe : {"SELECT TOP 1 BRAND_NO FROM TARVODB.dbo.PRODUCT_PRODUCTDATA",
+                              "SELECT TOP 1 PRODUCT_TECHNAME FROM CONFIG.dbo.NEWPXR_PRODUCTDATAUPDATE"}) {
+        const std::size_t asked = count_of(sent, utf16le(probe));
+        EXPECT_GE(asked, 1u) << "the probe does not read " << probe;
+        EXPECT_LE(asked, static_cast<std::size_t>(seconds) + 2) << "300 probes in " << seconds << " s";
+    }
+
+    proxy_->set_frozen(true);  // the server takes the bytes and answers nothing, as under SIGSTOP
+    ThawLater thaw(*proxy_, std::chrono::seconds(25));
+    // More requests than workers, all at once: every worker waits on the database.
+    struct Answer {
+        Reply reply;
+        Clock::duration took;
+    };
+    std::vector<std::future<Answer>> answers;
+    for (int i = 0; i < 40; ++i) {
+        const std::string target = targets[i % targets.size()];
+        answers.push_back(std::async(std::launch::async, [this, target] {
+            const auto started = Clock::now();
+            Reply reply = site_->client().get(target);
+            return Answer{std::move(reply), Clock::now() - started};
+        }));
+    }
+    // While they wait, /readyz answers at once, and says "not ready" once its own question
+    // has been out for longer than its deadline.
+    const auto frozen = Clock::now();
+    int ready_status = 0;
+    while (ready_status != 503 && Clock::now() - frozen < std::chrono::seconds(6)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const auto asked = Clock::now();
+        ready_status = site_->client().get("/readyz").status;
+        EXPECT_LT(Clock::now() - asked, operations::kReadyDeadline) << "/readyz waited";
+    }
+    EXPECT_EQ(ready_status, 503);
+    EXPECT_LT(Clock::now() - frozen, operations::kReadyRefresh + operations::kReadyDeadline + std::chrono::seconds(1));
+
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+        const Answer answer = answers[i].get();
+        const std::string& target = targets[i % targets.size()];
+        EXPECT_TRUE(answer.reply.error.empty()) << target << ": " << answer.reply.error;
+        // A statement gets 2 s; a caller that came later waits its turn for a worker, and
+        // one of them tries to connect again (another 2 s at most). Without time limits
+        // every one of them waits for the relay to thaw (25 s).
+        EXPECT_LT(answer.took, std::chrono::seconds(8)) << target;
+        if (target.starts_with("/api/branches")) {
+            EXPECT_EQ(answer.reply.status, 500) << "the branch list's answer to a database failure";
+        }
+    }
+
+    proxy_->set_frozen(false);
+    int status = 0;
+    for (int i = 0; i < 40 && status != 200; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        status = site_->client().get("/readyz").status;
+    }
+    EXPECT_EQ(status, 200) << "not ready again once the server answers";
+    std::this_thread::sleep_for(sql::limits::kReconnectPause);
+    EXPECT_NE(site_->client().get("/api/branches?pr_code=13").body, "Database error\n");
 }
 
 }  // namespace

@@ -1,14 +1,18 @@
 // The server's own start-up against the T-SQL engine: it connects, serves, and stops with
-// a clear line (no password in it) when the login fails or the server never answers.
+// a clear line (no password in it) when the login fails or the server never answers; its
+// pool keeps a connection for every worker.
 #include "child_process.hpp"
 #include "engine_test.hpp"
 #include "http_client.hpp"
 #include "tcp_proxy.hpp"
 #include "temp_dir.hpp"
 
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace sqlserver_suites {
 namespace {
@@ -82,6 +86,46 @@ TEST_F(Startup, ARefusedLoginOrASilentServerEndsTheProcessWithoutListening) {
         EXPECT_EQ(server.err().find(settings["DB_PASSWORD"]), std::string::npos) << c.what << ": " << server.err();
         EXPECT_FALSE(port_open(port)) << c.what;
     }
+}
+
+// A counter or gauge of /metrics, -1 when it is not there.
+long metric(std::uint16_t port, const std::string& name) {
+    const std::string body = "\n" + Client(port).get("/metrics").body;
+    const std::size_t at = body.find("\n" + name + " ");
+    return at == std::string::npos ? -1 : std::stol(body.substr(at + name.size() + 2));
+}
+
+TEST_F(Startup, ThirtyTwoRequestsAtOnceOpenNoConnectionOnceWarm) {
+    engine().clear_tables();
+    engine().run("INSERT INTO TARVODB.dbo.BRANCH VALUES (N'13', N'สาขาเมือง', N'ที่อยู่', N'02', N'14.0', N'100.5')");
+    const std::uint16_t port = free_port();
+    ChildProcess server(TARVO_SITE_BINARY, env(port), dir_.path());
+    ASSERT_TRUE(server.wait_for_stdout("Server running")) << server.err();
+
+    std::atomic<int> failures{0};
+    auto load = [&](std::chrono::milliseconds how_long) {
+        const auto until = std::chrono::steady_clock::now() + how_long;
+        std::vector<std::thread> clients;
+        for (int i = 0; i < 32; ++i) {
+            clients.emplace_back([&] {
+                while (std::chrono::steady_clock::now() < until) {
+                    if (Client(port).get("/api/branches?pr_code=13").status != 200) ++failures;
+                }
+            });
+        }
+        for (auto& c : clients) c.join();
+    };
+    load(std::chrono::milliseconds(1000));
+    const long opened = metric(port, "tarvo_db_connections_opened_total");
+    const long closed = metric(port, "tarvo_db_connections_closed_total");
+    ASSERT_GT(opened, 0);
+    load(std::chrono::milliseconds(1500));
+    // A pool that kept fewer idle connections than workers closed the surplus after each
+    // answer and logged in again for the next request.
+    EXPECT_EQ(metric(port, "tarvo_db_connections_opened_total"), opened);
+    EXPECT_EQ(metric(port, "tarvo_db_connections_closed_total"), closed);
+    EXPECT_LE(opened, metric(port, "tarvo_db_pool_size"));
+    EXPECT_EQ(failures.load(), 0);
 }
 
 }  // namespace

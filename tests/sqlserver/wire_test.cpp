@@ -58,6 +58,13 @@ TEST_F(Wire, PasswordsWithBracesAndSemicolonsLogIn) {
     ASSERT_FALSE(refused.ok());
     EXPECT_NE(refused.error().message.find("Login failed"), std::string::npos) << refused.error().message;
     EXPECT_EQ(refused.error().message.find("se}c;r=et"), std::string::npos) << refused.error().message;
+
+    // A one-letter password is no reason to mask every such letter of the server's text.
+    config.password = "e";
+    refused = pinged(config);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_NE(refused.error().message.find("Login failed for user \"tarvo_brace\""), std::string::npos)
+        << refused.error().message;
 }
 
 TEST_F(Wire, EncryptionRequestHidesTheLoginAndRequireChecksTheCertificate) {
@@ -93,6 +100,12 @@ TEST_F(Wire, EncryptionRequestHidesTheLoginAndRequireChecksTheCertificate) {
         config.ca_file = c.ca_file;
         auto pool = pinged(config);
         EXPECT_EQ(pool.ok(), c.connects) << c.what << ": " << (pool.ok() ? "connected" : pool.error().message);
+        if (!pool.ok()) {
+            // FreeTDS itself says only "Adaptive Server connection failed".
+            const std::string& message = pool.error().message;
+            EXPECT_NE(message.find("certificate"), std::string::npos) << c.what << ": " << message;
+            EXPECT_NE(message.find(std::string("host ") + c.server), std::string::npos) << c.what << ": " << message;
+        }
         if (pool.ok()) {
             EXPECT_EQ(
                 scalar(*pool.value(), "SELECT encrypt_option FROM sys.dm_exec_connections WHERE session_id = @@SPID"),

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <random>
 #include <set>
 #include <stdexcept>
 
@@ -35,11 +36,22 @@ bool port_free(int port) {
     return free;
 }
 
-// A port whose next one is free too: the engine's PostgreSQL side listens there.
+// Tries to start the engine, each on another pair of ports.
+constexpr int kStartAttempts = 3;
+// Where the engine's ports are looked for.
+constexpr int kFirstEnginePort = 20000;
+constexpr int kLastEnginePort = 32000;
+
+// A port whose next one is free too: the engine's PostgreSQL side listens there. Taken
+// below the range the system hands out for outgoing connections (32768 and up on Linux),
+// so that no test's connection takes it meanwhile, nor while the engine restarts.
 int free_port_pair() {
+    std::random_device seed;
+    std::mt19937 random(seed());
+    std::uniform_int_distribution<int> ports(kFirstEnginePort, kLastEnginePort);
     for (int attempt = 0; attempt < 200; ++attempt) {
-        const int port = free_port();
-        if (port < 65535 && port_free(port + 1)) return port;
+        const int port = ports(random);
+        if (port_free(port) && port_free(port + 1)) return port;
     }
     throw std::runtime_error("no free pair of loopback ports for the T-SQL engine");
 }
@@ -101,12 +113,24 @@ SqlServerEngine::SqlServerEngine() {
         return;
     }
     script_ = root / "tests" / "sqlserver" / "engine.sh";
-    std::string pattern = (std::filesystem::temp_directory_path() / "tarvo-tsql-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot create a folder for the T-SQL engine");
-    dir_ = pattern;
-    const int port = free_port_pair();
-    auto settings = assignments(output_of(
-        fmt::format("TARVO_BABELFISH={} {} start {} {}", quoted(engine), quoted(script_), quoted(dir_), port)));
+    std::map<std::string, std::string> settings;
+    // Another test program's engine (they run side by side) may take the same free pair
+    // before this one binds it: then once more, on another pair.
+    for (int attempt = 1;; ++attempt) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tarvo-tsql-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot create a folder for the T-SQL engine");
+        dir_ = pattern;
+        const int port = free_port_pair();
+        try {
+            settings = assignments(output_of(
+                fmt::format("TARVO_BABELFISH={} {} start {} {}", quoted(engine), quoted(script_), quoted(dir_), port)));
+            break;
+        } catch (const std::runtime_error&) {
+            std::system(fmt::format("{} stop {} >/dev/null 2>&1", quoted(script_), quoted(dir_)).c_str());
+            dir_.clear();
+            if (attempt == kStartAttempts) throw;
+        }
+    }
     port_ = std::stoi(settings.at("BBF_PORT"));
     user_ = settings.at("BBF_USER");
     password_ = settings.at("BBF_PASSWORD");

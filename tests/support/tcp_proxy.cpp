@@ -85,6 +85,11 @@ void TcpProxy::cut_all() {
 
 void TcpProxy::set_silent(bool silent) { silent_ = silent; }
 
+void TcpProxy::set_frozen(bool frozen) {
+    frozen_ = frozen;
+    (void)::write(wake_[1], "x", 1);
+}
+
 std::string TcpProxy::client_bytes() const {
     std::lock_guard lock(mutex_);
     return client_bytes_;
@@ -100,9 +105,11 @@ void TcpProxy::relay() {
     char buffer[16 * 1024];
     while (!stop_) {
         std::vector<pollfd> fds{{listener_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+        const bool frozen = frozen_;
         for (const Pair& p : pairs) {
-            fds.push_back({p.client, POLLIN, 0});
-            fds.push_back({p.server, POLLIN, 0});  // -1 is passed over by poll
+            // -1 is passed over by poll: a frozen relay reads nothing, so bytes wait.
+            fds.push_back({frozen ? -1 : p.client, POLLIN, 0});
+            fds.push_back({frozen ? -1 : p.server, POLLIN, 0});
         }
         if (::poll(fds.data(), fds.size(), 1000) < 0) continue;
         const std::size_t polled = pairs.size();  // a pair accepted below is polled next time

@@ -5,6 +5,8 @@
 //   proxy.cut_after_server_bytes(16 * 1024);    // answers break off after 16 KiB from now on
 //   proxy.cut_all();                            // every relayed connection ends now
 //   proxy.set_silent(true);                     // new connections are taken and never answered
+//   proxy.set_frozen(true);                     // nothing moves either way, as with a stopped
+//                                               // server (SIGSTOP); false: it all moves again
 //   std::string sent = proxy.client_bytes();    // what clients sent since the relay started
 //
 // One thread relays every connection; the destructor ends them all.
@@ -33,6 +35,9 @@ public:
     void cut_after_server_bytes(std::size_t bytes);
     void cut_all();
     void set_silent(bool silent);
+    // While frozen, connections stay open and new ones are taken, but no byte is relayed
+    // in either direction: what was sent waits, and flows once thawed.
+    void set_frozen(bool frozen);
     std::string client_bytes() const;
     void clear_client_bytes();
 
@@ -45,6 +50,7 @@ private:
     int wake_[2] = {-1, -1};
     std::atomic<bool> stop_{false};
     std::atomic<bool> silent_{false};
+    std::atomic<bool> frozen_{false};
     std::atomic<bool> cut_now_{false};
     std::atomic<std::size_t> cut_after_{0};
     std::atomic<std::uint64_t> cut_epoch_{0};

@@ -95,6 +95,7 @@ sql::Result<DemoResult> create_demo(const DemoOptions& options, const std::funct
         sql::Config config;
         config.driver = sql::kDriverSqlite;
         config.server = options.dir.string();
+        config.query_timeout = site_schema::kToolQueryTimeout;
         auto opened = sql::Pool::open(config);
         if (!opened.ok()) return opened.error();
         pool = opened.value();

@@ -64,7 +64,9 @@ std::optional<sql::Config> database_settings(std::string_view command) {
         fmt::print(stderr, "tarvo-db {}: {}\n", command, *problem);
         return std::nullopt;
     }
-    return std::get<sql::Config>(loaded);
+    sql::Config config = std::get<sql::Config>(loaded);
+    config.query_timeout = site_schema::kToolQueryTimeout;
+    return config;
 }
 
 // The SQL Server of the environment's DB_* settings; nullopt after printing why not.

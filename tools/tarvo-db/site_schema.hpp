@@ -5,6 +5,7 @@
 #include "sql/config.hpp"
 #include "sql/error.hpp"
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -19,6 +20,11 @@ extern const std::string_view kConfigSqlServer;   // schema/sqlserver/CONFIG.sql
 // The tables added since the first release; safe to run again (an upgrade).
 extern const std::string_view kConfigV2Sqlite;     // schema/sqlite/CONFIG_V2.sql
 extern const std::string_view kConfigV2SqlServer;  // schema/sqlserver/CONFIG_V2.sql
+
+// The time limit of the tools' statements (creating a database, writing thousands of demo
+// rows, reading every picture's row): nobody waits on them as a visitor waits on a page,
+// so the server's DB_QUERY_TIMEOUT is not theirs.
+inline constexpr std::chrono::seconds kToolQueryTimeout{3600};
 
 inline constexpr const char* kTarvodbFile = "TARVODB.db";
 inline constexpr const char* kConfigFile = "CONFIG.db";

@@ -101,7 +101,11 @@ struct Outcome {
 class OdbcConnection final : public detail::Connection {
 public:
     OdbcConnection(Handle<SQL_HANDLE_DBC> dbc, const Settings& settings)
-        : dbc_(std::move(dbc)), flavor_(settings.flavor), secret_(settings.secret) {}
+        : dbc_(std::move(dbc)),
+          flavor_(settings.flavor),
+          secret_(settings.secret),
+          statement_timeout_(settings.statement_timeout),
+          query_timeout_(settings.query_timeout) {}
 
     ~OdbcConnection() override {
         if (in_transaction_) (void)rollback();
@@ -109,6 +113,7 @@ public:
     }
 
     Result<Rows> query(std::string_view text, const ParamTypes& types, const Params& params) override {
+        reached_ = false;
         auto outcome = run(text, types, params, nullptr, true);
         if (!outcome.ok()) return outcome.error();
         if (!outcome.value().rows) return Rows{};
@@ -116,6 +121,7 @@ public:
     }
 
     Result<std::int64_t> exec(std::string_view text, const ParamTypes& types, const Params& params) override {
+        reached_ = false;
         auto outcome = run(text, types, params, nullptr, false);
         if (!outcome.ok()) return outcome.error();
         return outcome.value().affected;
@@ -153,13 +159,25 @@ public:
 
     bool intact() override { return !broken_ && !in_transaction_; }
 
-    bool alive() override { return intact() && plain("SELECT 1").ok() && intact(); }
+    Result<void> alive() override {
+        if (!intact()) return Error{"the connection is no longer usable", ""};
+        auto answered = plain("SELECT 1");
+        if (!answered.ok()) return answered;
+        if (!intact()) return Error{"the connection broke", ""};
+        return {};
+    }
+
+    bool reached_database() const override { return reached_; }
 
 private:
     friend class OdbcPrepared;
 
     Error fail(SQLSMALLINT type, SQLHANDLE handle, std::string_view fallback) {
         Error error = diagnostics(type, handle, fallback, secret_);
+        if (error.timed_out() && query_timeout_.count() > 0) {
+            error.message = fmt::format("the database did not answer within the time limit of {} s ({})",
+                                        query_timeout_.count(), error.message);
+        }
         // FreeTDS reports a connection the server closed as "HY000 Unknown error" and a
         // server lost mid-statement as "01000 Unexpected EOF": the SQLSTATE alone does not
         // tell, the driver's own record of the link does.
@@ -204,6 +222,10 @@ private:
         SQLHSTMT h = SQL_NULL_HSTMT;
         if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc_.get(), &h))) {
             return fail(SQL_HANDLE_DBC, dbc_.get(), "cannot allocate a statement");
+        }
+        if (statement_timeout_.count() > 0) {
+            SQLSetStmtAttr(h, SQL_ATTR_QUERY_TIMEOUT,
+                           reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(statement_timeout_.count())), 0);
         }
         return StatementHandle(h);
     }
@@ -418,6 +440,8 @@ private:
         auto bound = bind(stmt, piece, own_text, params, slots);
         if (!bound.ok()) return bound.error();
         SQLRETURN rc;
+        const bool first = !reached_;
+        reached_ = true;
         if (direct) {
             std::string copy = piece.text;
             rc = SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(copy.data()), SQL_NTS);
@@ -425,6 +449,8 @@ private:
             rc = SQLExecute(stmt);
         }
         if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) {
+            // A request the driver could not write to the server never ran there.
+            if (first && wrote_nothing(stmt)) reached_ = false;
             Error error = fail(SQL_HANDLE_STMT, stmt, "statement failed");
             SQLFreeStmt(stmt, SQL_CLOSE);
             return error;
@@ -486,20 +512,40 @@ private:
         });
     }
 
+    // FreeTDS reports a failed write of the request to the server as its error 20006.
+    static bool wrote_nothing(SQLHSTMT stmt) {
+        for (SQLSMALLINT record = 1;; ++record) {
+            SQLCHAR state[6] = {};
+            SQLINTEGER native = 0;
+            SQLCHAR message[8];
+            SQLSMALLINT length = 0;
+            SQLRETURN rc = SQLGetDiagRec(SQL_HANDLE_STMT, stmt, record, state, &native, message, sizeof message, &length);
+            if (!SQL_SUCCEEDED(rc)) return false;
+            if (native == kFreetdsWriteFailed) return true;
+        }
+    }
+    static constexpr SQLINTEGER kFreetdsWriteFailed = 20006;
+
     Handle<SQL_HANDLE_DBC> dbc_;
     Flavor flavor_;
     std::string secret_;
+    std::chrono::seconds statement_timeout_;
+    std::chrono::seconds query_timeout_;
     bool in_transaction_ = false;
     bool broken_ = false;
+    // Whether the last exec or query handed a statement of its text to the driver to run.
+    bool reached_ = true;
 };
 
 Result<std::int64_t> OdbcPrepared::exec(const Params& params) {
+    connection_.reached_ = false;
     auto outcome = connection_.run(text_, types_, params, this, false);
     if (!outcome.ok()) return outcome.error();
     return outcome.value().affected;
 }
 
 Result<Rows> OdbcPrepared::query(const Params& params) {
+    connection_.reached_ = false;
     auto outcome = connection_.run(text_, types_, params, this, true);
     if (!outcome.ok()) return outcome.error();
     if (!outcome.value().rows) return Rows{};
@@ -604,6 +650,9 @@ Result<std::string> sqlserver_connection_string(const Config& config) {
     parts.push_back({"UID", "DB_USER", config.user});
     parts.push_back({"TDS_Version", "", "7.4"});
     parts.push_back({"ClientCharset", "", "UTF-8"});
+    // The default time limit of what runs on the connection outside a statement: the start
+    // and end of a transaction.
+    parts.push_back({"Timeout", "", std::to_string(statement_timeout(config.query_timeout).count())});
     parts.push_back({"PWD", "DB_PASSWORD", config.password});
     // FreeTDS ends a braced value only at "};": every part, the last one included, ends
     // with ";", or the closing brace would become part of the password.
@@ -616,6 +665,25 @@ Result<std::string> sqlserver_connection_string(const Config& config) {
     return out;
 }
 
+std::chrono::seconds statement_timeout(std::chrono::seconds query_timeout) {
+    return std::max(std::chrono::seconds(1), query_timeout / 2);
+}
+
+Result<Settings> sqlserver_settings(const Config& config) {
+    auto text = sqlserver_connection_string(config);
+    if (!text.ok()) return text.error();
+    Settings settings{Flavor::SqlServer, text.value(), config.password, {}, statement_timeout(config.query_timeout),
+                      config.query_timeout, {}};
+    if (config.encryption == Encryption::Require) {
+        settings.certificate_check = fmt::format(
+            "the server's certificate must be signed by {} and name the host {} (DB_SERVER)",
+            config.ca_file.empty() ? std::string("an authority the system trusts")
+                                   : fmt::format("an authority in DB_CA_FILE {}", config.ca_file),
+            config.server);
+    }
+    return settings;
+}
+
 Result<Settings> sqlite_settings(const Config& config) {
     std::filesystem::path folder(config.server);
     Settings settings;
@@ -625,8 +693,10 @@ Result<Settings> sqlite_settings(const Config& config) {
     if (!driver_value.ok()) return driver_value.error();
     // StepAPI: rows are stepped as they are fetched, as a server streams them, instead of
     // being read whole at execution.
+    const auto busy = std::min<std::chrono::milliseconds>(limits::kSqliteBusyTimeout, config.query_timeout);
     settings.connection_string = fmt::format("DRIVER={};Database=:memory:;NoCreat=1;StepAPI=1;Timeout={}",
-                                             driver_value.value(), limits::kSqliteBusyTimeout.count());
+                                             driver_value.value(), busy.count());
+    settings.query_timeout = config.query_timeout;
     if (!config.sqlite_extension.empty()) {
         // This driver takes the value as it stands, without braces, up to the next ";".
         if (config.sqlite_extension.find_first_of(";{}") != std::string::npos) {
@@ -644,7 +714,7 @@ Result<Settings> sqlite_settings(const Config& config) {
     return settings;
 }
 
-Result<std::unique_ptr<detail::Connection>> connect(const Settings& settings) {
+Result<std::unique_ptr<detail::Connection>> connect(const Settings& settings, std::chrono::seconds login_timeout) {
     SQLHENV env = environment();
     if (env == SQL_NULL_HENV) return Error{"the ODBC driver manager could not be started", ""};
     SQLHDBC raw = SQL_NULL_HDBC;
@@ -652,18 +722,28 @@ Result<std::unique_ptr<detail::Connection>> connect(const Settings& settings) {
         return diagnostics(SQL_HANDLE_ENV, env, "cannot allocate an ODBC connection", settings.secret);
     }
     Handle<SQL_HANDLE_DBC> dbc(raw);
-    if (settings.login_timeout.count() > 0) {
+    if (login_timeout.count() > 0) {
         // Without it a server that takes the TCP connection and never answers holds the
         // connecting thread for minutes.
         SQLSetConnectAttr(dbc.get(), SQL_ATTR_LOGIN_TIMEOUT,
-                          reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(settings.login_timeout.count())), 0);
+                          reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(login_timeout.count())), 0);
     }
     std::string text = settings.connection_string;
     SQLRETURN rc = SQLDriverConnect(dbc.get(), nullptr, reinterpret_cast<SQLCHAR*>(text.data()),
                                     static_cast<SQLSMALLINT>(text.size()), nullptr, 0, nullptr,
                                     SQL_DRIVER_NOPROMPT);
     if (!SQL_SUCCEEDED(rc)) {
-        return diagnostics(SQL_HANDLE_DBC, dbc.get(), "cannot connect to the database", settings.secret);
+        Error error = diagnostics(SQL_HANDLE_DBC, dbc.get(), "cannot connect to the database", settings.secret);
+        // FreeTDS says only this when the TLS handshake fails (the reason goes to its debug
+        // log): with a checked certificate, that is where to look.
+        if (!settings.certificate_check.empty() &&
+            error.message.find("Adaptive Server connection failed") != std::string::npos &&
+            error.message.find("Login failed") == std::string::npos) {
+            error.message += fmt::format(" (DB_ENCRYPT=require: the encrypted connection could not be set up; the "
+                                         "certificate check failed or the server cannot encrypt: {})",
+                                         settings.certificate_check);
+        }
+        return error;
     }
     auto connection = std::make_unique<OdbcConnection>(std::move(dbc), settings);
     for (const std::string& statement : settings.setup) {

@@ -35,9 +35,19 @@ struct Settings {
     std::string secret;
     // Run once on each new connection (the SQLite flavor attaches its two databases).
     std::vector<std::string> setup;
-    // Zero: the driver's own (FreeTDS: none at all).
-    std::chrono::seconds login_timeout{0};
+    // SQL_ATTR_QUERY_TIMEOUT of every statement; zero: none.
+    std::chrono::seconds statement_timeout{0};
+    // For the error texts: the time limit a caller waits, and with DB_ENCRYPT=require what
+    // the server's certificate is checked against.
+    std::chrono::seconds query_timeout{0};
+    std::string certificate_check;
 };
+
+// FreeTDS cancels a statement whose server has not answered within its timeout, then waits
+// as long again for the server to acknowledge the cancel before it drops the connection:
+// half of the caller's limit for each, so that a server that does not answer at all is
+// given up on within the limit.
+std::chrono::seconds statement_timeout(std::chrono::seconds query_timeout);
 
 // A text made ready for the ODBC driver: the text it executes and, for each "?" in it in
 // order, which value fills it (the index into the params, or -1 for the statement's own
@@ -56,9 +66,14 @@ Result<Call> sqlserver_call(std::string_view text, const ParamTypes& types, cons
 
 // The connection string for SQL Server, or an error naming the setting it cannot carry.
 Result<std::string> sqlserver_connection_string(const Config& config);
+// The settings for SQL Server: that connection string, the password to keep out of error
+// texts, the statements' time limit.
+Result<Settings> sqlserver_settings(const Config& config);
 // The settings for the embedded database reached through the SQLite ODBC driver.
 Result<Settings> sqlite_settings(const Config& config);
 
-Result<std::unique_ptr<detail::Connection>> connect(const Settings& settings);
+// Opens a connection; `login_timeout` bounds the opening (SQL_ATTR_LOGIN_TIMEOUT; zero: the
+// driver's own, which for FreeTDS is none at all).
+Result<std::unique_ptr<detail::Connection>> connect(const Settings& settings, std::chrono::seconds login_timeout);
 
 }  // namespace sql::odbc

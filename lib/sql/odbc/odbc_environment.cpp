@@ -22,9 +22,17 @@ SQLHENV environment() {
 }
 
 std::string scrub(std::string text, std::string_view secret) {
-    if (!secret.empty()) {
-        for (std::size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + 3)) {
+    // Only whole occurrences of a password long enough to stand out: masking every "x" of
+    // a one-letter password garbles the text and shows where the letter is not.
+    auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; };
+    if (secret.size() >= kMaskedSecretBytes) {
+        for (std::size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + 1)) {
+            const std::size_t end = at + secret.size();
+            const bool whole = (at == 0 || !word(text[at - 1]) || !word(secret.front())) &&
+                               (end == text.size() || !word(text[end]) || !word(secret.back()));
+            if (!whole) continue;
             text.replace(at, secret.size(), "***");
+            at += 2;
         }
     }
     // A driver that echoes the connection string must not echo the password either.

@@ -53,11 +53,15 @@ using StatementHandle = Handle<SQL_HANDLE_STMT>;
 // The diagnostic records of a handle as one error: the first record's SQLSTATE (or the
 // first of class 08, connection exception, when a later record has one), the
 // messages without their vendor tags ("[unixODBC][FreeTDS][SQL Server]"), joined by "; ",
-// with every occurrence of `secret` masked. `fallback` is used when there is no record.
+// with `secret` masked (scrub). `fallback` is used when there is no record.
 Error diagnostics(SQLSMALLINT type, SQLHANDLE handle, std::string_view fallback,
                   std::string_view secret);
 
-// Masks every occurrence of the secret and any "PWD=..." part of a connection string.
+// Passwords shorter than this are not looked for in texts (they would match ordinary words).
+inline constexpr std::size_t kMaskedSecretBytes = 4;
+
+// Masks every whole occurrence of the secret (not inside a longer word) when it is at
+// least kMaskedSecretBytes long, and any "PWD=..." part of a connection string.
 std::string scrub(std::string text, std::string_view secret);
 
 }  // namespace sql::odbc

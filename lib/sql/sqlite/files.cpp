@@ -71,7 +71,8 @@ Result<void> backup_sqlite_database(const std::filesystem::path& source, const s
 }
 
 Result<void> run_sqlite_script(const std::filesystem::path& folder, std::string_view script) {
-    auto connection = sqlite::connect(folder);
+    // Scripts run without a time limit of their own (run_script lifts it).
+    auto connection = sqlite::connect(folder, limits::kSqliteBusyTimeout);
     if (!connection.ok()) return connection.error();
     return sqlite::run_script(*connection.value(), script);
 }

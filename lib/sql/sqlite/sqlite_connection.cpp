@@ -10,7 +10,11 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <optional>
+#include <thread>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -80,16 +84,24 @@ private:
 
 class SqliteConnection final : public detail::Connection {
 public:
-    SqliteConnection(sqlite3* db, std::vector<std::pair<std::filesystem::path, FileIdentity>> files)
-        : db_(db), files_(std::move(files)) {}
+    SqliteConnection(sqlite3* db, std::vector<std::pair<std::filesystem::path, FileIdentity>> files,
+                     std::chrono::milliseconds time_limit)
+        : db_(db), files_(std::move(files)), time_limit_(time_limit) {
+        // The statement's deadline is looked at every few thousand steps of its work, and
+        // while it waits for another connection's write lock.
+        sqlite3_progress_handler(db_, limits::kSqliteDeadlineSteps, &SqliteConnection::past_deadline, this);
+        sqlite3_busy_handler(db_, &SqliteConnection::wait_for_lock, this);
+    }
 
     ~SqliteConnection() override {
         cache_.clear();
+        lift_deadline();
         if (in_transaction_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close_v2(db_);
     }
 
     Result<Rows> query(std::string_view text, const ParamTypes&, const Params& params) override {
+        arm();
         auto plan = compile(text);
         if (!plan.ok()) return plan.error();
         auto outcome = run(*plan.value(), params, true);
@@ -98,6 +110,7 @@ public:
     }
 
     Result<std::int64_t> exec(std::string_view text, const ParamTypes&, const Params& params) override {
+        arm();
         auto plan = compile(text);
         if (!plan.ok()) return plan.error();
         auto outcome = run(*plan.value(), params, false);
@@ -115,6 +128,7 @@ public:
         if (in_transaction_) return Error{"a transaction is already open on this connection", ""};
         // IMMEDIATE takes the write lock at once: a transaction that reads first and writes
         // later could otherwise fail with "database is locked" whatever the busy timeout.
+        arm();
         auto done = plain("BEGIN IMMEDIATE");
         if (done.ok()) in_transaction_ = true;
         return done;
@@ -122,6 +136,7 @@ public:
 
     Result<void> commit() override {
         if (!in_transaction_) return Error{"no transaction is open on this connection", ""};
+        arm();
         auto done = plain("COMMIT");
         if (done.ok()) in_transaction_ = false;
         return done;
@@ -129,6 +144,7 @@ public:
 
     Result<void> rollback() override {
         if (!in_transaction_) return Error{"no transaction is open on this connection", ""};
+        lift_deadline();
         auto done = plain("ROLLBACK");
         in_transaction_ = false;
         if (!done.ok() && sqlite3_get_autocommit(db_) == 0) broken_ = true;
@@ -136,6 +152,9 @@ public:
     }
 
     Result<void> script(std::string_view text) {
+        // Scripts build and fill databases (tools, tests): no time limit.
+        deadline_ = Clock::time_point::max();
+        lock_deadline_ = Clock::now() + std::min<std::chrono::milliseconds>(limits::kSqliteBusyTimeout, time_limit_);
         std::string copy(text);
         char* message = nullptr;
         int rc = sqlite3_exec(db_, copy.c_str(), nullptr, nullptr, &message);
@@ -143,6 +162,7 @@ public:
         Error error{message ? message : sqlite3_errmsg(db_), ""};
         sqlite3_free(message);
         if (connection_lost(rc)) broken_ = true;
+        if (auto late = out_of_time(rc)) return *late;
         return error;
     }
 
@@ -156,6 +176,16 @@ public:
         return true;
     }
 
+    // An undo is never cut short: it only gives the changes and the locks back.
+    void lift_deadline() { deadline_ = lock_deadline_ = Clock::time_point::max(); }
+
+    // The deadline of a call from now on.
+    void arm() {
+        const auto now = Clock::now();
+        deadline_ = now + time_limit_;
+        lock_deadline_ = now + std::min<std::chrono::milliseconds>(limits::kSqliteBusyTimeout, time_limit_);
+    }
+
     Result<Outcome> run(Plan& plan, const Params& params, bool want_rows) {
         if (plan.statements.size() == 1) return step(plan.statements[0], params, want_rows);
         bool own_transaction = sqlite3_get_autocommit(db_) != 0;
@@ -165,6 +195,7 @@ public:
         for (std::size_t i = 0; i < plan.statements.size(); ++i) {
             auto outcome = step(plan.statements[i], params, want_rows && i + 1 == plan.statements.size());
             if (!outcome.ok()) {
+                lift_deadline();
                 auto undone = own_transaction ? plain("ROLLBACK") : plain("ROLLBACK TO tarvo_unit");
                 if (!own_transaction && undone.ok()) undone = plain("RELEASE tarvo_unit");
                 if (!undone.ok()) broken_ = true;
@@ -175,6 +206,7 @@ public:
         }
         auto closed = plain(own_transaction ? "COMMIT" : "RELEASE tarvo_unit");
         if (!closed.ok()) {
+            lift_deadline();
             if (own_transaction && !plain("ROLLBACK").ok()) broken_ = true;
             return closed.error();
         }
@@ -182,12 +214,47 @@ public:
     }
 
 private:
+    using Clock = std::chrono::steady_clock;
+
     Error fail(int code) {
         if (connection_lost(code)) broken_ = true;
+        if (auto late = out_of_time(code)) return *late;
         std::string message = sqlite3_errmsg(db_);
         // A width check's refusal carries SQL Server's state for it, as the ODBC driver reports it.
         const bool truncated = code == SQLITE_CONSTRAINT_TRIGGER && message.starts_with(kTruncationErrorStart);
         return Error{std::move(message), truncated ? "22001" : ""};
+    }
+
+    // A statement stopped by its deadline, or a lock waited for as long as allowed.
+    std::optional<Error> out_of_time(int code) const {
+        const int primary = code & 0xFF;
+        const auto now = Clock::now();
+        if (primary == SQLITE_INTERRUPT && now >= deadline_) {
+            return Error{fmt::format("the statement did not finish within the time limit of {} ms", time_limit_.count()),
+                         kTimedOut};
+        }
+        if (primary == SQLITE_BUSY && now >= lock_deadline_) {
+            return Error{fmt::format("{} (another connection held the lock for as long as a statement may wait)",
+                                     sqlite3_errmsg(db_)),
+                         kTimedOut};
+        }
+        return std::nullopt;
+    }
+
+    static int past_deadline(void* self) {
+        return Clock::now() >= static_cast<SqliteConnection*>(self)->deadline_ ? 1 : 0;
+    }
+
+    // SQLite's own busy timeout, against the call's deadline: short sleeps at first, since
+    // most locks are held for a millisecond or two.
+    static int wait_for_lock(void* self, int count) {
+        static constexpr int kDelaysMs[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+        const auto& connection = *static_cast<SqliteConnection*>(self);
+        const auto delay = std::chrono::milliseconds(kDelaysMs[std::min<std::size_t>(count, std::size(kDelaysMs) - 1)]);
+        const auto now = Clock::now();
+        if (now >= connection.lock_deadline_) return 0;
+        std::this_thread::sleep_for(std::min<Clock::duration>(delay, connection.lock_deadline_ - now));
+        return 1;
     }
 
     Result<void> plain(const char* sql) {
@@ -299,8 +366,9 @@ private:
                 continue;
             }
             Error error = fail(rc);
-            // A failure after the first rows ends the rows; one before them fails the query.
-            if (want_rows && !rows.empty()) {
+            // A failure after the first rows ends the rows; one before them fails the query,
+            // and so does running out of time: what was read in time is not the answer.
+            if (want_rows && !rows.empty() && !error.timed_out()) {
                 out.rows = Rows(std::move(names), std::move(rows), std::move(error));
                 return out;
             }
@@ -315,18 +383,23 @@ private:
 
     sqlite3* db_;
     std::vector<std::pair<std::filesystem::path, FileIdentity>> files_;
+    std::chrono::milliseconds time_limit_;
+    Clock::time_point deadline_ = Clock::time_point::max();
+    Clock::time_point lock_deadline_ = Clock::time_point::max();
     std::unordered_map<std::string, std::shared_ptr<Plan>> cache_;
     bool in_transaction_ = false;
     bool broken_ = false;
 };
 
 Result<std::int64_t> SqlitePrepared::exec(const Params& params) {
+    connection_.arm();
     auto outcome = connection_.run(*plan_, params, false);
     if (!outcome.ok()) return outcome.error();
     return outcome.value().affected;
 }
 
 Result<Rows> SqlitePrepared::query(const Params& params) {
+    connection_.arm();
     auto outcome = connection_.run(*plan_, params, true);
     if (!outcome.ok()) return outcome.error();
     return outcome.value().rows ? std::move(*outcome.value().rows) : Rows{};
@@ -348,7 +421,8 @@ std::string read_write_uri(const std::filesystem::path& file) {
 
 }  // namespace
 
-Result<std::unique_ptr<detail::Connection>> connect(const std::filesystem::path& folder) {
+Result<std::unique_ptr<detail::Connection>> connect(const std::filesystem::path& folder,
+                                                    std::chrono::milliseconds time_limit) {
     // SQLite's memory statistics take one process-wide mutex on every allocation, which the
     // server's threads then queue on; nothing here reads those statistics. The setting
     // only takes before SQLite initialises, so it is made once, before the first open.
@@ -381,7 +455,8 @@ Result<std::unique_ptr<detail::Connection>> connect(const std::filesystem::path&
         return Error{std::move(message), ""};
     };
     sqlite3_extended_result_codes(raw, 1);
-    sqlite3_busy_timeout(raw, static_cast<int>(limits::kSqliteBusyTimeout.count()));
+    // Until the connection's own handler takes over.
+    sqlite3_busy_timeout(raw, static_cast<int>(std::min(limits::kSqliteBusyTimeout, time_limit).count()));
     if (register_functions(raw) != SQLITE_OK) return close_on_failure(sqlite3_errmsg(raw));
     for (std::size_t i = 0; i < files.size(); ++i) {
         sqlite3_stmt* attach = nullptr;
@@ -416,7 +491,7 @@ Result<std::unique_ptr<detail::Connection>> connect(const std::filesystem::path&
     if (auto checked = install_width_checks(raw, {"CONFIG"}); !checked.ok()) {
         return close_on_failure("cannot set up the column width checks: " + checked.error().message);
     }
-    return std::unique_ptr<detail::Connection>(std::make_unique<SqliteConnection>(raw, std::move(files)));
+    return std::unique_ptr<detail::Connection>(std::make_unique<SqliteConnection>(raw, std::move(files), time_limit));
 }
 
 Result<void> run_script(detail::Connection& connection, std::string_view script) {

@@ -54,6 +54,39 @@ TEST(Settings, EncryptionAndTheLoginTimeoutOfTheDatabase) {
     }
 }
 
+TEST(Settings, TheQueryTimeoutAndThePoolSizeOfTheDatabase) {
+    struct Case {
+        Env extra;
+        int timeout;
+        std::size_t most;     // 0: sized by the server's threads
+        const char* problem;  // part of the refusal; empty: accepted
+    };
+    const Case cases[] = {
+        {{}, 10, 0, ""},
+        {{{"DB_QUERY_TIMEOUT", "2"}}, 2, 0, ""},
+        {{{"DB_QUERY_TIMEOUT", "0"}}, 0, 0, "DB_QUERY_TIMEOUT must be a number of seconds from 1 to 3600"},
+        {{{"DB_QUERY_TIMEOUT", "10s"}}, 0, 0, "DB_QUERY_TIMEOUT must be"},
+        {{{"DB_POOL_MAX", "40"}}, 10, 40, ""},
+        {{{"DB_POOL_MAX", "0"}}, 0, 0, "DB_POOL_MAX must be a number of connections from 1 to 1000"},
+        {{{"DB_POOL_MAX", "many"}}, 0, 0, "DB_POOL_MAX must be"},
+    };
+    for (const Case& c : cases) {
+        Env env = kBase;
+        for (const auto& [k, v] : c.extra) env[k] = v;
+        auto loaded = load(env);
+        const std::string label = c.extra.empty() ? "defaults" : c.extra.begin()->first + "=" + c.extra.begin()->second;
+        if (*c.problem) {
+            ASSERT_TRUE(std::holds_alternative<std::string>(loaded)) << label;
+            EXPECT_NE(std::get<std::string>(loaded).find(c.problem), std::string::npos) << std::get<std::string>(loaded);
+            continue;
+        }
+        ASSERT_TRUE(std::holds_alternative<core::Settings>(loaded)) << label << ": " << std::get<std::string>(loaded);
+        const sql::Config& db = std::get<core::Settings>(loaded).database;
+        EXPECT_EQ(db.query_timeout.count(), c.timeout) << label;
+        EXPECT_EQ(db.pool_max, c.most) << label;
+    }
+}
+
 TEST(Settings, ASessionKeyShorterThanSixteenBytesIsRefusedAndTheDeployedOneAccepted) {
     struct Case {
         std::string key;

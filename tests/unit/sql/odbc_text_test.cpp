@@ -40,16 +40,17 @@ TEST(ConnectionString, CarriesEverySettingBracedAndEndsEachWithASemicolon) {
     const Case cases[] = {
         {sql::Encryption::Off,
          "DRIVER={FreeTDS};SERVER={db.example};PORT={14330};Encryption={off};DATABASE={CONFIG};UID={web};"
-         "TDS_Version={7.4};ClientCharset={UTF-8};PWD={p;a=ss}};"},
+         "TDS_Version={7.4};ClientCharset={UTF-8};Timeout={5};PWD={p;a=ss}};"},
         {sql::Encryption::Request,
          "DRIVER={FreeTDS};SERVER={db.example};PORT={14330};Encryption={request};DATABASE={CONFIG};UID={web};"
-         "TDS_Version={7.4};ClientCharset={UTF-8};PWD={p;a=ss}};"},
+         "TDS_Version={7.4};ClientCharset={UTF-8};Timeout={5};PWD={p;a=ss}};"},
     };
     for (const Case& c : cases) {
         config.encryption = c.encryption;
         auto text = sql::odbc::sqlserver_connection_string(config);
         ASSERT_TRUE(text.ok()) << text.error().message;
         // FreeTDS ends a braced value at the first "};": here, right after the password.
+        // Timeout: half the query timeout (10 s by default), see odbc::statement_timeout.
         EXPECT_EQ(text.value(), c.expected);
     }
 }
@@ -139,9 +140,23 @@ TEST(SqlServerCall, DeclaresEachValueAsItsColumnAndNeverCutsALongerText) {
     EXPECT_FALSE(short_of_types.ok());
 }
 
-TEST(Scrub, MasksThePasswordAndConnectionStringParts) {
-    EXPECT_EQ(sql::odbc::scrub("login failed for hunter2 (hunter2)", "hunter2"), "login failed for *** (***)");
-    EXPECT_EQ(sql::odbc::scrub("DRIVER={FreeTDS};PWD={x};UID=a", ""), "DRIVER={FreeTDS};PWD=***;UID=a");
+TEST(Scrub, MasksWholeOccurrencesOfThePasswordAndConnectionStringParts) {
+    struct Case {
+        const char* text;
+        const char* password;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"login failed for hunter2 (hunter2)", "hunter2", "login failed for *** (***)"},
+        {"DRIVER={FreeTDS};PWD={x};UID=a", "", "DRIVER={FreeTDS};PWD=***;UID=a"},
+        // A short password is not looked for: masking each "x" garbled the text.
+        {"Database 'TARVODB' does not exist", "x", "Database 'TARVODB' does not exist"},
+        {"Login failed for user 'web'", "web", "Login failed for user 'web'"},
+        // Only whole occurrences: a password inside a longer word is the text's own word.
+        {"password expired for pass", "pass", "password expired for ***"},
+        {"Login failed: se}c;r=et} at se}c;r=et}x", "se}c;r=et}", "Login failed: *** at ***x"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(sql::odbc::scrub(c.text, c.password), c.expected) << c.text;
 }
 
 TEST(PoolOpen, RejectsBadSettingsOnly) {

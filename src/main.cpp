@@ -79,6 +79,7 @@ int main() {
     std::cout << "Successfully connected to SQL Server!" << std::endl;
 
     core::App app{std::filesystem::current_path(), pool.value(), &sessions, settings.origins, settings.upload_limit};
+    app.enquiry_max_per_hour = settings.enquiry_max_per_hour;
     // E-mail to staff about new enquiries and the deletion of old ones, off the requests.
     enquiries::Background enquiry_work(app, settings.mail);
     if (settings.mail.enabled()) {

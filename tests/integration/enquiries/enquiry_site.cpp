@@ -2,6 +2,7 @@
 
 #include "demo.hpp"
 #include "demo/writer.hpp"
+#include "enquiries/enquiry_list.hpp"
 #include "enquiries/spam_guard.hpp"
 #include "routes.hpp"
 
@@ -84,6 +85,9 @@ void EnquirySite::add_enquiries() {
         "'/enquiry.html', '2026-11-20', '14:30:00', 'C', '', 'malee', 'S', 1),"
         "(3, 'สมชาย ใจดี', '0612345678', 'somchai', 'สาขารังสิต', 'evening', 'สนใจ PCX สีดำ', 'Y', 'HO', 'PCX160', "
         "'Honda PCX 160', '/product_motorcycle/HO/PCX160', '2026-12-15', '10:00:00', 'N', NULL, NULL, 'P', 0)");
+    // Their search texts, as the site keeps them for what it stores.
+    auto made = enquiries::fillSearchTexts(*site.app().db);
+    if (!made.ok() || made.value() != 3) throw std::runtime_error("search texts not made");
 }
 
 std::size_t EnquirySite::enquiry_count() const { return rows("SELECT EQ_ID FROM CONFIG.NEWPXR_ENQUIRY").size(); }

@@ -54,7 +54,7 @@ public:
     Reply get(const std::string& target) const;
 
     // Enquiries 1 (won, Bang Na, October), 2 (contacted, any branch, a name that starts a
-    // formula, November) and 3 (new, Rangsit, a model, today).
+    // formula, November) and 3 (new, Rangsit, a model, today), with their search texts.
     void add_enquiries();
     // Rows of a SQLite query; NULL as "<NULL>".
     Table rows(const std::string& sqlite) const { return sql::testing::table(*site.app().db, sqlite); }

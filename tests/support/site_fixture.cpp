@@ -62,9 +62,10 @@ std::chrono::system_clock::time_point TestSite::local_time(int year, int month, 
     return std::chrono::system_clock::from_time_t(std::mktime(&tm));
 }
 
-void TestSite::start() {
+void TestSite::start(const std::function<void(http::Server&)>& configure) {
     if (server_) throw std::logic_error("TestSite started twice");
-    server_ = std::make_unique<ServerThread>(router_);
+    server_ = std::make_unique<ServerThread>(router_, http::limits::Timeouts{}, http::BodylessRequests::SharedWorkers,
+                                             configure);
 }
 
 Client TestSite::client() const { return Client(port()); }

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,8 +51,9 @@ public:
     static std::chrono::system_clock::time_point local_time(int year, int month, int day, int hour = 12,
                                                             int minute = 0, int second = 0);
 
-    // Starts the server with the router as it stands.
-    void start();
+    // Starts the server with the router as it stands; `configure` may set the server up
+    // before it runs (its trusted proxies, say).
+    void start(const std::function<void(http::Server&)>& configure = {});
     Client client() const;
     std::uint16_t port() const;
 

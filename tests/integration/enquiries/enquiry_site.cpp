@@ -19,7 +19,9 @@ constexpr int kYear = 2026, kMonth = 12, kDay = 15;
 EnquirySite::EnquirySite(SiteOptions options)
     : site(testing_support::real_site_folder()), now_(TestSite::local_time(kYear, kMonth, kDay, 10, 5, 9)) {
     site.set_clock(now_);
-    if (options.demo_data) {
+    if (options.same_database) {
+        site.app().db = options.same_database->site.db().pool();
+    } else if (options.demo_data) {
         const demo::DataSet data = tarvo_db::build_demo_data(1, {kYear, kMonth, kDay, 10, 0, 0});
         auto written = demo::write_tables(*site.app().db, data.tables, false);
         if (!written.ok()) throw std::runtime_error("demo data: " + written.error().message);
@@ -32,7 +34,11 @@ EnquirySite::EnquirySite(SiteOptions options)
     if (options.mail) site.app().enquiry_mail = [this] { ++mail_wakes; };
     site::add_page_providers(providers);
     site::add_routes(site.router(), site.app(), site.files(), providers);
-    site.start();
+    site.start([&options](http::Server& server) {
+        if (const std::string error = server.trust_proxies(options.trusted_proxies); !error.empty()) {
+            throw std::runtime_error("trusted proxies: " + error);
+        }
+    });
 }
 
 void EnquirySite::set_clock(std::chrono::system_clock::time_point t) {

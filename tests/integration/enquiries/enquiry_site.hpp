@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "rendering/providers.hpp"
 #include "site_fixture.hpp"
@@ -29,9 +30,15 @@ inline const std::string kSettings = "/api/enquiry/settings";
 inline const std::string kBangna = "สาขาบางนา";
 inline const std::string kRangsit = "สาขารังสิต";
 
+class EnquirySite;
+
 struct SiteOptions {
     bool mail = false;       // app.enquiry_mail set (it counts its calls)
     bool demo_data = false;  // the demo data set of the clock's day instead of two branches
+    // Another instance of that site: its database (through a pool of its own), no data added.
+    EnquirySite* same_database = nullptr;
+    // Peers whose X-Forwarded-For names the client, as TRUSTED_PROXIES gives them.
+    std::vector<std::string> trusted_proxies;
 };
 
 class EnquirySite {

@@ -58,8 +58,10 @@ IF COL_LENGTH(N'dbo.NEWPXR_ENQUIRY', N'EQ_SEARCH') IS NULL
     ALTER TABLE dbo.NEWPXR_ENQUIRY ADD EQ_SEARCH NVARCHAR(2500) NULL;
 GO
 
--- The enquiries of a period (the hourly ceiling, the list's date filters).
-IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'IX_NEWPXR_ENQUIRY_RECEIVED'
+-- The enquiries of a period (the hourly ceiling, the list's date filters). The name is
+-- matched as a prefix: some engines that speak T-SQL keep an index under its name with the
+-- table's after it.
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name LIKE N'IX[_]NEWPXR[_]ENQUIRY[_]RECEIVED%'
                AND object_id = OBJECT_ID(N'dbo.NEWPXR_ENQUIRY'))
     CREATE INDEX IX_NEWPXR_ENQUIRY_RECEIVED ON dbo.NEWPXR_ENQUIRY (EQ_DATE, EQ_TIME);
 GO

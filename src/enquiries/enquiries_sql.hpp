@@ -116,30 +116,40 @@ inline const sql::Statement kListCount = sql::registered({
     .types = kFilterTypes,
 });
 
-// Every enquiry the filters select, newest first: the export.
+// Every enquiry the filters select, newest first (by the moment it came, the index's
+// order): the export.
 inline const sql::Statement kExport = sql::registered({
     .name = "enquiries.export",
     .sqlserver = "SELECT " TARVO_ENQUIRY_COLUMNS " FROM CONFIG.dbo.NEWPXR_ENQUIRY T1" TARVO_ENQUIRY_FILTER
-                 " ORDER BY T1.EQ_ID DESC",
+                 " ORDER BY T1.EQ_DATE DESC, T1.EQ_TIME DESC, T1.EQ_ID DESC",
     .sqlite = "SELECT " TARVO_ENQUIRY_COLUMNS " FROM CONFIG.NEWPXR_ENQUIRY T1" TARVO_ENQUIRY_FILTER
-              " ORDER BY T1.EQ_ID DESC",
+              " ORDER BY T1.EQ_DATE DESC, T1.EQ_TIME DESC, T1.EQ_ID DESC",
     .types = kFilterTypes,
 });
 
-// The columns the list sorts by, as the page names them; ties go newest first. Names sort
-// in the Thai dictionary order on both databases.
+// The columns the list sorts by, as the page names them; ties go newest first. The date
+// is the moment the enquiry came (the index's order), the id after it; names sort in the
+// Thai dictionary order on both databases.
 struct ListOrder {
     const char* key;
-    const char* sqlserver;  // the ORDER BY expression
+    const char* sqlserver;  // the ORDER BY expression; "%" stands for the direction
     const char* sqlite;
 };
 inline constexpr ListOrder kListOrders[] = {
-    {"date", "T1.EQ_ID", "T1.EQ_ID"},
-    {"name", "T1.EQ_NAME", "T1.EQ_NAME COLLATE THAI"},
-    {"model", "T1.EQ_MODEL_NAME", "T1.EQ_MODEL_NAME COLLATE THAI"},
-    {"branch", "T1.EQ_BRANCH", "T1.EQ_BRANCH COLLATE THAI"},
-    {"status", "T1.EQ_STATUS", "T1.EQ_STATUS"},
+    {"date", "T1.EQ_DATE %, T1.EQ_TIME %, T1.EQ_ID %", "T1.EQ_DATE %, T1.EQ_TIME %, T1.EQ_ID %"},
+    {"name", "T1.EQ_NAME %, T1.EQ_ID DESC", "T1.EQ_NAME COLLATE THAI %, T1.EQ_ID DESC"},
+    {"model", "T1.EQ_MODEL_NAME %, T1.EQ_ID DESC", "T1.EQ_MODEL_NAME COLLATE THAI %, T1.EQ_ID DESC"},
+    {"branch", "T1.EQ_BRANCH %, T1.EQ_ID DESC", "T1.EQ_BRANCH COLLATE THAI %, T1.EQ_ID DESC"},
+    {"status", "T1.EQ_STATUS %, T1.EQ_ID DESC", "T1.EQ_STATUS %, T1.EQ_ID DESC"},
 };
+
+// An ORDER BY expression with its direction in place of each "%".
+inline std::string ordered(std::string expression, const std::string& direction) {
+    for (std::size_t at = expression.find('%'); at != std::string::npos; at = expression.find('%', at)) {
+        expression.replace(at, 1, direction);
+    }
+    return expression;
+}
 
 // One page of what the filters select (@p1..@p7 as above, @p8 the rows to skip, @p9 the
 // most to give), in the order of kListOrders[i / 2], ascending when i is even.
@@ -147,7 +157,6 @@ inline const std::vector<sql::Statement> kListPages = [] {
     std::vector<sql::Statement> pages;
     for (const ListOrder& order : kListOrders) {
         for (const char* direction : {"ASC", "DESC"}) {
-            const std::string then = std::string(order.key) == "date" ? "" : ", T1.EQ_ID DESC";
             sql::ParamTypes types = kFilterTypes;
             types.push_back(kCount);
             types.push_back(kCount);
@@ -155,10 +164,10 @@ inline const std::vector<sql::Statement> kListPages = [] {
                 .name = std::string("enquiries.list_page.") + order.key + "." + direction,
                 .sqlserver = std::string("SELECT " TARVO_ENQUIRY_COLUMNS " FROM CONFIG.dbo.NEWPXR_ENQUIRY T1"
                                          TARVO_ENQUIRY_FILTER " ORDER BY ") +
-                             order.sqlserver + " " + direction + then + " OFFSET @p8 ROWS FETCH NEXT @p9 ROWS ONLY",
+                             ordered(order.sqlserver, direction) + " OFFSET @p8 ROWS FETCH NEXT @p9 ROWS ONLY",
                 .sqlite = std::string("SELECT " TARVO_ENQUIRY_COLUMNS " FROM CONFIG.NEWPXR_ENQUIRY T1"
                                       TARVO_ENQUIRY_FILTER " ORDER BY ") +
-                          order.sqlite + " " + direction + then + " LIMIT @p9 OFFSET @p8",
+                          ordered(order.sqlite, direction) + " LIMIT @p9 OFFSET @p8",
                 .types = std::move(types),
             }));
         }

@@ -40,7 +40,8 @@ TEST(EnquiryListPage, CountsTheEnquiriesAndLeavesTheRowsToTheListsPages) {
     EnquirySite s({.demo_data = true});
     s.site.db().run("UPDATE CONFIG.NEWPXR_ENQUIRY SET EQ_MAIL = 'F' WHERE EQ_ID = 2");
     ASSERT_TRUE(core::write_dealer_setting(*s.site.app().db, "enquiry_retention_months", "36", "malee").ok());
-    const Table enquiries = s.rows("SELECT EQ_ID FROM CONFIG.NEWPXR_ENQUIRY ORDER BY EQ_ID DESC");
+    const Table enquiries =
+        s.rows("SELECT EQ_ID FROM CONFIG.NEWPXR_ENQUIRY ORDER BY EQ_DATE DESC, EQ_TIME DESC, EQ_ID DESC");
     const Table fresh = s.rows("SELECT EQ_ID FROM CONFIG.NEWPXR_ENQUIRY WHERE EQ_STATUS = 'N'");
     ASSERT_GE(enquiries.size(), 3u);
     ASSERT_FALSE(fresh.empty());
@@ -72,9 +73,8 @@ TEST(EnquiryListPage, CountsTheEnquiriesAndLeavesTheRowsToTheListsPages) {
     std::vector<std::string> expected;
     for (const auto& row : enquiries) expected.push_back(row[0]);
     EXPECT_EQ(seen, expected);
-    const auto second = json_of(s.get("/api/enquiry/list?order=date&dir=asc&length=2&start=0"))["data"][1];
-    EXPECT_EQ(second.value("id", 0), 2);
-    EXPECT_EQ(second.value("mail", ""), "F");
+    const auto mailed = json_of(s.get("/api/enquiry/list?length=100"))["data"];
+    for (const auto& row : mailed) EXPECT_EQ(row.value("mail", ""), row.value("id", 0) == 2 ? "F" : "") << row;
     EXPECT_EQ(s.site.client().get("/api/enquiry/list").status, 401);
 }
 

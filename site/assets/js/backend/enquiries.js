@@ -22,10 +22,15 @@
   const escapeHTML = (text) => String(text ?? '').replace(/[&<>"']/g, (c) => `&#${c.charCodeAt(0)};`);
   // The page an enquiry came from, as a link of this site only.
   const sitePath = (page) => (typeof page === 'string' && page.startsWith('/') && !page.startsWith('//') ? page : '/');
-  const cell = (draw) => ({ data: null, render: (row, kind) => (kind === 'display' ? draw(row) : '') });
+  // Each column sorts one way then the other, never "unsorted" (the server's order then is
+  // the newest first anyway); the date starts with the newest.
+  const cell = (draw) => ({ data: null, orderSequence: ['asc', 'desc'], render: (row, kind) => (kind === 'display' ? draw(row) : '') });
 
   const columns = [
-    cell((e) => `<span class="text-nowrap">${escapeHTML(e.dateText)}</span><br><small class="text-body-secondary">${escapeHTML(e.time)} น.</small>`),
+    {
+      ...cell((e) => `<span class="text-nowrap">${escapeHTML(e.dateText)}</span><br><small class="text-body-secondary">${escapeHTML(e.time)} น.</small>`),
+      orderSequence: ['desc', 'asc'],
+    },
     cell((e) => `<span class="fw-semibold">${escapeHTML(e.name)}</span><br>`
       + `<a class="text-nowrap" href="tel:${escapeHTML(e.phone)}"><i class="bi bi-telephone" aria-hidden="true"></i> ${escapeHTML(e.phone)}</a>`
       + (e.line ? `<br><small>LINE: ${escapeHTML(e.line)}</small>` : '')),

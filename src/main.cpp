@@ -86,6 +86,7 @@ int main() {
     // Logouts and former employees end sessions on the server, on every instance.
     core::StaffSessions staff_sessions(app.db, app.now);
     app.staff = &staff_sessions;
+    app.enquiry_max_per_hour = settings.enquiry_max_per_hour;
     // E-mail to staff about new enquiries and the deletion of old ones, off the requests.
     enquiries::Background enquiry_work(app, settings.mail);
     if (settings.mail.enabled()) {

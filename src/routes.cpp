@@ -99,6 +99,7 @@ void add_routes(http::Router& r, const core::App& app, const http::StaticFiles& 
     r.exact("/api/promotion/update", promotions::entry_update(app));
     // Enquiries from visitors and their follow-up by staff, beside the above.
     r.exact("/api/enquiry", enquiries::enquiry_submit(app));
+    r.exact("/api/enquiry/list", enquiries::enquiry_list(app));
     r.exact("/api/enquiry/follow-up", enquiries::enquiry_follow_up(app));
     r.exact("/api/enquiry/delete", enquiries::enquiry_delete(app));
     r.exact("/api/enquiry/export", enquiries::enquiry_export(app));

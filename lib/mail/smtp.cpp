@@ -50,12 +50,13 @@ class Session {
 public:
     explicit Session(const SmtpSettings& settings) : settings_(settings), connection_(settings.timeout) {}
 
-    std::string deliver(const Message& message, std::string_view formatted) {
+    SendResult deliver(const Message& message, std::string_view formatted) {
         std::string error = exchange(message, formatted);
         // A polite end; the message is delivered (or not) whatever the answer to QUIT.
         Reply ignored;
         command("QUIT", "QUIT", {221}, ignored);
-        return error;
+        if (error.empty()) return {};
+        return {content_refused_ ? Outcome::Refused : Outcome::Deferred, std::move(error)};
     }
 
 private:
@@ -79,7 +80,12 @@ private:
                 return e;
         if (auto e = command("DATA", "DATA", {354}, reply); !e.empty()) return e;
         if (auto e = connection_.write(data_section(formatted)); !e.empty()) return "DATA: " + e;
-        return expect("DATA", {250}, reply);
+        std::string e = expect("DATA", {250}, reply);
+        // The answer to the message itself: a permanent refusal is about what it holds
+        // (RFC 5321 4.2.1), where one of the session, the sender or the recipients would
+        // meet every message alike.
+        content_refused_ = !e.empty() && reply.code >= 500 && reply.code <= 599;
+        return e;
     }
 
     std::string hello() {
@@ -140,6 +146,7 @@ private:
     const SmtpSettings& settings_;
     Connection connection_;
     std::map<std::string, std::string> extensions_;
+    bool content_refused_ = false;
 };
 
 // The password, alone or inside the credentials as sent, wherever a server quoted it.
@@ -154,15 +161,18 @@ std::string redacted(std::string error, const SmtpSettings& settings) {
 
 }  // namespace
 
-std::string send(const SmtpSettings& settings, const Message& message) {
+SendResult send(const SmtpSettings& settings, const Message& message) {
+    // Settings that no message could be sent with: fixed by whoever set them, not by waiting.
     if (!settings.user.empty() && settings.tls == SmtpSettings::Tls::None)
-        return "AUTH: refused: a password is never sent without TLS (tls is None)";
+        return {Outcome::Deferred, "AUTH: refused: a password is never sent without TLS (tls is None)"};
     if (!fit_for_a_command(settings.helo_name))
-        return "EHLO: the HELO name is empty or contains blanks or control characters";
+        return {Outcome::Deferred, "EHLO: the HELO name is empty or contains blanks or control characters"};
     auto formatted = format_message(message, std::time(nullptr), message_id_domain(settings, message));
-    if (!formatted.ok()) return "message: " + formatted.error;
+    if (!formatted.ok()) return {Outcome::Refused, "message: " + formatted.error};
     Session session(settings);
-    return redacted(session.deliver(message, formatted.text), settings);
+    SendResult result = session.deliver(message, formatted.text);
+    result.error = redacted(std::move(result.error), settings);
+    return result;
 }
 
 }  // namespace mail

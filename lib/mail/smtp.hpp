@@ -26,10 +26,30 @@ struct SmtpSettings {
     std::string helo_name = "localhost";
 };
 
-// Empty when the server accepted the message for every recipient; otherwise one line in
-// English naming the step that failed (connect, EHLO, STARTTLS, AUTH, MAIL FROM, RCPT TO,
-// DATA) with the server's reply or the I/O error. The password never appears in it.
-// A message that cannot be formatted, or a user with Tls::None, fails before connecting.
-std::string send(const SmtpSettings& settings, const Message& message);
+// How one delivery ended, as a sender of many messages needs to know it.
+enum class Outcome {
+    Delivered,  // the server accepted the message for every recipient
+    // This message never will be: the server refused what it holds for good (a 5xx reply
+    // to its data, such as 554 for its content or 552 for its size), or it cannot be
+    // formatted. Other messages may still go.
+    Refused,
+    // Not now: no connection, a timeout, a broken TLS link, a 4xx reply; or a 5xx refusal
+    // that every message would meet (of the login, the sender, a recipient, STARTTLS).
+    // Worth trying again later, after the cause is gone.
+    Deferred,
+};
+
+struct SendResult {
+    Outcome outcome = Outcome::Delivered;
+    // Empty when delivered; otherwise one line in English naming the step that failed
+    // (connect, EHLO, STARTTLS, AUTH, MAIL FROM, RCPT TO, DATA) with the server's reply or
+    // the I/O error. The password never appears in it.
+    std::string error;
+    bool delivered() const { return outcome == Outcome::Delivered; }
+};
+
+// Sends one message. A message that cannot be formatted, or a user with Tls::None, fails
+// before connecting.
+SendResult send(const SmtpSettings& settings, const Message& message);
 
 }  // namespace mail

@@ -1,7 +1,9 @@
 -- The tables of schema/sqlserver/CONFIG_V2.sql for the embedded database, under the rules
 -- of CONFIG.sql. Safe to run again: `tarvo-db init` runs it after CONFIG.sql, and
--- `tarvo-db upgrade DIR` on the database of a running deployment. It runs on a connection
--- where CONFIG.db is attached as CONFIG.
+-- `tarvo-db upgrade DIR` on the database of a running deployment, after adding to the
+-- tables that exist the columns their CREATE TABLE below names and they lack (SQLite has
+-- no ADD COLUMN IF NOT EXISTS; one column a line, as written here). It runs on a
+-- connection where CONFIG.db is attached as CONFIG.
 
 CREATE TABLE IF NOT EXISTS CONFIG.NEWPXR_ENQUIRY (
     EQ_ID             INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -24,10 +26,22 @@ CREATE TABLE IF NOT EXISTS CONFIG.NEWPXR_ENQUIRY (
     EQ_DATEEDIT       NVARCHAR(30)   CHECK (length(EQ_DATEEDIT) <= 30),
     EQ_TIMEEDIT       NVARCHAR(30)   CHECK (length(EQ_TIMEEDIT) <= 30),
     EQ_MAIL           NVARCHAR(10)   COLLATE RTRIM CHECK (length(EQ_MAIL) <= 10),
-    EQ_MAIL_TRIES     INT
+    EQ_MAIL_TRIES     INT,
+    EQ_MAIL_LEASE     DATETIME       CHECK (EQ_MAIL_LEASE IS NULL OR datetime(EQ_MAIL_LEASE) IS EQ_MAIL_LEASE),
+    EQ_MAIL_BY        NVARCHAR(100)  CHECK (length(EQ_MAIL_BY) <= 100),
+    EQ_SPAM           NVARCHAR(10)   COLLATE RTRIM CHECK (length(EQ_SPAM) <= 10),
+    EQ_SEARCH         NVARCHAR(2500) CHECK (length(EQ_SEARCH) <= 2500)
 );
 CREATE INDEX IF NOT EXISTS CONFIG.IX_NEWPXR_ENQUIRY_STATUS ON NEWPXR_ENQUIRY (EQ_STATUS);
 CREATE INDEX IF NOT EXISTS CONFIG.IX_NEWPXR_ENQUIRY_MAIL ON NEWPXR_ENQUIRY (EQ_MAIL);
+CREATE INDEX IF NOT EXISTS CONFIG.IX_NEWPXR_ENQUIRY_RECEIVED ON NEWPXR_ENQUIRY (EQ_DATE, EQ_TIME);
+
+CREATE TABLE IF NOT EXISTS CONFIG.NEWPXR_FORM_STAMP (
+    FS_KEY   NVARCHAR(100) NOT NULL COLLATE RTRIM CHECK (length(FS_KEY) <= 100),
+    FS_USED  DATETIME      NOT NULL CHECK (datetime(FS_USED) IS FS_USED)
+);
+CREATE UNIQUE INDEX IF NOT EXISTS CONFIG.IX_NEWPXR_FORM_STAMP_KEY ON NEWPXR_FORM_STAMP (FS_KEY);
+CREATE INDEX IF NOT EXISTS CONFIG.IX_NEWPXR_FORM_STAMP_USED ON NEWPXR_FORM_STAMP (FS_USED);
 
 CREATE TABLE IF NOT EXISTS CONFIG.NEWPXR_SETTING (
     ST_NAME      NVARCHAR(50)  COLLATE RTRIM CHECK (length(ST_NAME) <= 50),

@@ -7,7 +7,11 @@ USE CONFIG;
 GO
 
 -- One enquiry sent from the public site. EQ_STATUS: N new, C contacted, W won, L lost.
--- EQ_MAIL: the staff notification, P waiting to be sent, S sent, F given up, NULL none.
+-- EQ_MAIL: the staff notification, P waiting to be sent, C claimed by the instance
+-- EQ_MAIL_BY until EQ_MAIL_LEASE (UTC; a claim whose lease has passed is taken over),
+-- S sent, F given up or refused by the mail server, NULL none. EQ_SPAM: Y when it came
+-- beyond the hourly ceiling of accepted enquiries (then staff get it in a digest).
+-- EQ_SEARCH: the searched fields in the folded form the back-office search compares.
 IF OBJECT_ID(N'dbo.NEWPXR_ENQUIRY', N'U') IS NULL
 BEGIN
 CREATE TABLE dbo.NEWPXR_ENQUIRY (
@@ -31,11 +35,48 @@ CREATE TABLE dbo.NEWPXR_ENQUIRY (
     EQ_DATEEDIT       NVARCHAR(30)   NULL,
     EQ_TIMEEDIT       NVARCHAR(30)   NULL,
     EQ_MAIL           NVARCHAR(10)   NULL,
-    EQ_MAIL_TRIES     INT            NULL
+    EQ_MAIL_TRIES     INT            NULL,
+    EQ_MAIL_LEASE     DATETIME       NULL,
+    EQ_MAIL_BY        NVARCHAR(100)  NULL,
+    EQ_SPAM           NVARCHAR(10)   NULL,
+    EQ_SEARCH         NVARCHAR(2500) NULL
 );
 CREATE UNIQUE CLUSTERED INDEX IX_NEWPXR_ENQUIRY_ID ON dbo.NEWPXR_ENQUIRY (EQ_ID);
 CREATE INDEX IX_NEWPXR_ENQUIRY_STATUS ON dbo.NEWPXR_ENQUIRY (EQ_STATUS);
 CREATE INDEX IX_NEWPXR_ENQUIRY_MAIL ON dbo.NEWPXR_ENQUIRY (EQ_MAIL);
+END
+GO
+
+-- Columns added to NEWPXR_ENQUIRY since it was first made: added where missing.
+IF COL_LENGTH(N'dbo.NEWPXR_ENQUIRY', N'EQ_MAIL_LEASE') IS NULL
+    ALTER TABLE dbo.NEWPXR_ENQUIRY ADD EQ_MAIL_LEASE DATETIME NULL;
+IF COL_LENGTH(N'dbo.NEWPXR_ENQUIRY', N'EQ_MAIL_BY') IS NULL
+    ALTER TABLE dbo.NEWPXR_ENQUIRY ADD EQ_MAIL_BY NVARCHAR(100) NULL;
+IF COL_LENGTH(N'dbo.NEWPXR_ENQUIRY', N'EQ_SPAM') IS NULL
+    ALTER TABLE dbo.NEWPXR_ENQUIRY ADD EQ_SPAM NVARCHAR(10) NULL;
+IF COL_LENGTH(N'dbo.NEWPXR_ENQUIRY', N'EQ_SEARCH') IS NULL
+    ALTER TABLE dbo.NEWPXR_ENQUIRY ADD EQ_SEARCH NVARCHAR(2500) NULL;
+GO
+
+-- The enquiries of a period (the hourly ceiling, the list's date filters). The name is
+-- matched as a prefix: some engines that speak T-SQL keep an index under its name with the
+-- table's after it.
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name LIKE N'IX[_]NEWPXR[_]ENQUIRY[_]RECEIVED%'
+               AND object_id = OBJECT_ID(N'dbo.NEWPXR_ENQUIRY'))
+    CREATE INDEX IX_NEWPXR_ENQUIRY_RECEIVED ON dbo.NEWPXR_ENQUIRY (EQ_DATE, EQ_TIME);
+GO
+
+-- The enquiry form's stamps that have served an enquiry (FS_KEY, what the stamp signs),
+-- so that each serves one, whichever instance it reaches; kept a little longer than a
+-- stamp is valid (FS_USED, UTC).
+IF OBJECT_ID(N'dbo.NEWPXR_FORM_STAMP', N'U') IS NULL
+BEGIN
+CREATE TABLE dbo.NEWPXR_FORM_STAMP (
+    FS_KEY   NVARCHAR(100) NOT NULL,
+    FS_USED  DATETIME      NOT NULL
+);
+CREATE UNIQUE INDEX IX_NEWPXR_FORM_STAMP_KEY ON dbo.NEWPXR_FORM_STAMP (FS_KEY);
+CREATE INDEX IX_NEWPXR_FORM_STAMP_USED ON dbo.NEWPXR_FORM_STAMP (FS_USED);
 END
 GO
 

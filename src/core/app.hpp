@@ -32,6 +32,9 @@ struct App {
     // Wakes the sender of the staff's enquiry e-mails; empty when no mail is set up (then
     // enquiries are only stored).
     std::function<void()> enquiry_mail;
+    // The most enquiries the site accepts in an hour (ENQUIRY_MAX_PER_HOUR); beyond it they
+    // are stored as likely spam, and staff hear of them in one digest.
+    std::int64_t enquiry_max_per_hour = 60;
     // Asks for the site's copy of a YouTube video's thumbnail (made off the request);
     // empty when no copies are made.
     std::function<void(std::string_view video_id)> video_thumbnail;

@@ -189,6 +189,15 @@ std::variant<Settings, std::string> load_settings(const Getenv& getenv) {
                    thumbnails;
         }
     }
+    if (const char* ceiling = getenv("ENQUIRY_MAX_PER_HOUR"); ceiling && *ceiling) {
+        char* end = nullptr;
+        const long long most = std::strtoll(ceiling, &end, 10);
+        if (*end != '\0' || most < 1 || most > kMostEnquiriesPerHour) {
+            return fmt::format("ENQUIRY_MAX_PER_HOUR must be a number of enquiries from 1 to {}, not {}",
+                               kMostEnquiriesPerHour, ceiling);
+        }
+        s.enquiry_max_per_hour = most;
+    }
     auto mail = load_mail_settings(getenv);
     if (auto* problem = std::get_if<std::string>(&mail)) return *problem;
     s.mail = std::get<MailSettings>(std::move(mail));

@@ -19,6 +19,11 @@ namespace core {
 inline constexpr std::size_t kMinSessionKeyBytes = 16;
 inline constexpr std::size_t kSuggestedSessionKeyBytes = 32;
 
+// ENQUIRY_MAX_PER_HOUR unless set: far above what a dealer's site gets in an hour (a few
+// dozen a day), far below a flood.
+inline constexpr std::int64_t kDefaultEnquiriesPerHour = 60;
+inline constexpr std::int64_t kMostEnquiriesPerHour = 100000;
+
 // Where the staff's e-mail about new enquiries goes (SMTP_*); no host: no e-mail, the
 // enquiries are only stored.
 struct MailSettings {
@@ -47,6 +52,9 @@ struct Settings {
     // are made and pages show the site's own picture).
     std::string video_thumbnails = "https://img.youtube.com/vi/";
     MailSettings mail;  // the password never logged
+    // The most enquiries the site accepts in an hour, all instances together
+    // (ENQUIRY_MAX_PER_HOUR); those beyond are kept as likely spam.
+    std::int64_t enquiry_max_per_hour = kDefaultEnquiriesPerHour;
 };
 
 // Reads the settings through getenv (the process environment unless a test passes its

@@ -53,6 +53,7 @@ std::optional<Enquiry> readEnquiry(const sql::Row& row, bool with_tries) {
     e.EQ_DATEEDIT = r.text();
     e.EQ_TIMEEDIT = r.text();
     e.EQ_MAIL = r.text();
+    e.EQ_SPAM = r.text();
     if (with_tries) e.EQ_MAIL_TRIES = r.integer();
     if (!r.ok()) return std::nullopt;
     return e;

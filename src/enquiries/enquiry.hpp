@@ -39,11 +39,12 @@ struct Enquiry {
     std::string EQ_DATEEDIT;
     std::string EQ_TIMEEDIT;
     std::string EQ_MAIL;
+    std::string EQ_SPAM;  // "Y": came beyond the hourly ceiling of accepted enquiries
     std::int64_t EQ_MAIL_TRIES = 0;
 };
 TARVO_RECORD(Enquiry, EQ_ID, EQ_NAME, EQ_PHONE, EQ_LINE, EQ_BRANCH, EQ_CONTACT_TIME, ContactTime, EQ_MESSAGE,
              BRAND_NO, PRODUCT_TECHNAME, EQ_MODEL_NAME, EQ_PAGE, EQ_DATE, EQ_TIME, DateText, EQ_STATUS, StatusName,
-             EQ_NOTE, US_NAMEEDIT, EQ_DATEEDIT, EQ_TIMEEDIT, EQ_MAIL, EQ_MAIL_TRIES)
+             EQ_NOTE, US_NAMEEDIT, EQ_DATEEDIT, EQ_TIMEEDIT, EQ_MAIL, EQ_SPAM, EQ_MAIL_TRIES)
 
 // The follow-up states: new → contacted → won or lost.
 struct EnquiryStatus {

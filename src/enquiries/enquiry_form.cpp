@@ -33,16 +33,30 @@ bool is_line_id(std::string_view id) {
     });
 }
 
-// A path of this site: one "/" in front, never "//" (another host) or a backslash.
+// A path of this site: one "/" in front, never "//" (another host), and nothing but the
+// characters an address holds (RFC 3986: letters and digits, "-._~", "!$&'()*+,;=",
+// ":@/?#" and %-escapes), as a browser's location gives it. Any blank, control, backslash
+// or other letter means words typed in its place, which must not reach the staff's e-mail.
 std::string site_path(std::string_view page) {
     if (page.empty() || page.front() != '/' || page.starts_with("//") || page.size() > 500) return "/";
-    if (page.find('\\') != std::string_view::npos || has_control(page, false)) return "/";
+    constexpr std::string_view kMarks = "-._~!$&'()*+,;=:@/?#";
+    auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); };
+    for (std::size_t i = 0; i < page.size(); ++i) {
+        const char c = page[i];
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                           kMarks.find(c) != std::string_view::npos;
+        if (plain) continue;
+        if (c == '%' && i + 2 < page.size() && hex(page[i + 1]) && hex(page[i + 2])) continue;
+        return "/";
+    }
     return std::string(page);
 }
 
 }  // namespace
 
 std::span<const ContactTime> contactTimes() { return kContactTimes; }
+
+std::string sitePath(std::string_view page) { return site_path(page); }
 
 std::string displayPhone(const std::string& phone) {
     if (phone.size() != 10) return phone;

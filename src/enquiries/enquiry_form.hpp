@@ -52,6 +52,11 @@ std::optional<std::string> thaiMobile(std::string_view typed);
 // also keep it as text, where a number would lose its leading 0); anything else as it is.
 std::string displayPhone(const std::string& phone);
 
+// Where a form was sent from, as kept: a path of this site ("/" and then only the
+// characters of an address: no blanks, controls, other letters or "//" in front), or "/"
+// for anything else, such as words a visitor typed in its place.
+std::string sitePath(std::string_view page);
+
 // Checks every field; `branches` are the names a visitor may choose from.
 CheckedForm checkEnquiry(const EnquiryForm& sent, std::span<const std::string> branches);
 

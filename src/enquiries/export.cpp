@@ -1,5 +1,5 @@
-// "/api/enquiry/export?status=&branch=&from=&to=&q=": the enquiries the back-office list
-// shows with the same filters, as a CSV file that Excel opens in Thai (UTF-8 with BOM).
+// "/api/enquiry/export?status=&branch=&from=&to=&q=&spam=": every enquiry the back-office
+// list shows with the same filters (all its pages), as a CSV file that Excel opens in Thai (UTF-8 with BOM).
 #include "core/auth.hpp"
 #include "core/endpoint.hpp"
 #include "core/reply.hpp"
@@ -34,19 +34,12 @@ std::string enquiriesCsv(const std::vector<Enquiry>& list) {
 http::Handler enquiry_export(const core::App& app) {
     return [&app](http::Request& request, http::Response& response) {
         if (!core::endpoint_check(app, request, response)) return;
-        auto list = allEnquiries(*app.db);
+        auto list = filteredEnquiries(*app.db, filterOf(request));
         if (!list.ok()) {
             logging::out("❌ Error querying enquiries for export: {}", list.error().message);
             return core::plain_error(response, 500, "ส่งออกไม่สำเร็จ กรุณาลองใหม่");
         }
-        const EnquiryFilter filter{request.query_value("status").value_or(""),
-                                   request.query_value("branch").value_or(""),
-                                   request.query_value("from").value_or(""), request.query_value("to").value_or(""),
-                                   request.query_value("q").value_or("")};
-        std::vector<Enquiry> chosen;
-        for (Enquiry& e : list.value()) {
-            if (matches(e, filter)) chosen.push_back(std::move(e));
-        }
+        const std::vector<Enquiry>& chosen = list.value();
         const std::string day = rendering::storageDate(app.local_now());
         response.status = 200;
         response.headers.set("Content-Type", "text/csv; charset=utf-8");

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "core/dealer_settings.hpp"
+#include "enquiries/enquiries_sql.hpp"
 #include "enquiries/enquiry.hpp"
 #include "enquiries/enquiry_form.hpp"
 #include "enquiries/enquiry_list.hpp"
@@ -57,36 +58,47 @@ rendering::PageResult enquiry_page(const core::App& app, std::string_view) {
     return form_keys(app, std::move(*branches));
 }
 
+// The list's frame: its rows come a page at a time from "/api/enquiry/list".
 rendering::PageResult list_page(const core::App& app, std::string_view) {
     if (auto purged = purgeExpired(app); !purged.ok()) {
         logging::out("❌ Error deleting old enquiries: {}", purged.error().message);
     }
-    auto list = allEnquiries(*app.db);
-    if (!list.ok()) {
-        logging::out("❌ Error querying enquiries: {}", list.error().message);
-        return rendering::PageResult::cannot_read();
+    // Rows an older instance stored are searchable as soon as staff look.
+    if (auto made = fillSearchTexts(*app.db); !made.ok()) {
+        logging::out("❌ Error making the search text of older enquiries: {}", made.error().message);
     }
+    auto counts = app.db->query(enquiries_sql::kCountAll);
+    auto fresh = app.db->query(enquiries_sql::kCountNew);
+    auto named = app.db->query(enquiries_sql::kNamedBranches);
+    for (const auto* read : {&counts, &fresh, &named}) {
+        if (!read->ok()) {
+            logging::out("❌ Error querying enquiries: {}", read->error().message);
+            return rendering::PageResult::cannot_read();
+        }
+    }
+    auto count = [](const sql::Rows& rows, std::size_t column) {
+        return rows.empty() ? std::int64_t{0} : rows[0].integer(column);
+    };
     // The branch filter offers the branches of today and those older enquiries name.
     std::vector<std::string> branches = branch_names(app);
-    for (const Enquiry& e : list.value()) {
-        if (!e.EQ_BRANCH.empty() && std::find(branches.begin(), branches.end(), e.EQ_BRANCH) == branches.end()) {
-            branches.push_back(e.EQ_BRANCH);
-        }
+    for (const sql::Row& row : named.value()) {
+        const std::string branch = row.text(0);
+        if (std::find(branches.begin(), branches.end(), branch) == branches.end()) branches.push_back(branch);
     }
     std::int64_t months = 0;
     if (auto settings = core::read_dealer_settings(*app.db); settings.ok()) {
         months = retentionMonths(settings.value()).value_or(0);
     }
     std::vector<EnquiryStatus> statuses(enquiryStatuses().begin(), enquiryStatuses().end());
-    const auto fresh = std::count_if(list.value().begin(), list.value().end(),
-                                     [](const Enquiry& e) { return e.EQ_STATUS == "N"; });
     return rendering::PageData{
-        {"Enquiries", tmpl::to_value(list.value())},
-        {"NewEnquiries", tmpl::to_value(static_cast<std::int64_t>(fresh))},
+        {"EnquiryCount", tmpl::to_value(count(counts.value(), 0))},
+        {"FlaggedEnquiries", tmpl::to_value(count(counts.value(), 1))},
+        {"NewEnquiries", tmpl::to_value(count(fresh.value(), 0))},
         {"EnquiryStatuses", tmpl::to_value(statuses)},
         {"EnquiryBranches", tmpl::to_value(branches)},
         {"RetentionMonths", tmpl::to_value(months)},
         {"MailConfigured", tmpl::to_value(static_cast<bool>(app.enquiry_mail))},
+        {"EnquiriesPerHour", tmpl::to_value(app.enquiry_max_per_hour)},
     };
 }
 

@@ -14,8 +14,10 @@ namespace enquiries {
 
 // "/api/enquiry": a visitor's enquiry (public).
 http::Handler enquiry_submit(const core::App& app);
-// "/api/enquiry/follow-up", "/api/enquiry/delete", "/api/enquiry/export" (CSV) and
-// "/api/enquiry/settings": the back office's.
+// "/api/enquiry/list" (one page of the list), "/api/enquiry/follow-up",
+// "/api/enquiry/delete", "/api/enquiry/export" (CSV) and "/api/enquiry/settings": the
+// back office's.
+http::Handler enquiry_list(const core::App& app);
 http::Handler enquiry_follow_up(const core::App& app);
 http::Handler enquiry_delete(const core::App& app);
 http::Handler enquiry_export(const core::App& app);

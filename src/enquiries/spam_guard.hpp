@@ -1,9 +1,13 @@
 // Spam defence of the enquiry form without outside services:
 // - a field people never see (named like one a robot fills in); a form with it filled is
 //   answered as if stored, and dropped;
-// - a signed time stamp the page puts into the form; a form sent back sooner than a person
-//   could fill it, or with a stamp that is missing, forged or older than a day, is refused;
-// - a limit of enquiries per client address.
+// - a signed time stamp the page puts into the form, each one unlike any other; a form
+//   sent back sooner than a person could fill it, or with a stamp that is missing, forged
+//   or older than a day, is refused, and so is a stamp that has served an enquiry already
+//   (recorded in the database, so every instance knows: submit.cpp);
+// - a limit of enquiries per client (an IPv6 client counted by its /64 network, since
+//   one connection is given a whole /64 to pick addresses from);
+// - a ceiling on the enquiries the whole site accepts in an hour (submit.cpp).
 #pragma once
 
 #include <chrono>
@@ -24,14 +28,21 @@ inline constexpr std::string_view kStampField = "form_stamp";
 inline constexpr std::chrono::seconds kShortestFill{3};
 inline constexpr std::chrono::hours kLongestFill{24};
 
-// The stamp of a form made now.
+// The stamp of a form made now: the time and a random number, signed.
 std::string formStamp(const core::App& app);
 
 enum class StampCheck { Fine, TooQuick, Invalid };
-StampCheck checkStamp(const core::App& app, std::string_view stamp);
+// `key`, when given, receives what a stamp that is not Invalid signs: the same for every
+// copy of one stamp and for no other, to record its use by.
+StampCheck checkStamp(const core::App& app, std::string_view stamp, std::string* key = nullptr);
 
-// At most kPerWindow enquiries per client address (its port ignored) in kWindow, and
-// kPerDay in a day. Safe to call from any thread.
+// Who counts as one client: an IPv4 address ("203.0.113.7"), or the /64 network of an IPv6
+// address ("2001:db8:1:2::/64"), from a remote "address:port"; an IPv4 address written as
+// IPv6 ("::ffff:203.0.113.7") counts as itself. Anything else is taken as it stands.
+std::string clientKey(std::string_view remote);
+
+// At most kPerWindow enquiries per client (clientKey: its port ignored, IPv6 by /64) in
+// kWindow, and kPerDay in a day. Safe to call from any thread.
 class SendLimit {
 public:
     using Clock = std::chrono::system_clock;

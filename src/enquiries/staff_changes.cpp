@@ -9,6 +9,7 @@
 #include "enquiries/enquiries_sql.hpp"
 #include "enquiries/enquiry.hpp"
 #include "enquiries/enquiry_form.hpp"
+#include "enquiries/enquiry_list.hpp"
 #include "enquiries/routes.hpp"
 #include "log/log.hpp"
 #include "text/text.hpp"
@@ -51,9 +52,17 @@ http::Handler enquiry_follow_up(const core::App& app) {
             return core::outcome(response, false, "บันทึกยาวเกินไป (ไม่เกิน 1,000 ตัวอักษร)");
         }
         const std::string user = core::session_user_name(app, request);
-        auto written = app.db->exec(enquiries_sql::kFollowUp,
-                                    {r.status, r.note, user, std::string(text::utf8_prefix(r.dateEdit, kEditTextBytes)),
-                                     std::string(text::utf8_prefix(r.timeEdit, kEditTextBytes)), r.id});
+        // The note is searched too: the enquiry's search text is made again with it.
+        auto found = app.db->query(enquiries_sql::kOne, {r.id});
+        if (!found.ok()) {
+            logging::out("❌ Error reading enquiry {}: {}", r.id, found.error().message);
+            return core::outcome(response, false, "บันทึกไม่สำเร็จ กรุณาลองใหม่");
+        }
+        std::optional<Enquiry> enquiry = found.value().empty() ? std::nullopt : readEnquiry(found.value()[0]);
+        if (!enquiry) return core::outcome(response, false, "ไม่พบรายการนี้ อาจถูกลบไปแล้ว");
+        enquiry->EQ_NOTE = r.note;
+        auto written = app.db->exec(enquiries_sql::kFollowUp, {r.status, r.note, user, r.dateEdit.substr(0, 30),
+                                                                r.timeEdit.substr(0, 30), r.id, searchText(*enquiry)});
         if (!written.ok()) {
             logging::out("❌ Error updating enquiry {}: {}", r.id, written.error().message);
             return core::outcome(response, false, "บันทึกไม่สำเร็จ กรุณาลองใหม่");

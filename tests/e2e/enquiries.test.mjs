@@ -3,6 +3,7 @@
 // keeps what was typed when the server refuses it.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -133,4 +134,143 @@ test('a refused form keeps everything the visitor typed and says why in Thai', a
   assert.equal(await visitor.locator('#enquiryMessage').inputValue(), 'ข้อความที่พิมพ์ไว้');
   assert.ok(await visitor.locator('#enquiryConsent').isChecked());
   await screenshot(visitor, 'phone-enquiry_refused', { fullPage: false });
+});
+
+// A row of the site's database through the sqlite3 shell, as the tests' fixtures write it.
+function sqlite(sql) {
+  return execFileSync('sqlite3', [path.join(process.env.DB_DIR, 'CONFIG.db'), sql], { encoding: 'utf8' }).trim();
+}
+
+const LOADED = 35000;
+const STATUSES = ['C', 'L', 'N', 'W'];
+
+test(`the list of ${LOADED.toLocaleString('en')} enquiries opens with its first page, searches and sorts on the server, and stays small`, async (t) => {
+  if (!process.env.DB_DIR) {
+    t.skip('needs DB_DIR, the database of the server under test');
+    return;
+  }
+  // Enquiries of the past 300 days (none of the last hour, so the form's ceiling is not
+  // touched), with their search texts as the site folds them.
+  const before = Number(sqlite('SELECT IFNULL(MAX(EQ_ID), 0) FROM NEWPXR_ENQUIRY'));
+  const loading = Date.now();
+  sqlite(`WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${LOADED})
+    INSERT INTO NEWPXR_ENQUIRY (EQ_NAME, EQ_PHONE, EQ_BRANCH, EQ_CONTACT_TIME, EQ_MESSAGE, EQ_CONSENT, EQ_PAGE,
+      EQ_DATE, EQ_TIME, EQ_STATUS, EQ_MAIL, EQ_MAIL_TRIES, EQ_SEARCH)
+    SELECT 'สมชาย ' || i, printf('08%08d', i), '', 'any', '', 'Y', '/enquiry',
+      date('now', '-' || (1 + i % 300) || ' days'), time(36000 + i % 28000, 'unixepoch'),
+      CASE i % 4 WHEN 0 THEN 'C' WHEN 1 THEN 'L' WHEN 2 THEN 'N' ELSE 'W' END, 'S', 1,
+      'สมชาย' || i || char(10) || printf('08%08d', i) || char(10) || char(10) || char(10) || char(10) || char(10)
+    FROM n`);
+  // One of them flagged and not mailed, one whose name is markup a stranger typed.
+  sqlite(`UPDATE NEWPXR_ENQUIRY SET EQ_SPAM = 'Y', EQ_MAIL = 'F' WHERE EQ_NAME = 'สมชาย 30909';
+    UPDATE NEWPXR_ENQUIRY SET EQ_NAME = '<img src=x onerror="window.__owned=1">สมชาย 30908' WHERE EQ_NAME = 'สมชาย 30908'`);
+  t.diagnostic(`${LOADED} enquiries loaded in ${Date.now() - loading} ms`);
+  try {
+    const total = Number(sqlite('SELECT COUNT(*) FROM NEWPXR_ENQUIRY'));
+    const oldest = sqlite('SELECT MIN(EQ_DATE) FROM NEWPXR_ENQUIRY');
+    await staff.evaluate(() => sessionStorage.clear());  // no order or page kept from earlier tests
+    const rows = staff.locator('#enquiryTable tbody tr[data-id]');
+
+    const listed = staff.waitForResponse((r) => r.url().includes('/api/enquiry/list?'));
+    const started = Date.now();
+    const page = await visit(staff, '/backend_setting/main_enquiry.html');
+    await rows.nth(24).waitFor();
+    const openedMs = Date.now() - started;
+    const first = await listed;
+    const pageBytes = (await page.body()).length;
+    const listBytes = (await first.body()).length;
+    t.diagnostic(`list of ${total} enquiries: first page of rows shown ${openedMs} ms after the page was asked for; `
+      + `page ${pageBytes} bytes, its rows ${listBytes} bytes`);
+    assert.equal(await rows.count(), 25, 'one page of rows');
+    assert.ok(pageBytes < 100 * 1024, `the page is ${pageBytes} bytes`);
+    assert.ok(listBytes < 64 * 1024, `a page of rows is ${listBytes} bytes`);
+    assert.ok(openedMs < 20000, `opened in ${openedMs} ms`);  // a bound on the wait, not the speed goal
+    assert.equal((await first.json()).recordsTotal, total);
+    assert.match(squeeze(await staff.locator('#shownCount').innerText()), new RegExp(`แสดง ${total.toLocaleString('th-TH')} รายการ`));
+
+    // A search: one enquiry of them all, whatever blanks are typed.
+    // The rows shown are those of a search once they are one row holding `text`.
+    const onlyRowHolds = (text) => staff.waitForFunction((wanted) => {
+      const shown = document.querySelectorAll('#enquiryTable tbody tr[data-id]');
+      return shown.length === 1 && shown[0].textContent.includes(wanted);
+    }, text);
+    await staff.locator('#filterText').fill('สมชาย 30 909');
+    await onlyRowHolds('สมชาย 30909');
+    assert.match(await rows.first().innerText(), /สมชาย 30909/);
+    assert.match(squeeze(await staff.locator('#shownCount').innerText()), /แสดง 1 รายการ/);
+    assert.ok(await rows.first().locator('[data-spam]').isVisible(), 'marked as flagged');
+    assert.ok(await rows.first().locator('[data-mail-failed]').isVisible(), 'marked as not mailed');
+    // Only the flagged ones: that one.
+    await staff.locator('#filterText').fill('');
+    await staff.locator('#filterSpam').selectOption('Y');
+    await onlyRowHolds('สมชาย 30909');
+    await staff.locator('#filterSpam').selectOption('');
+    await rows.nth(24).waitFor();
+    // A name of markup is shown as the text it is, and runs nothing.
+    await staff.locator('#filterText').fill('30908');
+    await onlyRowHolds('สมชาย 30908');
+    assert.match(await rows.first().innerText(), /<img src=x onerror="window.__owned=1">สมชาย 30908/);
+    assert.equal(await staff.evaluate(() => window.__owned), undefined);
+    await staff.locator('#filterText').fill('');
+    await rows.nth(24).waitFor();
+
+    // Sorted by the server: the oldest first, then the states in order.
+    const sortBy = async (heading, order, dir) => {
+      const answered = staff.waitForResponse((r) => r.url().includes(`order=${order}&dir=${dir}`));
+      await staff.locator('#enquiryTable thead th').filter({ hasText: heading }).click();
+      await answered;
+      await staff.waitForFunction(([key, value]) => document.querySelector('#enquiryTable tbody tr[data-id]')?.dataset[key] === value,
+        order === 'date' ? ['date', oldest] : ['status', STATUSES[0]]);
+    };
+    await sortBy('วันที่ส่ง', 'date', 'asc');
+    const dates = await rows.evaluateAll((trs) => trs.map((tr) => tr.dataset.date));
+    assert.deepEqual(dates, [...dates].sort(), 'oldest first');
+    assert.equal(dates[0], oldest);
+    await sortBy('สถานะ', 'status', 'asc');
+    const states = await rows.evaluateAll((trs) => trs.map((tr) => tr.dataset.status));
+    assert.deepEqual(states, Array(25).fill('C'));
+
+    // The export still holds every row the filter selects, not one page.
+    const csv = await staff.evaluate(async () => (await fetch('/api/enquiry/export?status=W')).text());
+    assert.equal(csv.trimEnd().split('\r\n').length - 1, Number(sqlite("SELECT COUNT(*) FROM NEWPXR_ENQUIRY WHERE EQ_STATUS = 'W'")));
+    await screenshot(staff, 'desktop-enquiries_35000', { fullPage: false });
+  } finally {
+    sqlite(`DELETE FROM NEWPXR_ENQUIRY WHERE EQ_ID > ${before}`);
+    await staff.evaluate(() => sessionStorage.clear());
+  }
+});
+
+// Beyond the hourly ceiling the visitor's enquiry is still kept, and the form says so and
+// offers the telephone and LINE, the quicker ways to the dealer then.
+test('beyond the hourly ceiling the form asks the visitor to call or chat on LINE', async (t) => {
+  if (!process.env.DB_DIR) {
+    t.skip('needs DB_DIR, the database of the server under test');
+    return;
+  }
+  const before = Number(sqlite('SELECT IFNULL(MAX(EQ_ID), 0) FROM NEWPXR_ENQUIRY'));
+  // The site's ceiling (60 unless ENQUIRY_MAX_PER_HOUR says otherwise) reached this hour.
+  sqlite(`WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60)
+    INSERT INTO NEWPXR_ENQUIRY (EQ_NAME, EQ_PHONE, EQ_DATE, EQ_TIME, EQ_STATUS, EQ_MAIL, EQ_SEARCH)
+    SELECT 'ท่วม ' || i, '0811111111', date('now', 'localtime'), time('now', 'localtime', '-1 minutes'), 'N', 'S', ''
+    FROM n`);
+  try {
+    visitor.problems.length = 0;  // the earlier test's refused form was asked for
+    await visit(visitor, '/enquiry');
+    const opened = Date.now();
+    const busy = visitor.locator('#enquiryForm [data-busy]');
+    assert.equal(await busy.isVisible(), false);
+    await fill(visitor, { name: 'ลูกค้า ช่วงคนเยอะ', phone: '0891112222' });
+    await visitor.locator('#enquiryConsent').check();
+    await visitor.waitForTimeout(Math.max(0, FILL_TIME_MS - (Date.now() - opened)));
+    await visitor.locator('#enquiryForm [data-submit]').click();
+    const result = visitor.locator('#enquiryForm [data-result]');
+    await result.filter({ hasText: 'มีผู้ติดต่อเข้ามาจำนวนมาก' }).waitFor();
+    assert.ok(await busy.isVisible(), 'the call and LINE buttons');
+    assert.equal(await busy.locator('a[href^="tel:"]').count(), 1);
+    assert.equal(await busy.locator('a[href^="https://line.me/"]').count(), 1);
+    assert.equal(sqlite("SELECT EQ_SPAM FROM NEWPXR_ENQUIRY WHERE EQ_NAME = 'ลูกค้า ช่วงคนเยอะ'"), 'Y', 'kept as flagged');
+    await screenshot(visitor, 'phone-enquiry_busy', { fullPage: false });
+  } finally {
+    sqlite(`DELETE FROM NEWPXR_ENQUIRY WHERE EQ_ID > ${before}`);
+  }
 });

@@ -119,6 +119,19 @@ std::string first_difference(const std::string& a, const std::string& b) {
                        b.substr(from, 240));
 }
 
+// The body with the enquiry form's stamps blanked: each is random, on either database.
+std::string without_stamps(std::string body) {
+    for (const std::string_view start : {std::string_view("name=\"form_stamp\" value=\""), std::string_view("\"stamp\":\"")}) {
+        for (std::size_t at = body.find(start); at != std::string::npos; at = body.find(start, at + 1)) {
+            const std::size_t from = at + start.size();
+            const std::size_t end = body.find('"', from);
+            if (end == std::string::npos) break;
+            body.replace(from, end - from, "STAMP");
+        }
+    }
+    return body;
+}
+
 // Every row of a table, cells as text (dates and times in one form), in a fixed order.
 std::multiset<std::vector<std::string>> table_rows(sql::Pool& db, const std::string& table) {
     const std::string sqlserver = "SELECT * FROM CONFIG.dbo." + table, sqlite = "SELECT * FROM CONFIG." + table;
@@ -180,7 +193,8 @@ protected:
             EXPECT_EQ(a.header(header), b.header(header)) << r.name << ": " << header;
         }
         if (!r.database_refuses) {
-            EXPECT_TRUE(a.body == b.body) << r.name << ": the answers differ " << first_difference(a.body, b.body);
+            const std::string a_body = without_stamps(a.body), b_body = without_stamps(b.body);
+            EXPECT_TRUE(a_body == b_body) << r.name << ": the answers differ " << first_difference(a_body, b_body);
             return;
         }
         // Each database words its refusal its own way; the rest of the answer is the same.
@@ -458,13 +472,17 @@ TEST_F(SiteOnBothDatabases, EveryPageAndEndpointAnswersAsOnTheEmbeddedDatabase) 
 
     // Visitors' enquiries, from a form opened a minute ago (both sites sign with one key on
     // one clock), and the staff's follow-up.
-    const std::string stamp = sqlite_->test.sessions().seal(
-        "enquiry:" + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(
-                                        sqlite_->test.app().now().time_since_epoch() - std::chrono::minutes(1))
-                                        .count()));
+    std::uint64_t stamps = 0;
+    auto stamp = [&] {
+        const auto made = std::chrono::duration_cast<std::chrono::seconds>(
+                              sqlite_->test.app().now().time_since_epoch() - std::chrono::minutes(1))
+                              .count();
+        return sqlite_->test.sessions().seal(fmt::format("enquiry:{}:{:032x}", made, ++stamps));
+    };
+    const std::string replayed = stamp();
     const std::string branch = first_row("SELECT BR_NAME FROM TARVODB.BRANCH WHERE PR_CODE = '13' ORDER BY BR_NAME")[0];
-    auto enquiry = [&](std::string name, HeaderList fields) {
-        fields.push_back({"form_stamp", stamp});
+    auto enquiry = [&](std::string name, HeaderList fields, std::string form_stamp = "") {
+        fields.push_back({"form_stamp", form_stamp.empty() ? stamp() : form_stamp});
         fields.push_back({"consent", "Y"});
         Request r = form(std::move(name), "/api/enquiry", fields);
         r.signed_in = false;
@@ -482,8 +500,10 @@ TEST_F(SiteOnBothDatabases, EveryPageAndEndpointAnswersAsOnTheEmbeddedDatabase) 
                                              {"model_name", "DRONE 150"},
                                              {"page", "/product_motorcycle/GPX/DR150-26RB"}})
             .expecting("\"success\":true"),
-        enquiry("a general enquiry", {{"name", "John"}, {"phone", "0912345678"}, {"page", "/enquiry"}})
+        enquiry("a general enquiry", {{"name", "John"}, {"phone", "0912345678"}, {"page", "/enquiry"}}, replayed)
             .expecting("\"success\":true"),
+        enquiry("its form sent again", {{"name", "John"}, {"phone", "0912345678"}, {"page", "/enquiry"}}, replayed)
+            .expecting("ส่งถึงเราแล้ว"),
         enquiry("an enquiry with a landline", {{"name", "ก"}, {"phone", "021234567"}}).expecting("\"errors\""),
     };
     for (const Request& r : enquiries) expect_same(r);
@@ -499,6 +519,18 @@ TEST_F(SiteOnBothDatabases, EveryPageAndEndpointAnswersAsOnTheEmbeddedDatabase) 
         json("a follow-up of an enquiry no row has", "/api/enquiry/follow-up", {{"id", 999999}, {"status", "W"}})
             .expecting("\"success\":false"),
         get("/api/enquiry/export?status=C", true).expecting("โทรแล้ว นัดวันเสาร์"),
+        // The list's pages, found, sorted and cut by each database.
+        get("/api/enquiry/list?draw=3&length=5", true).expecting("\"recordsFiltered\""),
+        get("/api/enquiry/list?order=name&dir=asc&length=100", true).expecting("\"recordsFiltered\""),
+        get("/api/enquiry/list?order=model&dir=desc&start=2&length=3", true).expecting("\"data\""),
+        get("/api/enquiry/list?order=branch&dir=asc&length=100", true).expecting("\"data\""),
+        get("/api/enquiry/list?order=status&dir=desc&length=100&spam=N", true).expecting("\"data\""),
+        get("/api/enquiry/list?q=%E0%B8%99%E0%B8%B1%E0%B8%94%E0%B8%A7%E0%B8%B1%E0%B8%99", true)  // "นัดวัน", a note
+            .expecting("โทรแล้ว นัดวันเสาร์"),
+        get("/api/enquiry/list?q=drone+150&status=N", true).expecting("DRONE 150"),
+        get("/api/enquiry/list?q=081-234-5678&from=2026-12-01&to=2026-12-31", true).expecting("สมศรี"),
+        get("/api/enquiry/list?q=100%25_!x[", true).expecting("\"recordsFiltered\":0"),
+        get("/api/enquiry/export?q=%E0%B8%AA%E0%B8%A1%E0%B8%A8%E0%B8%A3%E0%B8%B5", true).expecting("สมศรี"),
         json("enquiries kept 12 months", "/api/enquiry/settings", {{"retentionMonths", 12}})
             .expecting("\"success\":true"),
         json("enquiries kept 24 months", "/api/enquiry/settings", {{"retentionMonths", 24}})

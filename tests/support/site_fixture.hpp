@@ -52,7 +52,7 @@ public:
                                                             int minute = 0, int second = 0);
 
     // Starts the server with the router as it stands; `configure` may set the server up
-    // first (trust a proxy, say).
+    // before it runs (its trusted proxies, say).
     void start(const std::function<void(http::Server&)>& configure = {});
     Client client() const;
     std::uint16_t port() const;

@@ -16,6 +16,13 @@ from aiosmtpd.smtp import AuthResult, LoginPassword
 
 # Recipients in this domain are refused, for the tests of a refused RCPT TO.
 REFUSED_DOMAIN = "@refused.example"
+# A message whose text holds one of these is answered, after its data, with the reply
+# beside it instead of being accepted: a content filter's permanent refusal, and a
+# temporary one (a server that greylists or is short of room).
+DATA_REPLIES = {
+    "[refuse-554]": "554 5.7.1 Message content rejected",
+    "[defer-451]": "451 4.3.0 Temporary failure, try again later",
+}
 
 
 class Spool:
@@ -32,6 +39,10 @@ class Spool:
     async def handle_DATA(self, server, session, envelope):
         message = email.message_from_bytes(envelope.content, policy=email.policy.default)
         login = session.auth_data or {}
+        text = message.get_content() if message.get_content_maintype() == "text" else ""
+        for marker, reply in DATA_REPLIES.items():
+            if marker in text or marker in str(message["Subject"]):
+                return reply
         record = {
             "mail_from": envelope.mail_from,
             "rcpt_tos": envelope.rcpt_tos,

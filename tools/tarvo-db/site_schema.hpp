@@ -34,8 +34,22 @@ inline constexpr const char* kConfigFile = "CONFIG.db";
 sql::Result<void> create_databases(const std::filesystem::path& dir);
 
 // Adds the tables of CONFIG_V2.sql that the embedded database in DIR lacks (a deployment
-// made by an earlier version); changes nothing else.
+// made by an earlier version), and the columns of its tables that the existing ones lack
+// (NULL in every row); changes nothing else.
 sql::Result<void> upgrade_databases(const std::filesystem::path& dir);
+
+// The tables a SQLite script creates ("CREATE TABLE IF NOT EXISTS CONFIG.T (" and one
+// column a line, up to the line starting with ")"), with each column's definition as
+// written, for adding the columns an older table lacks.
+struct ScriptColumn {
+    std::string name;
+    std::string definition;  // "EQ_SPAM NVARCHAR(10) COLLATE RTRIM CHECK (length(EQ_SPAM) <= 10)"
+};
+struct ScriptTable {
+    std::string name;
+    std::vector<ScriptColumn> columns;
+};
+std::vector<ScriptTable> script_tables(std::string_view script);
 
 // Runs schema/sqlserver on a SQL Server: creates TARVODB and CONFIG where missing and
 // their tables. Fails at the first batch that fails (a table that exists already).

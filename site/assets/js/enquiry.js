@@ -1,6 +1,8 @@
 // The enquiry form: checks the fields a visitor can correct before sending, sends the form
 // to /api/enquiry, and shows the answer under the form. What was typed stays in place on
-// any error; after a success the form is emptied and thanks the visitor.
+// any error; after a success the form is emptied, thanks the visitor and takes the stamp
+// of its next sending (each stamp serves one enquiry). When the site is flooded, the
+// answer says so and the form shows the ways to call or chat instead.
 (() => {
   'use strict';
 
@@ -9,6 +11,7 @@
   const result = form.querySelector('[data-result]');
   const submit = form.querySelector('[data-submit]');
   const submitHtml = submit.innerHTML;
+  const busy = form.querySelector('[data-busy]');
   form.querySelector('[data-page]').value = window.location.pathname;
 
   // The server's rule, checked here too so the visitor hears at once.
@@ -74,7 +77,9 @@
     if (reply && reply.success) {
       form.reset();
       form.classList.remove('was-validated');
+      if (typeof reply.stamp === 'string' && reply.stamp) form.elements.form_stamp.value = reply.stamp;
       say('success', reply.message);
+      if (busy) busy.hidden = !reply.busy;
       result.focus?.();
       return;
     }

@@ -47,13 +47,6 @@ const bool = { k: 'bool' };
 export const CatalogueCount = record('CatalogueCount', {
   Page: text, Known: bool, Total: int, Shown: int, Hidden: int, NoPicture: int, NoType: int,
 });
-export const Enquiry = record('Enquiry', {
-  EQ_ID: int,
-  ...texts('EQ_NAME', 'EQ_PHONE', 'EQ_LINE', 'EQ_BRANCH', 'EQ_CONTACT_TIME', 'ContactTime', 'EQ_MESSAGE', 'BRAND_NO',
-    'PRODUCT_TECHNAME', 'EQ_MODEL_NAME', 'EQ_PAGE', 'EQ_DATE', 'EQ_TIME', 'DateText', 'EQ_STATUS', 'StatusName',
-    'EQ_NOTE', 'US_NAMEEDIT', 'EQ_DATEEDIT', 'EQ_TIMEEDIT', 'EQ_MAIL'),
-  EQ_MAIL_TRIES: int,
-});
 export const EnquiryStatus = record('EnquiryStatus', texts('code', 'name'));
 const Choice = record('Choice', texts('key', 'label'));
 // The enquiry form's data, on the pages that embed it.
@@ -137,8 +130,8 @@ export const PAGES = {
     InstalmentRate: text, InstalmentDown: text, InstalmentMonths: text, ExamplePrice: float, Example: PlanTable,
   },
   'backend_setting/main_enquiry.html': {
-    Enquiries: list(Enquiry), NewEnquiries: int, EnquiryStatuses: list(EnquiryStatus), EnquiryBranches: list(text),
-    RetentionMonths: int, MailConfigured: bool,
+    EnquiryCount: int, FlaggedEnquiries: int, NewEnquiries: int, EnquiryStatuses: list(EnquiryStatus),
+    EnquiryBranches: list(text), RetentionMonths: int, MailConfigured: bool, EnquiriesPerHour: int,
   },
   'backend_setting/main_motorcycle_fuel.html': catalogueResult,
   'backend_setting/main_used_motorcycle_fuel.html': catalogueResult,

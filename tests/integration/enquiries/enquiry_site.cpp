@@ -2,6 +2,7 @@
 
 #include "demo.hpp"
 #include "demo/writer.hpp"
+#include "enquiries/enquiry_list.hpp"
 #include "enquiries/spam_guard.hpp"
 #include "routes.hpp"
 
@@ -18,7 +19,9 @@ constexpr int kYear = 2026, kMonth = 12, kDay = 15;
 EnquirySite::EnquirySite(SiteOptions options)
     : site(testing_support::real_site_folder()), now_(TestSite::local_time(kYear, kMonth, kDay, 10, 5, 9)) {
     site.set_clock(now_);
-    if (options.demo_data) {
+    if (options.same_database) {
+        site.app().db = options.same_database->site.db().pool();
+    } else if (options.demo_data) {
         const demo::DataSet data = tarvo_db::build_demo_data(1, {kYear, kMonth, kDay, 10, 0, 0});
         auto written = demo::write_tables(*site.app().db, data.tables, false);
         if (!written.ok()) throw std::runtime_error("demo data: " + written.error().message);
@@ -31,7 +34,11 @@ EnquirySite::EnquirySite(SiteOptions options)
     if (options.mail) site.app().enquiry_mail = [this] { ++mail_wakes; };
     site::add_page_providers(providers);
     site::add_routes(site.router(), site.app(), site.files(), providers);
-    site.start();
+    site.start([&options](http::Server& server) {
+        if (const std::string error = server.trust_proxies(options.trusted_proxies); !error.empty()) {
+            throw std::runtime_error("trusted proxies: " + error);
+        }
+    });
 }
 
 void EnquirySite::set_clock(std::chrono::system_clock::time_point t) {
@@ -84,6 +91,9 @@ void EnquirySite::add_enquiries() {
         "'/enquiry.html', '2026-11-20', '14:30:00', 'C', '', 'malee', 'S', 1),"
         "(3, 'สมชาย ใจดี', '0612345678', 'somchai', 'สาขารังสิต', 'evening', 'สนใจ PCX สีดำ', 'Y', 'HO', 'PCX160', "
         "'Honda PCX 160', '/product_motorcycle/HO/PCX160', '2026-12-15', '10:00:00', 'N', NULL, NULL, 'P', 0)");
+    // Their search texts, as the site keeps them for what it stores.
+    auto made = enquiries::fillSearchTexts(*site.app().db);
+    if (!made.ok() || made.value() != 3) throw std::runtime_error("search texts not made");
 }
 
 std::size_t EnquirySite::enquiry_count() const { return rows("SELECT EQ_ID FROM CONFIG.NEWPXR_ENQUIRY").size(); }

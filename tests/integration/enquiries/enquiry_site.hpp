@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "rendering/providers.hpp"
 #include "site_fixture.hpp"
@@ -29,9 +30,15 @@ inline const std::string kSettings = "/api/enquiry/settings";
 inline const std::string kBangna = "สาขาบางนา";
 inline const std::string kRangsit = "สาขารังสิต";
 
+class EnquirySite;
+
 struct SiteOptions {
     bool mail = false;       // app.enquiry_mail set (it counts its calls)
     bool demo_data = false;  // the demo data set of the clock's day instead of two branches
+    // Another instance of that site: its database (through a pool of its own), no data added.
+    EnquirySite* same_database = nullptr;
+    // Peers whose X-Forwarded-For names the client, as TRUSTED_PROXIES gives them.
+    std::vector<std::string> trusted_proxies;
 };
 
 class EnquirySite {
@@ -54,7 +61,7 @@ public:
     Reply get(const std::string& target) const;
 
     // Enquiries 1 (won, Bang Na, October), 2 (contacted, any branch, a name that starts a
-    // formula, November) and 3 (new, Rangsit, a model, today).
+    // formula, November) and 3 (new, Rangsit, a model, today), with their search texts.
     void add_enquiries();
     // Rows of a SQLite query; NULL as "<NULL>".
     Table rows(const std::string& sqlite) const { return sql::testing::table(*site.app().db, sqlite); }

@@ -1,6 +1,8 @@
 // "/api/enquiry" through HTTP: what a visitor's form stores, and every way it is refused.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "enquiries/spam_guard.hpp"
 #include "enquiry_site.hpp"
 
@@ -187,6 +189,112 @@ TEST(EnquirySubmit, AnOversizedFormIsRefusedUnread) {
     Reply r = s.submit(with(s.valid_form(), "message", std::string(70 * 1024, 'a').c_str()));
     expect_outcome(r, 413, false);
     EXPECT_EQ(s.enquiry_count(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// A form stamp serves one enquiry, on whichever instance it arrives: a replay is refused
+// and stores nothing. A form sent back to be corrected keeps its stamp, and the reply to a
+// stored enquiry carries the stamp of the form's next sending.
+TEST(EnquiryStamp, ServesOneEnquiryOnEveryInstanceOfTheSite) {
+    EnquirySite first({.mail = true});
+    EnquirySite second({.mail = true, .same_database = &first});
+    const HeaderList form = first.valid_form();
+
+    EXPECT_EQ(first.submit(with(form, "phone", "12")).status, 422) << "to be corrected: the stamp stays unused";
+    Reply stored = first.submit(form);
+    expect_outcome(stored, 200, true, kThanks);
+    const auto json = json_of(stored);
+    EXPECT_EQ(json.value("busy", true), false);
+    const std::string next = json.value("stamp", "");
+    ASSERT_FALSE(next.empty());
+    EXPECT_NE(next, form.back().second);
+
+    for (EnquirySite* instance : {&first, &second}) {
+        Reply replayed = instance->submit(form);
+        expect_outcome(replayed, 409, false, "แบบฟอร์มนี้ส่งถึงเราแล้ว หากต้องการส่งข้อมูลอีกครั้ง กรุณาโหลดหน้านี้ใหม่");
+    }
+    EXPECT_EQ(first.enquiry_count(), 1u);
+    EXPECT_EQ(first.mail_wakes + second.mail_wakes, 1);
+
+    // The stamp of the reply, once a person could have filled the form again.
+    first.advance(std::chrono::seconds(5));
+    second.set_clock(first.now());
+    expect_outcome(second.submit(with(form, "form_stamp", next.c_str())), 200, true);
+    EXPECT_EQ(first.enquiry_count(), 2u);
+    EXPECT_EQ(first.rows("SELECT COUNT(*) FROM CONFIG.NEWPXR_FORM_STAMP"), (Table{{"2"}}));
+}
+
+// Two stamps made in the same second are two stamps: two visitors who opened the page
+// at once each get their enquiry stored.
+TEST(EnquiryStamp, FormsMadeInTheSameSecondAreNoReplays) {
+    EnquirySite s;
+    const std::string a = s.stamp(), b = s.stamp();
+    EXPECT_NE(a, b);
+    expect_outcome(s.submit(with(s.valid_form(), "form_stamp", a.c_str())), 200, true);
+    expect_outcome(s.submit(with(with(s.valid_form(), "form_stamp", b.c_str()), "phone", "0899999999")), 200, true);
+    EXPECT_EQ(s.enquiry_count(), 2u);
+}
+
+// A form sent as many: each from an address of its own behind the site's proxy.
+HeaderList from_client(const std::string& address) { return {{"X-Forwarded-For", address}}; }
+
+// Behind the site's reverse proxy, the client is the address it names; one IPv6 client
+// holds a whole /64 and counts as one however many of its addresses it uses.
+TEST(EnquiryLimit, AnIpv6ClientIsCountedByItsSlash64) {
+    EnquirySite s({.trusted_proxies = {"127.0.0.1"}});
+    int stored = 0, refused = 0;
+    for (int i = 1; i <= 12; ++i) {
+        Reply r = s.submit(s.valid_form(), from_client(fmt::format("2001:db8:0:7:{:x}::{:x}", i * 97, i)));
+        (r.status == 200 ? stored : refused) += 1;
+        EXPECT_TRUE(r.status == 200 || r.status == 429) << r.status << " " << r.body;
+    }
+    EXPECT_EQ(stored, 3);
+    EXPECT_EQ(refused, 9);
+    // Another /64 of the same provider, and an IPv4 client, are other clients.
+    expect_outcome(s.submit(s.valid_form(), from_client("2001:db8:0:8::1")), 200, true);
+    expect_outcome(s.submit(s.valid_form(), from_client("203.0.113.9")), 200, true);
+    EXPECT_EQ(s.enquiry_count(), 5u);
+}
+
+// A flood from many addresses, each within its own limit: beyond the site's ceiling of
+// the hour every enquiry is still stored, as likely spam the staff can filter, and
+// the visitor is asked to call or use LINE; an hour later the site accepts again.
+TEST(EnquiryLimit, AFloodFromManyAddressesIsKeptAsFlaggedBeyondTheHourlyCeiling) {
+    EnquirySite s({.mail = true, .trusted_proxies = {"127.0.0.1"}});
+    s.site.app().enquiry_max_per_hour = 5;
+    std::vector<bool> busy;
+    for (int i = 1; i <= 12; ++i) {
+        Reply r = s.submit(with(s.valid_form(), "name", fmt::format("ลูกค้า {}", i).c_str()),
+                           from_client(fmt::format("198.51.100.{}", i)));
+        ASSERT_EQ(r.status, 200) << r.body;
+        busy.push_back(json_of(r).value("busy", false));
+        if (busy.back()) {
+            EXPECT_EQ(json_of(r).value("message", ""),
+                      "ได้รับข้อมูลของคุณแล้ว แต่ขณะนี้มีผู้ติดต่อเข้ามาจำนวนมาก เจ้าหน้าที่อาจติดต่อกลับช้ากว่าปกติ "
+                      "หากต้องการคำตอบเร็ว กรุณาโทรหาเราหรือแชททาง LINE");
+        }
+        s.advance(std::chrono::seconds(30));
+    }
+    EXPECT_EQ(busy, (std::vector<bool>{false, false, false, false, false, true, true, true, true, true, true, true}));
+    EXPECT_EQ(s.rows("SELECT COUNT(*), COUNT(EQ_SPAM), MIN(CASE WHEN EQ_SPAM = 'Y' THEN EQ_ID END) "
+                     "FROM CONFIG.NEWPXR_ENQUIRY"),
+              (Table{{"12", "7", "6"}}));
+    EXPECT_EQ(s.rows("SELECT COUNT(*) FROM CONFIG.NEWPXR_ENQUIRY WHERE EQ_MAIL = 'P'"), (Table{{"12"}}))
+        << "every one waits for its mail: its own, or the digest";
+    const auto flagged = json_of(s.get("/api/enquiry/list?spam=Y"));
+    EXPECT_EQ(flagged.value("recordsFiltered", 0), 7);
+    EXPECT_EQ(json_of(s.get("/api/enquiry/list?spam=N")).value("recordsFiltered", 0), 5);
+    Reply page = s.get("/backend_setting/main_enquiry.html");
+    EXPECT_NE(page.body.find("<strong>7</strong> สงสัยว่าเป็นสแปม</a>"), std::string::npos);
+    EXPECT_NE(page.body.find("<strong>5</strong> รอติดต่อ"), std::string::npos) << "the flagged wait apart";
+
+    // An hour after the first five were accepted, the window has room again.
+    s.advance(std::chrono::minutes(55));
+    Reply later = s.submit(s.valid_form(), from_client("198.51.100.200"));
+    EXPECT_EQ(json_of(later).value("busy", true), false) << later.body;
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ TEST_F(SmtpTest, DeliversToEveryRecipientWithThaiSubjectAndBodyIntact) {
     ASSERT_TRUE(server.ready()) << server.log();
 
     auto message = enquiry({"sales@example.org", "service@example.org"});
-    EXPECT_EQ(mail::send(settings_for(server, Tls::None), message), "");
+    EXPECT_EQ(mail::send(settings_for(server, Tls::None), message).error, "");
 
     auto received = server.received();
     ASSERT_EQ(received.size(), 1u) << server.log();
@@ -120,7 +120,7 @@ TEST_F(SmtpTest, LogsInOverStartTlsWithAVerifiedCertificate) {
         settings.user = "staff";
         settings.password = kPassword;
 
-        EXPECT_EQ(mail::send(settings, enquiry()), "");
+        EXPECT_EQ(mail::send(settings, enquiry()).error, "");
 
         auto received = server.received();
         ASSERT_EQ(received.size(), 1u) << server.log();
@@ -140,7 +140,7 @@ TEST_F(SmtpTest, AWrongPasswordFailsAtAuthWithoutQuotingIt) {
     settings.user = "staff";
     settings.password = "not the password";
 
-    std::string error = mail::send(settings, enquiry());
+    std::string error = mail::send(settings, enquiry()).error;
 
     EXPECT_THAT(error, StartsWith("AUTH: the server replied 535"));
     EXPECT_THAT(error, Not(HasSubstr(settings.password)));
@@ -178,7 +178,7 @@ TEST_F(SmtpTest, ACertificateThatCannotBeTrustedStopsBeforeAuth) {
         settings.user = "staff";
         settings.password = kPassword;
 
-        EXPECT_THAT(mail::send(settings, enquiry()), StartsWith(c.error));
+        EXPECT_THAT(mail::send(settings, enquiry()).error, StartsWith(c.error));
         EXPECT_TRUE(server.received().empty());
     }
 }
@@ -187,7 +187,7 @@ TEST_F(SmtpTest, StartTlsIsRequiredWhenAsked) {
     TestSmtpServer server(dir_.path());
     ASSERT_TRUE(server.ready()) << server.log();
 
-    EXPECT_EQ(mail::send(settings_for(server, Tls::StartTls), enquiry()),
+    EXPECT_EQ(mail::send(settings_for(server, Tls::StartTls), enquiry()).error,
               "STARTTLS: the server does not offer STARTTLS");
     EXPECT_TRUE(server.received().empty());
 }
@@ -197,10 +197,56 @@ TEST_F(SmtpTest, ARefusedRecipientFailsTheDeliveryNamingIt) {
     ASSERT_TRUE(server.ready()) << server.log();
 
     std::string error = mail::send(settings_for(server, Tls::None),
-                                   enquiry({"sales@example.org", "nobody@refused.example"}));
+                                   enquiry({"sales@example.org", "nobody@refused.example"}))
+                            .error;
 
     EXPECT_EQ(error, "RCPT TO <nobody@refused.example>: the server replied 550 5.1.1 No such mailbox here");
     EXPECT_TRUE(server.received().empty());
+}
+
+// A sender of many messages must tell a message the server will never take (give it up,
+// send the next) from a failure every message would meet (wait, then try again).
+TEST_F(SmtpTest, EachFailureSaysWhetherTheMessageOrTheWholeSenderMustWait) {
+    auto cert = certificate("server", "IP:127.0.0.1");
+    TestSmtpServer server(dir_.path(), {cert.cert, cert.key, "staff", kPassword, {}});
+    ASSERT_TRUE(server.ready()) << server.log();
+    auto settings = settings_for(server, Tls::StartTls);
+    settings.ca_file = cert.cert.string();
+    settings.user = "staff";
+    settings.password = kPassword;
+    auto with_text = [](std::string text) { return mail::Message{"website@example.org", {"sales@example.org"}, "s", text}; };
+    struct Case {
+        const char* name;
+        mail::Message message;
+        std::string password;
+        mail::Outcome outcome;
+        const char* error;
+    } cases[] = {
+        {"accepted", enquiry(), kPassword, mail::Outcome::Delivered, ""},
+        {"its content refused for good (554)", with_text("ซื้อเลย [refuse-554]"), kPassword, mail::Outcome::Refused,
+         "DATA: the server replied 554"},
+        {"its content deferred (451)", with_text("[defer-451]"), kPassword, mail::Outcome::Deferred,
+         "DATA: the server replied 451"},
+        {"a recipient refused (550), as for every message", enquiry({"nobody@refused.example"}), kPassword,
+         mail::Outcome::Deferred, "RCPT TO <nobody@refused.example>: the server replied 550"},
+        {"the login refused (535), as for every message", enquiry(), "wrong", mail::Outcome::Deferred,
+         "AUTH: the server replied 535"},
+        {"a subject that would add headers", {"a@example.org", {"b@example.org"}, "Hi\r\nBcc: x@evil.example", "t"},
+         kPassword, mail::Outcome::Refused, "message: Subject contains a line break"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings.password = c.password;
+        const mail::SendResult sent = mail::send(settings, c.message);
+        EXPECT_EQ(sent.outcome, c.outcome) << sent.error;
+        EXPECT_EQ(sent.delivered(), c.outcome == mail::Outcome::Delivered);
+        EXPECT_THAT(sent.error, StartsWith(c.error));
+    }
+    EXPECT_EQ(server.received().size(), 1u) << "only the accepted one";
+
+    // No server at all: a matter of waiting.
+    settings.port = testing_support::free_port();
+    EXPECT_EQ(mail::send(settings, enquiry()).outcome, mail::Outcome::Deferred);
 }
 
 // The cases below need no SMTP server.
@@ -231,7 +277,7 @@ TEST(SmtpRefusal, NothingIsSentForAPasswordWithoutTlsOrAMessageThatWouldInjectHe
         settings.user = c.user;
         settings.password = kPassword;
 
-        std::string error = mail::send(settings, c.message);
+        std::string error = mail::send(settings, c.message).error;
 
         EXPECT_THAT(error, StartsWith(c.error));
         EXPECT_THAT(error, Not(HasSubstr(kPassword)));
@@ -248,7 +294,7 @@ TEST(SmtpRefusal, AServerThatNeverAnswersFailsWithinTheTimeout) {
     settings.timeout = std::chrono::seconds(1);
 
     auto start = std::chrono::steady_clock::now();
-    std::string error = mail::send(settings, enquiry());
+    std::string error = mail::send(settings, enquiry()).error;
 
     EXPECT_EQ(error, "connect: reading: no answer within the time limit");
     EXPECT_TRUE(listener.was_called());
@@ -262,7 +308,7 @@ TEST(SmtpRefusal, AClosedPortFailsAtConnect) {
     settings.port = port;
     settings.tls = Tls::None;
 
-    EXPECT_EQ(mail::send(settings, enquiry()), "connect: 127.0.0.1:" + std::to_string(port) + ": Connection refused");
+    EXPECT_EQ(mail::send(settings, enquiry()).error, "connect: 127.0.0.1:" + std::to_string(port) + ": Connection refused");
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ TEST(TarvoDb, InitMakesAnEmptyDatabasePairThePoolCanUse) {
     auto rows = pool.value()->query(tables, tables);
     ASSERT_TRUE(rows.ok()) << rows.error().message;
     EXPECT_EQ(rows.value()[0].integer(0), 7);
-    EXPECT_EQ(rows.value()[0].integer(1), 10);  // CONFIG.sql's seven, CONFIG_V2.sql's three
+    EXPECT_EQ(rows.value()[0].integer(1), 11);  // CONFIG.sql's seven, CONFIG_V2.sql's four
     EXPECT_EQ(rows.value()[0].integer(2), 0);
     const char* mode = "PRAGMA CONFIG.journal_mode";
     EXPECT_EQ(pool.value()->query(mode, mode).value()[0].text(0), "wal");
@@ -111,6 +111,7 @@ TEST(TarvoDb, UpgradeAddsTheNewTablesAndKeepsTheRows) {
     run("DROP TABLE CONFIG.NEWPXR_ENQUIRY");
     run("DROP TABLE CONFIG.NEWPXR_SETTING");
     run("DROP TABLE CONFIG.NEWPXR_STAFF_SESSION");
+    run("DROP TABLE CONFIG.NEWPXR_FORM_STAMP");
     run("INSERT INTO CONFIG.NEWPXR_PN_TYPE (PNT_TYPE, PNT_TYPENAME) VALUES ('T', 'ข่าว')");
     // The NEWPXR tables, and which of them are the new ones.
     auto tables = [&] {
@@ -121,14 +122,15 @@ TEST(TarvoDb, UpgradeAddsTheNewTablesAndKeepsTheRows) {
         for (const auto& row : rows.ok() ? rows.value() : sql::Rows{}) {
             ++out.first;
             if (row.text(0) == "NEWPXR_ENQUIRY" || row.text(0) == "NEWPXR_SETTING" ||
-                row.text(0) == "NEWPXR_STAFF_SESSION")
+                row.text(0) == "NEWPXR_STAFF_SESSION" || row.text(0) == "NEWPXR_FORM_STAMP") {
                 out.second.push_back(row.text(0));
+            }
         }
         std::sort(out.second.begin(), out.second.end());
         return out;
     };
     using Tables = std::pair<int, std::vector<std::string>>;
-    const Tables upgraded{10, {"NEWPXR_ENQUIRY", "NEWPXR_SETTING", "NEWPXR_STAFF_SESSION"}};
+    const Tables upgraded{11, {"NEWPXR_ENQUIRY", "NEWPXR_FORM_STAMP", "NEWPXR_SETTING", "NEWPXR_STAFF_SESSION"}};
     ASSERT_EQ(tables(), (Tables{7, {}}));
 
     ASSERT_EQ(tarvo_db("upgrade db", temp.path), 0);
@@ -153,6 +155,60 @@ TEST(TarvoDb, UpgradeAddsTheNewTablesAndKeepsTheRows) {
 
     EXPECT_EQ(tarvo_db("upgrade missing", temp.path), 1);
     EXPECT_FALSE(std::filesystem::exists(temp.path / "missing" / "CONFIG.db"));
+}
+
+// The enquiry table as the first version with enquiries made it: upgrade adds the columns
+// added since (the outbox's claim, the flagged flag, the search text), NULL in the rows
+// it had, and the index on them; a second upgrade changes nothing.
+TEST(TarvoDb, UpgradeAddsTheNewColumnsToATableMadeEarlier) {
+    TempFolder temp;
+    ASSERT_EQ(tarvo_db("init db", temp.path), 0);
+    sql::Config config;
+    config.driver = "sqlite";
+    config.server = (temp.path / "db").string();
+    auto run = [&](const std::string& text) {
+        auto pool = sql::Pool::open(config).value();
+        auto done = pool->exec(text, text);
+        EXPECT_TRUE(done.ok()) << text << ": " << done.error().message;
+    };
+    auto rows = [&](const std::string& text) {
+        auto result = sql::Pool::open(config).value()->query(text, text);
+        EXPECT_TRUE(result.ok()) << text << ": " << result.error().message;
+        std::vector<std::string> out;
+        for (const auto& row : result.ok() ? result.value() : sql::Rows{}) {
+            std::string line;
+            for (std::size_t i = 0; i < row.size(); ++i) line += (i ? "|" : "") + (row.is_null(i) ? "NULL" : row.text(i));
+            out.push_back(line);
+        }
+        return out;
+    };
+    run("DROP TABLE CONFIG.NEWPXR_ENQUIRY");
+    run("CREATE TABLE CONFIG.NEWPXR_ENQUIRY (EQ_ID INTEGER PRIMARY KEY AUTOINCREMENT, EQ_NAME NVARCHAR(100), "
+        "EQ_PHONE NVARCHAR(20), EQ_LINE NVARCHAR(50), EQ_BRANCH NVARCHAR(150) COLLATE RTRIM, EQ_CONTACT_TIME "
+        "NVARCHAR(20), EQ_MESSAGE NVARCHAR(1000), EQ_CONSENT NVARCHAR(10), BRAND_NO NVARCHAR(10) COLLATE RTRIM, "
+        "PRODUCT_TECHNAME NVARCHAR(50) COLLATE RTRIM, EQ_MODEL_NAME NVARCHAR(255), EQ_PAGE NVARCHAR(500), EQ_DATE "
+        "DATE, EQ_TIME TIME, EQ_STATUS NVARCHAR(10) COLLATE RTRIM, EQ_NOTE NVARCHAR(1000), US_NAMEEDIT NVARCHAR(50) "
+        "COLLATE RTRIM, EQ_DATEEDIT NVARCHAR(30), EQ_TIMEEDIT NVARCHAR(30), EQ_MAIL NVARCHAR(10) COLLATE RTRIM, "
+        "EQ_MAIL_TRIES INT)");
+    run("INSERT INTO CONFIG.NEWPXR_ENQUIRY (EQ_NAME, EQ_PHONE, EQ_DATE, EQ_TIME, EQ_STATUS, EQ_MAIL, EQ_MAIL_TRIES) "
+        "VALUES ('สมชาย', '0812345678', '2026-12-15', '10:00:00', 'N', 'P', 0)");
+    const std::string added = "SELECT name FROM pragma_table_info('NEWPXR_ENQUIRY', 'CONFIG') WHERE name IN "
+                              "('EQ_MAIL_LEASE', 'EQ_MAIL_BY', 'EQ_SPAM', 'EQ_SEARCH') ORDER BY cid";
+    const std::string index = "SELECT name FROM CONFIG.sqlite_schema WHERE name = 'IX_NEWPXR_ENQUIRY_RECEIVED'";
+    ASSERT_EQ(rows(added), std::vector<std::string>{});
+
+    for (int run_number = 1; run_number <= 2; ++run_number) {
+        SCOPED_TRACE(run_number);
+        ASSERT_EQ(tarvo_db("upgrade db", temp.path), 0);
+        EXPECT_EQ(rows(added), (std::vector<std::string>{"EQ_MAIL_LEASE", "EQ_MAIL_BY", "EQ_SPAM", "EQ_SEARCH"}));
+        EXPECT_EQ(rows(index), std::vector<std::string>{"IX_NEWPXR_ENQUIRY_RECEIVED"});
+        EXPECT_EQ(rows("SELECT EQ_NAME, EQ_MAIL, EQ_MAIL_LEASE, EQ_SPAM, EQ_SEARCH FROM CONFIG.NEWPXR_ENQUIRY"),
+                  std::vector<std::string>{"สมชาย|P|NULL|NULL|NULL"});
+    }
+    // The added columns check what they hold, as those of a new table do.
+    auto pool = sql::Pool::open(config).value();
+    const char* too_long = "UPDATE CONFIG.NEWPXR_ENQUIRY SET EQ_SPAM = 'YYYYYYYYYYY'";
+    EXPECT_FALSE(pool->exec(too_long, too_long).ok());
 }
 
 TEST(TarvoDb, RejectsBadCommandLines) {

@@ -151,6 +151,31 @@ TEST(Settings, VideoThumbnailsComeFromYouTubeAnotherAddressOrNowhere) {
     }
 }
 
+TEST(Settings, TheHourlyCeilingOfEnquiriesIsAPositiveNumber) {
+    struct Case {
+        const char* value;      // nullptr: not set
+        std::int64_t ceiling;   // 0: refused
+    };
+    const Case cases[] = {
+        {nullptr, 60}, {"", 60}, {"1", 1}, {"500", 500}, {"100000", 100000},
+        {"0", 0},      {"-5", 0}, {"100001", 0}, {"60/h", 0}, {"lots", 0},
+    };
+    for (const Case& c : cases) {
+        Env env = kBase;
+        if (c.value) env["ENQUIRY_MAX_PER_HOUR"] = c.value;
+        auto loaded = load(env);
+        const std::string label = c.value ? c.value : "(not set)";
+        if (c.ceiling == 0) {
+            ASSERT_TRUE(std::holds_alternative<std::string>(loaded)) << label;
+            EXPECT_NE(std::get<std::string>(loaded).find("ENQUIRY_MAX_PER_HOUR must be a number"), std::string::npos)
+                << std::get<std::string>(loaded);
+            continue;
+        }
+        ASSERT_TRUE(std::holds_alternative<core::Settings>(loaded)) << label << ": " << std::get<std::string>(loaded);
+        EXPECT_EQ(std::get<core::Settings>(loaded).enquiry_max_per_hour, c.ceiling) << label;
+    }
+}
+
 std::variant<core::MailSettings, std::string> load_mail(const Env& env) {
     return core::load_mail_settings([&](const char* name) -> const char* {
         auto found = env.find(name);

@@ -236,6 +236,17 @@ TEST(CheckEnquiry, ThePageIsAPathOfThisSiteOrTheHomePage) {
         {"\\\\evil.example", "/"},
         {"/a\x01" "b", "/"},
         {"product_ev.html", "/"},
+        // Words a visitor typed as the page, meant for the staff who read the e-mail.
+        {"/ กรุณายืนยันที่ https://evil.example/login", "/"},
+        {"/enquiry call 02-000-0000", "/"},
+        {"/enquiry\tnow", "/"},
+        {"/enquiry\xC2\xA0x", "/"},                      // a no-break space
+        {"/\xE0\xB8\x81", "/"},                          // a Thai letter as typed, not as an address holds it
+        {"/enquiry<b>", "/"},
+        {"/a%2", "/"},                                     // half an escape
+        {"/a%zz", "/"},
+        {"/product_motorcycle/HO/%E0%B8%81~x", "/product_motorcycle/HO/%E0%B8%81~x"},
+        {"/search?q=a+b&x=(1)", "/search?q=a+b&x=(1)"},
     };
     for (const auto& c : cases) {
         EnquiryForm f = valid_form();

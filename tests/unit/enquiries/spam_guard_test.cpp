@@ -63,6 +63,51 @@ TEST_F(StampTest, MissingForgedAndForeignStampsAreInvalid) {
     for (const std::string& c : cases) EXPECT_EQ(enquiries::checkStamp(app, c), StampCheck::Invalid) << c;
 }
 
+// Every stamp is its own, so that each can serve one enquiry: its key is the same for
+// every copy of one stamp, and differs between stamps made in the same second.
+TEST_F(StampTest, EachStampHasAKeyOfItsOwn) {
+    const std::string a = enquiries::formStamp(app), b = enquiries::formStamp(app);
+    EXPECT_NE(a, b);
+    now += 10s;
+    std::string key_a, key_a_again, key_b;
+    EXPECT_EQ(enquiries::checkStamp(app, a, &key_a), StampCheck::Fine);
+    EXPECT_EQ(enquiries::checkStamp(app, a, &key_a_again), StampCheck::Fine);
+    EXPECT_EQ(enquiries::checkStamp(app, b, &key_b), StampCheck::Fine);
+    EXPECT_EQ(key_a, key_a_again);
+    EXPECT_NE(key_a, key_b);
+    EXPECT_LE(key_a.size(), 100u) << "fits NEWPXR_FORM_STAMP.FS_KEY";
+    // A page made before stamps had their random part, still open in a browser, is
+    // accepted for its day; a random part of another form is not.
+    const auto made = std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kStart.time_since_epoch()).count());
+    std::string old_key;
+    EXPECT_EQ(enquiries::checkStamp(app, sessions.seal("enquiry:" + made), &old_key), StampCheck::Fine);
+    EXPECT_EQ(old_key, "enquiry:" + made);
+    for (const std::string& bad : {made + ":", made + ":abc", made + ":" + std::string(32, 'G'),
+                                   made + ":" + std::string(33, 'a'), made + ":" + std::string(32, 'A')}) {
+        EXPECT_EQ(enquiries::checkStamp(app, sessions.seal("enquiry:" + bad)), StampCheck::Invalid) << bad;
+    }
+}
+
+TEST(ClientKey, AnIpv6ClientIsItsSlash64AndAnIpv4ClientItsAddress) {
+    struct Case {
+        const char* remote;
+        const char* key;
+    } cases[] = {
+        {"203.0.113.7:50001", "203.0.113.7"},
+        {"203.0.113.7:0", "203.0.113.7"},
+        {"2001:db8:1:2:aaaa:bbbb:cccc:dddd:443", "2001:db8:1:2::/64"},
+        {"2001:db8:1:2::1:50001", "2001:db8:1:2::/64"},
+        {"2001:0db8:0001:0002:ffff::9:1", "2001:db8:1:2::/64"},
+        {"2001:db8::7:50001", "2001:db8::/64"},
+        {"2001:db8:0:3::7:1", "2001:db8:0:3::/64"},
+        {"::1:8080", "::/64"},
+        {"::ffff:198.51.100.4:1", "198.51.100.4"},  // IPv4 as an IPv6 socket writes it
+        {"fe80::1%eth0:1", "fe80::1%eth0"},        // nothing an address parser takes: as it stands
+        {"unknown", "unknown"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(enquiries::clientKey(c.remote), c.key) << c.remote;
+}
+
 TEST(SendLimit, ThreeInTenMinutesPerAddressWhateverItsPort) {
     enquiries::SendLimit limit;
     EXPECT_TRUE(limit.allow("203.0.113.7:50001", kStart));
@@ -93,6 +138,15 @@ TEST(SendLimit, TenADayEvenWhenSpacedOut) {
     // A day after the first, its place is free again.
     EXPECT_TRUE(limit.allow("198.51.100.1:1000", kStart + 24h));
     EXPECT_FALSE(limit.allow("198.51.100.1:1000", kStart + 24h + 1min));
+}
+
+TEST(SendLimit, EveryAddressOfAnIpv6NetworkCountsAsOneClient) {
+    enquiries::SendLimit limit;
+    EXPECT_TRUE(limit.allow("2001:db8:5:6::1:1000", kStart));
+    EXPECT_TRUE(limit.allow("2001:db8:5:6::2:1000", kStart));
+    EXPECT_TRUE(limit.allow("2001:db8:5:6:1234:5678:9abc:def0:1000", kStart));
+    EXPECT_FALSE(limit.allow("2001:db8:5:6::4:1000", kStart));
+    EXPECT_TRUE(limit.allow("2001:db8:5:7::1:1000", kStart)) << "the next /64 is another client";
 }
 
 }  // namespace

@@ -58,6 +58,38 @@ TEST(EnquiryMail, AGeneralEnquiryWithoutLineOrBranch) {
     }
 }
 
+// What a visitor typed as the page, kept by an earlier version, never reaches the e-mail:
+// the line names the site's home page instead.
+TEST(EnquiryMail, ThePageLineIsAPathOfTheSiteOnly) {
+    enquiries::Enquiry e = model_enquiry();
+    e.EQ_PAGE = "/ กรุณายืนยันที่ https://evil.example/login";
+    const mail::Message m = enquiries::enquiryMail(e, {}, "https://tarvo.test");
+    EXPECT_NE(m.text.find("เวลา 10:05 น. จากหน้า https://tarvo.test/\n"), std::string::npos) << m.text;
+    EXPECT_EQ(m.text.find("evil.example"), std::string::npos) << m.text;
+    EXPECT_EQ(m.text.find("กรุณายืนยัน"), std::string::npos) << m.text;
+}
+
+TEST(DigestMail, CountsTheFlaggedListsTheFirstAndLinksToThem) {
+    core::MailSettings settings;
+    settings.from = "website@tarvo.test";
+    settings.to = {"sales@tarvo.test"};
+    enquiries::Enquiry general = model_enquiry();
+    general.EQ_MODEL_NAME.clear();
+    general.EQ_NAME = "ลูกค้า ข";
+    const mail::Message m =
+        enquiries::digestMail(25, {model_enquiry(), general}, 60, settings, "https://tarvo.test");
+    EXPECT_EQ(m.to, settings.to);
+    EXPECT_EQ(m.subject, "ลูกค้าสอบถามที่สงสัยว่าเป็นสแปม: 25 รายการ");
+    for (const char* part : {"เกิน 60 รายการต่อชั่วโมง รายการที่เกินมา 25 รายการ",
+                             "- 15 ธันวาคม 2569 10:05 น. สมชาย ใจดี 081-234-5678 Honda PCX 160\n",
+                             "- 15 ธันวาคม 2569 10:05 น. ลูกค้า ข 081-234-5678 สอบถามทั่วไป\n", "และอีก 23 รายการ\n",
+                             "https://tarvo.test/backend_setting/main_enquiry.html?spam=Y\n"}) {
+        EXPECT_NE(m.text.find(part), std::string::npos) << "missing: " << part << "\nin:\n" << m.text;
+    }
+    EXPECT_EQ(enquiries::digestMail(2, {model_enquiry(), general}, 60, settings, "").text.find("และอีก"),
+              std::string::npos);
+}
+
 TEST(EnquiriesCsv, AFileExcelOpensInThaiWithEveryEnquiryAsARow) {
     enquiries::Enquiry general = model_enquiry();
     general.EQ_ID = 8;

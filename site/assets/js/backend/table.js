@@ -18,6 +18,7 @@
     lengthLabels: { '-1': 'ทั้งหมด' },
     lengthMenu: 'แสดง _MENU_ รายการต่อหน้า',
     loadingRecords: 'กำลังโหลด…',
+    processing: 'กำลังโหลด…',
     search: 'ค้นหา:',
     searchPlaceholder: 'พิมพ์คำค้น…',
     zeroRecords: 'ไม่พบรายการที่ตรงกับการค้นหา',

@@ -51,7 +51,7 @@ test('words narrow the results, spaces and letter case do not matter, and no mat
   assert.equal(await visitor.locator('.search-page .empty-state').count(), 0);
 });
 
-test('a model staff hide leaves the results at once and comes back when shown', async () => {
+test('a model staff hide leaves the results and comes back when shown', async () => {
   await visit(visitor, '/product_motorcycle');
   const card = visitor.locator('[data-card]').first();
   const name = (await card.getAttribute('data-name')).trim();
@@ -66,10 +66,19 @@ test('a model staff hide leaves the results at once and comes back when shown', 
   await visit(staff, '/backend_setting/main_motorcycle_fuel.html');
   await tableSearch(staff, tech);
   const toggle = staff.locator('#catalogueTable tbody tr').filter({ hasText: tech }).first().locator('[data-action="model"]');
+  // The search's next index is made beside the one in use, so a change reaches the results
+  // within moments rather than on the very next search.
+  const becomes = async (expected) => {
+    const deadline = Date.now() + 10000;
+    while ((await found()) !== expected) {
+      assert.ok(Date.now() < deadline, `the results still ${expected ? 'lack' : 'show'} ${href} after 10 s`);
+      await visitor.waitForTimeout(100);
+    }
+  };
   await call(staff, '/api/update_model_status', () => toggle.click());
-  assert.equal(await found(), false);
+  await becomes(false);
   await call(staff, '/api/update_model_status', () => toggle.click());
-  assert.equal(await found(), true);
+  await becomes(true);
 });
 
 test('the search on a phone: from the menu to the results', async () => {

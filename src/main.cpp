@@ -14,10 +14,10 @@
 #include <iostream>
 #include <thread>
 
-#include "core/app.hpp"
-#include "core/session.hpp"
-#include "core/settings.hpp"
-#include "core/staff_sessions.hpp"
+#include "web/app.hpp"
+#include "staff/session.hpp"
+#include "deployment/settings.hpp"
+#include "staff/staff_sessions.hpp"
 #include "enquiries/background.hpp"
 #include "http/metrics.hpp"
 #include "http/server.hpp"
@@ -62,14 +62,14 @@ int main() {
     // (below); large blocks (over 128 KiB) are still mapped and unmapped on their own.
     mallopt(M_TRIM_THRESHOLD, 16 * 1024 * 1024);
 
-    auto loaded = core::load_settings();
+    auto loaded = deployment::load_settings();
     if (auto* problem = std::get_if<std::string>(&loaded)) {
         logging::out("{}", *problem);
         return 1;
     }
-    const core::Settings& settings = std::get<core::Settings>(loaded);
+    const deployment::Settings& settings = std::get<deployment::Settings>(loaded);
 
-    core::SessionStore sessions(settings.session_key);
+    staff::SessionStore sessions(settings.session_key);
 
     auto pool = sql::Pool::open(settings.database);
     if (!pool.ok()) {
@@ -82,9 +82,9 @@ int main() {
     }
     std::cout << "Successfully connected to SQL Server!" << std::endl;
 
-    core::App app{std::filesystem::current_path(), pool.value(), &sessions, settings.origins, settings.upload_limit};
+    web::App app{std::filesystem::current_path(), pool.value(), &sessions, settings.origins, settings.upload_limit};
     // Logouts and former employees end sessions on the server, on every instance.
-    core::StaffSessions staff_sessions(app.db, app.now);
+    staff::StaffSessions staff_sessions(app.db, app.now);
     app.staff = &staff_sessions;
     app.enquiry_max_per_hour = settings.enquiry_max_per_hour;
     // E-mail to staff about new enquiries and the deletion of old ones, off the requests.
@@ -137,7 +137,7 @@ int main() {
         logging::out("{}", error);
         return 1;
     }
-    for (const std::string& warning : core::settings_warnings(settings, server.loopback_only()))
+    for (const std::string& warning : deployment::settings_warnings(settings, server.loopback_only()))
         logging::out("⚠️ {}", warning);
 
     std::promise<void> ran;

@@ -1,8 +1,8 @@
 #include "routes.hpp"
 
 #include "catalogue_admin/routes.hpp"
-#include "core/auth.hpp"
-#include "core/reply.hpp"
+#include "staff/auth.hpp"
+#include "web/reply.hpp"
 #include "dashboard/dashboard.hpp"
 #include "enquiries/routes.hpp"
 #include "instalments/routes.hpp"
@@ -55,7 +55,7 @@ http::Handler uploaded_files(http::Handler serve) {
 http::Handler changes_catalogue(http::Handler change) {
     return [change = std::move(change)](http::Request& request, http::Response& response) {
         change(request, response);
-        if (core::reports_success(response)) public_site::catalogueChanged();
+        if (web::reports_success(response)) public_site::catalogueChanged();
     };
 }
 
@@ -71,7 +71,7 @@ void add_page_providers(rendering::Providers& providers) {
     instalments::add_page_providers(providers);      // back-office instalment settings
 }
 
-void add_routes(http::Router& r, const core::App& app, const http::StaticFiles& files,
+void add_routes(http::Router& r, const web::App& app, const http::StaticFiles& files,
                 const rendering::Providers& providers, const operations::ProbeSettings& probes) {
     using http::Run;
     for (const SecurityHeader& header : kSecurityHeaders) r.add_to_every_answer(header.name, header.value, header.own);
@@ -84,7 +84,7 @@ void add_routes(http::Router& r, const core::App& app, const http::StaticFiles& 
     // For search engines, beside the specified routes.
     r.exact("/robots.txt", public_site::robots_txt(app));
     r.exact("/sitemap.xml", public_site::sitemap_xml(app));
-    r.exact("/login", core::login(app));
+    r.exact("/login", staff::login(app));
     r.exact("/api/promotion/save", promotions::promotion_save(app));
     r.exact("/api/news/save", promotions::news_save(app));
     r.exact("/api/product_review/save", reviews::review_save(app));
@@ -106,7 +106,7 @@ void add_routes(http::Router& r, const core::App& app, const http::StaticFiles& 
     r.exact("/api/enquiry/settings", enquiries::enquiry_settings(app));
     // The instalment terms the public pages quote, beside the above.
     r.exact("/api/instalment/settings", instalments::instalment_settings(app));
-    r.exact("/logout", core::logout(app));
+    r.exact("/logout", staff::logout(app));
     r.prefix("/", rendering::page_handler(app, files, providers));
     r.exact("/api/update_family_status", changes_catalogue(catalogue_admin::update_family_status(app)));
     r.exact("/api/update_model_status", changes_catalogue(catalogue_admin::update_model_status(app)));

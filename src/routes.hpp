@@ -2,7 +2,7 @@
 // server answers, in one place.
 #pragma once
 
-#include "core/app.hpp"
+#include "web/app.hpp"
 #include "http/router.hpp"
 #include "http/static_files.hpp"
 #include "operations/probes.hpp"
@@ -14,7 +14,7 @@ namespace site {
 void add_page_providers(rendering::Providers& providers);
 
 // Registers every route. The objects passed in must outlive the router.
-void add_routes(http::Router& router, const core::App& app, const http::StaticFiles& files,
+void add_routes(http::Router& router, const web::App& app, const http::StaticFiles& files,
                 const rendering::Providers& providers, const operations::ProbeSettings& probes = {});
 
 }  // namespace site

@@ -24,7 +24,7 @@
 #include <fmt/format.h>
 
 #include "public_site/branches_sql.hpp"
-#include "public_site/catalogue_sql.hpp"
+#include "catalogue/catalogue_sql.hpp"
 #include "public_site/home_page_sql.hpp"
 #include "rendering/navbar_sql.hpp"
 #include "sql/pool.hpp"
@@ -39,7 +39,7 @@ struct Query {
 // The statements of one view, in the order the page runs them: the page's own data, then
 // the two brand menus that the dispatcher adds to every rendered page.
 std::vector<Query> page_queries(std::string_view page) {
-    namespace cat = public_site::catalogue_sql;
+    namespace cat = catalogue::catalogue_sql;
     namespace home = public_site::home_page_sql;
     namespace nav = rendering::navbar_sql;
     const std::vector<Query> menus = {{&nav::kNavbarBrands, {}}, {&nav::kNavbarEVBrands, {}}};

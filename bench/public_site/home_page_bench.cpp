@@ -38,7 +38,7 @@ void fill(const sql::testing::Databases& db) {
 void HomePageData(benchmark::State& state) {
     sql::testing::Databases db;
     fill(db);
-    core::App app;
+    web::App app;
     app.db = db.pool();
     for (auto _ : state) {
         auto data = public_site::home_page(app, "index");
@@ -49,7 +49,7 @@ void HomePageData(benchmark::State& state) {
 void ReviewListData(benchmark::State& state) {
     sql::testing::Databases db;
     fill(db);
-    core::App app;
+    web::App app;
     app.db = db.pool();
     for (auto _ : state) {
         auto data = reviews::review_page(app, "backend_setting/main_product_review");

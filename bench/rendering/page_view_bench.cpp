@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "core/app.hpp"
-#include "core/session.hpp"
+#include "web/app.hpp"
+#include "staff/session.hpp"
 #include "http/static_files.hpp"
 #include "log/log.hpp"
 #include "rendering/navbar.hpp"
@@ -54,8 +54,8 @@ struct Fixture {
         app.sessions = &sessions;
     }
     sql::testing::Databases db;
-    core::SessionStore sessions;
-    core::App app;
+    staff::SessionStore sessions;
+    web::App app;
 };
 
 Fixture& fixture() {

@@ -1,6 +1,6 @@
 // What one pooled query and one settings upsert cost on each backend (the ODBC figures
 // show the ODBC code's own overhead over the SQLite driver, on the same files).
-#include "core/settings_upsert.hpp"
+#include "catalogue_admin/settings_upsert.hpp"
 #include "support/sql_fixture.hpp"
 
 #include <benchmark/benchmark.h>
@@ -50,7 +50,7 @@ void SettingsUpsert(benchmark::State& state) {
     auto pool = db.pool(backend);
     int i = 0;
     for (auto _ : state) {
-        auto done = core::upsert_model_setting(*pool, core::ModelSetting::PdStatus,
+        auto done = catalogue_admin::upsert_model_setting(*pool, catalogue_admin::ModelSetting::PdStatus,
                                                {fmt::format("M{}", i++ % 100), "HON", "002"}, "O");
         benchmark::DoNotOptimize(done);
     }

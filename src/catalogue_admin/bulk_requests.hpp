@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "core/json_names.hpp"
+#include "catalogue/catalogue.hpp"
+#include "json/names.hpp"
 #include "reflect/record.hpp"
 
 namespace catalogue_admin {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "log/log.hpp"
-#include "public_site/catalogue.hpp"
+#include "catalogue/catalogue.hpp"
 #include "templates/to_value.hpp"
 
 namespace catalogue_admin {
@@ -12,22 +12,22 @@ namespace {
 
 struct AdminPage {
     std::string_view page;
-    sql::Result<public_site::CatalogueResult> (*fetch)(sql::Pool&);
+    sql::Result<catalogue::CatalogueResult> (*fetch)(sql::Pool&);
     std::string_view log_line;
 };
 
 constexpr AdminPage kAdminPages[] = {
-    {"backend_setting/main_motorcycle_fuel", public_site::getMotorcycleFuelData, "Fetching motorcycle fuel data..."},
-    {"backend_setting/main_used_motorcycle_fuel", public_site::getUsedMotorcycleFuelData,
+    {"backend_setting/main_motorcycle_fuel", catalogue::getMotorcycleFuelData, "Fetching motorcycle fuel data..."},
+    {"backend_setting/main_used_motorcycle_fuel", catalogue::getUsedMotorcycleFuelData,
      "Fetching used motorcycle fuel data..."},
-    {"backend_setting/main_motorcycle_ev", public_site::getMotorcycleEVData, "Fetching motorcycle EV data..."},
-    {"backend_setting/main_used_motorcycle_ev", public_site::getUsedMotorcycleEVData,
+    {"backend_setting/main_motorcycle_ev", catalogue::getMotorcycleEVData, "Fetching motorcycle EV data..."},
+    {"backend_setting/main_used_motorcycle_ev", catalogue::getUsedMotorcycleEVData,
      "Fetching used motorcycle EV data..."},
 };
 
 }  // namespace
 
-rendering::PageResult catalogueAdminData(const core::App& app, std::string_view page) {
+rendering::PageResult catalogueAdminData(const web::App& app, std::string_view page) {
     for (const AdminPage& p : kAdminPages) {
         if (p.page != page) continue;
         logging::write(p.log_line);

@@ -9,12 +9,12 @@
 
 #include "catalogue_admin/picture_name.hpp"
 #include "catalogue_admin/routes.hpp"
-#include "core/auth.hpp"
-#include "core/endpoint.hpp"
-#include "core/input.hpp"
-#include "core/reply.hpp"
-#include "core/settings_upsert.hpp"
-#include "core/uploaded_pictures.hpp"
+#include "staff/auth.hpp"
+#include "web/endpoint.hpp"
+#include "web/input.hpp"
+#include "web/reply.hpp"
+#include "catalogue_admin/settings_upsert.hpp"
+#include "web/uploaded_pictures.hpp"
 #include "log/log.hpp"
 #include "text/text.hpp"
 
@@ -39,30 +39,30 @@ void ensure_folder(const std::filesystem::path& folder) { (void)::mkdir(folder.c
 
 }  // namespace
 
-http::Handler upload_product_image(const core::App& app) {
+http::Handler upload_product_image(const web::App& app) {
     return [&app](http::Request& request, http::Response& response) {
-        if (!core::endpoint_check(app, request, response)) return;
-        if (!core::require_post(request, response)) return;
+        if (!staff::endpoint_check(app, request, response)) return;
+        if (!web::require_post(request, response)) return;
         // Picture content beyond the budget is spooled to a temporary file, not refused.
-        auto read = core::FormInput::read(request, core::kPictureUploadBudget, core::FormBody::multipart,
+        auto read = web::FormInput::read(request, web::kPictureUploadBudget, web::FormBody::multipart,
                                           app.upload_limit);
-        if (!read.ok()) return core::answer_read_failure(response, read, app.upload_limit);
-        const core::FormInput& form = read.input;
+        if (!read.ok()) return web::answer_read_failure(response, read, app.upload_limit);
+        const web::FormInput& form = read.input;
 
         const auto& images = form.files("image");
-        if (images.empty()) return core::plain_error(response, 400, kNoImage);
+        if (images.empty()) return web::plain_error(response, 400, kNoImage);
         const http::FilePart& image = images.front();
 
-        core::ModelKey model{trimmed(form.value("tech")), trimmed(form.value("brand")), trimmed(form.value("serie"))};
+        catalogue_admin::ModelKey model{trimmed(form.value("tech")), trimmed(form.value("brand")), trimmed(form.value("serie"))};
         std::string fml = trimmed(form.value("fml"));         // only feeds the file name
         std::string model_text = trimmed(form.value("model"));  // optional, only feeds the file name
         if (model.tech.empty() || model.brand.empty() || model.serie.empty() || fml.empty())
-            return core::plain_error(response, 400, kMissingParameters);
-        if (!core::names_are_clean(form) ||
+            return web::plain_error(response, 400, kMissingParameters);
+        if (!web::names_are_clean(form) ||
             !std::ranges::all_of(std::initializer_list<std::string_view>{model.tech, model.brand, model.serie, fml, model_text},
-                                 core::is_clean_name))
-            return core::plain_error(response, 400, core::kUncleanName);
-        if (core::refuse_undecodable_pictures(form, response)) return;
+                                 web::is_clean_name))
+            return web::plain_error(response, 400, web::kUncleanName);
+        if (web::refuse_undecodable_pictures(form, response)) return;
 
         std::string name = product_picture_name({.brand = model.brand,
                                                  .serie = model.serie,
@@ -72,19 +72,19 @@ http::Handler upload_product_image(const core::App& app) {
                                                  .uploaded_name = image.file_name()});
         std::filesystem::path folder = app.site / kPictureFolder;
         ensure_folder(folder);
-        if (auto copied = core::store_picture(image, folder / name); !copied.ok()) {
+        if (auto copied = web::store_picture(image, folder / name); !copied.ok()) {
             bool not_created = copied.stage == http::FilePart::CopyStage::create;
-            return core::plain_error(response, 500, not_created ? kCannotCreate : kCannotCopy);
+            return web::plain_error(response, 500, not_created ? kCannotCreate : kCannotCopy);
         }
 
         // The picture stays on disk even when it cannot be recorded.
-        if (auto recorded = core::upsert_model_setting(*app.db, core::ModelSetting::PdImg, model, name);
+        if (auto recorded = catalogue_admin::upsert_model_setting(*app.db, catalogue_admin::ModelSetting::PdImg, model, name);
             !recorded.ok()) {
             logging::out("❌ Upload DB Error (Upsert): {}", recorded.error());
-            return core::plain_error(response, 500, kDatabaseFailed);
+            return web::plain_error(response, 500, kDatabaseFailed);
         }
         logging::out("✅ Uploaded image for {}: {}", model.tech, name);
-        core::picture_upload_formatted(response, name);
+        web::picture_upload_formatted(response, name);
     };
 }
 

@@ -6,13 +6,13 @@
 
 #include "catalogue_admin/bulk_requests.hpp"
 #include "catalogue_admin/routes.hpp"
-#include "core/auth.hpp"
-#include "core/batch.hpp"
-#include "core/endpoint.hpp"
-#include "core/input.hpp"
-#include "core/json_reader.hpp"
-#include "core/reply.hpp"
-#include "core/settings_upsert.hpp"
+#include "staff/auth.hpp"
+#include "catalogue_admin/batch.hpp"
+#include "web/endpoint.hpp"
+#include "web/input.hpp"
+#include "json/reader.hpp"
+#include "web/reply.hpp"
+#include "catalogue_admin/settings_upsert.hpp"
 #include "log/log.hpp"
 #include "text/text.hpp"
 
@@ -27,67 +27,67 @@ std::string trimmed(std::string_view s) { return std::string(text::trim_space(s)
 
 }  // namespace
 
-http::Handler update_product_type(const core::App& app) {
+http::Handler update_product_type(const web::App& app) {
     return [&app](http::Request& request, http::Response& response) {
-        if (!core::endpoint_check(app, request, response)) return;
-        if (!core::require_post(request, response)) return;
-        auto read = core::FormInput::read(request, core::kFieldsMultipartBudget, core::FormBody::any, app.upload_limit);
-        if (!read.ok()) return core::answer_read_failure(response, read, app.upload_limit);
-        const core::FormInput& form = read.input;
-        core::ModelKey model{trimmed(form.value("tech")), trimmed(form.value("brand")), trimmed(form.value("serie"))};
+        if (!staff::endpoint_check(app, request, response)) return;
+        if (!web::require_post(request, response)) return;
+        auto read = web::FormInput::read(request, web::kFieldsMultipartBudget, web::FormBody::any, app.upload_limit);
+        if (!read.ok()) return web::answer_read_failure(response, read, app.upload_limit);
+        const web::FormInput& form = read.input;
+        catalogue_admin::ModelKey model{trimmed(form.value("tech")), trimmed(form.value("brand")), trimmed(form.value("serie"))};
         std::string fml = trimmed(form.value("fml"));  // required, though the type belongs to the model
         std::string pt_no = trimmed(form.value("pt_no"));
         if (model.tech.empty() || model.brand.empty() || model.serie.empty() || fml.empty() || pt_no.empty())
-            return core::plain_error(response, 400, kMissingParameters);
+            return web::plain_error(response, 400, kMissingParameters);
 
-        auto written = core::upsert_model_setting(*app.db, core::ModelSetting::PtNo, model, pt_no);
+        auto written = catalogue_admin::upsert_model_setting(*app.db, catalogue_admin::ModelSetting::PtNo, model, pt_no);
         if (!written.ok()) {
             logging::out("❌ Update Type Error (Upsert): {}", written.error());
-            return core::formatted_failure(response, written.error().message);
+            return web::formatted_failure(response, written.error().message);
         }
         logging::out("✅ Updated type (UPSERT) for {} to {}", model.tech, pt_no);
-        core::formatted_success(response);
+        web::formatted_success(response);
     };
 }
 
-http::Handler bulk_update_product_type(const core::App& app) {
+http::Handler bulk_update_product_type(const web::App& app) {
     return [&app](http::Request& request, http::Response& response) {
-        if (!core::endpoint_check(app, request, response)) return;
-        if (!core::require_post(request, response)) return;
-        auto read = core::read_json<BulkProductTypeReq>(*request.body);
+        if (!staff::endpoint_check(app, request, response)) return;
+        if (!web::require_post(request, response)) return;
+        auto read = json::read<BulkProductTypeReq>(*request.body);
         if (!read.ok()) {
             logging::out("❌ JSON Decode Error (Bulk Type): {}", read.error);
-            return core::plain_error(response, 400, std::string(kInvalidRequestPrefix) + read.error);
+            return web::plain_error(response, 400, std::string(kInvalidRequestPrefix) + read.error);
         }
         const BulkProductTypeReq& req = read.value;
         // The type code is stored as sent: one made of blanks passes.
-        if (req.Products.empty() || req.PtNo.empty()) return core::plain_error(response, 400, kMissingParameters);
+        if (req.Products.empty() || req.PtNo.empty()) return web::plain_error(response, 400, kMissingParameters);
 
-        auto batch = core::Batch::begin(*app.db);
+        auto batch = catalogue_admin::Batch::begin(*app.db);
         if (!batch.ok()) {
             logging::out("❌ Transaction Begin Error: {}", batch.error());
-            return core::formatted_failure(response, batch.error().message);
+            return web::formatted_failure(response, batch.error().message);
         }
-        if (auto prepared = batch->prepare(core::model_setting_upsert(core::ModelSetting::PtNo)); !prepared.ok()) {
+        if (auto prepared = batch->prepare(catalogue_admin::model_setting_upsert(catalogue_admin::ModelSetting::PtNo)); !prepared.ok()) {
             (void)batch->rollback();
             logging::out("❌ Prepare Statement Error: {}", prepared.error());
-            return core::formatted_failure(response, prepared.error().message);
+            return web::formatted_failure(response, prepared.error().message);
         }
         // Entries are neither checked for empty values nor de-duplicated.
         auto failed = batch->exec_each(req.Products, [&](const ProductTypeEntry& e) {
-            return core::upsert_params(core::ModelKey{trimmed(e.Tech), trimmed(e.Brand), trimmed(e.Serie)}, req.PtNo);
+            return catalogue_admin::upsert_params(catalogue_admin::ModelKey{trimmed(e.Tech), trimmed(e.Brand), trimmed(e.Serie)}, req.PtNo);
         });
         if (failed) {
             (void)batch->rollback();
             logging::out("❌ Bulk Update Exec Error: {}", failed->error);
-            return core::formatted_failure(response, failed->error.message);
+            return web::formatted_failure(response, failed->error.message);
         }
         if (auto committed = batch->commit(); !committed.ok()) {
             logging::out("❌ Transaction Commit Error: {}", committed.error());
-            return core::formatted_failure(response, committed.error().message);
+            return web::formatted_failure(response, committed.error().message);
         }
         logging::out("✅ Bulk updated type (UPSERT) for {} products to {}", req.Products.size(), req.PtNo);
-        core::formatted_success(response);
+        web::formatted_success(response);
     };
 }
 

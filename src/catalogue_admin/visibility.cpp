@@ -8,14 +8,14 @@
 #include "catalogue_admin/bulk_requests.hpp"
 #include "catalogue_admin/routes.hpp"
 #include "catalogue_admin/visibility.hpp"
-#include "core/auth.hpp"
-#include "core/batch.hpp"
-#include "core/endpoint.hpp"
-#include "core/guard.hpp"
-#include "core/input.hpp"
-#include "core/json_reader.hpp"
-#include "core/reply.hpp"
-#include "core/settings_upsert.hpp"
+#include "staff/auth.hpp"
+#include "catalogue_admin/batch.hpp"
+#include "web/endpoint.hpp"
+#include "web/guard.hpp"
+#include "web/input.hpp"
+#include "json/reader.hpp"
+#include "web/reply.hpp"
+#include "catalogue_admin/settings_upsert.hpp"
 #include "log/log.hpp"
 
 namespace catalogue_admin {
@@ -48,9 +48,9 @@ struct BulkKind {
 const BulkKind kFamilies{
     .name = "bulk_update_family_status",
     .word = "Family",
-    .statement = core::family_status_upsert,
+    .statement = catalogue_admin::family_status_upsert,
     .params = [](const VisibilityEntry& e, const std::string& status) {
-        return core::upsert_params(core::FamilyKey{e.Brand, e.Fml, e.Serie}, status);
+        return catalogue_admin::upsert_params(catalogue_admin::FamilyKey{e.Brand, e.Fml, e.Serie}, status);
     },
     .once_per_family = true,
 };
@@ -58,27 +58,27 @@ const BulkKind kFamilies{
 const BulkKind kModels{
     .name = "bulk_update_model_status",
     .word = "Model",
-    .statement = [] () -> const sql::Statement& { return core::model_setting_upsert(core::ModelSetting::PdStatus); },
+    .statement = [] () -> const sql::Statement& { return catalogue_admin::model_setting_upsert(catalogue_admin::ModelSetting::PdStatus); },
     // The technical name leads: it is the first key column of the model's row.
     .params = [](const VisibilityEntry& e, const std::string& status) {
-        return core::upsert_params(core::ModelKey{e.Tech, e.Brand, e.Serie}, status);
+        return catalogue_admin::upsert_params(catalogue_admin::ModelKey{e.Tech, e.Brand, e.Serie}, status);
     },
     .once_per_family = false,
 };
 
-void bulk_update(const core::App& app, const BulkKind& kind, const EntryProbe& probe, http::Request& request,
+void bulk_update(const web::App& app, const BulkKind& kind, const EntryProbe& probe, http::Request& request,
                  http::Response& response) {
-    auto read = core::read_json<BulkVisibilityReq>(*request.body);
-    if (!read.ok()) return core::plain_error(response, 400, kInvalidRequest);
+    auto read = json::read<BulkVisibilityReq>(*request.body);
+    if (!read.ok()) return web::plain_error(response, 400, kInvalidRequest);
     const BulkVisibilityReq& req = read.value;
-    if (req.Status.empty() || req.Products.empty()) return core::plain_error(response, 400, kMissingParameters);
+    if (req.Status.empty() || req.Products.empty()) return web::plain_error(response, 400, kMissingParameters);
     logging::out("Bulk {} Visibility: Status={}, Count={}", kind.word, req.Status, req.Products.size());
 
-    auto batch = core::Batch::begin(*app.db);
-    if (!batch.ok()) return core::formatted_failure(response, batch.error().message);
+    auto batch = catalogue_admin::Batch::begin(*app.db);
+    if (!batch.ok()) return web::formatted_failure(response, batch.error().message);
     if (auto prepared = batch->prepare(kind.statement()); !prepared.ok()) {
         logging::out("❌ Prepare Error (Bulk {}): {}", kind.word, prepared.error());
-        return core::formatted_prepare_failure(response, prepared.error().message);
+        return web::formatted_prepare_failure(response, prepared.error().message);
     }
 
     std::set<famKey> written;
@@ -89,85 +89,85 @@ void bulk_update(const core::App& app, const BulkKind& kind, const EntryProbe& p
         if (kind.once_per_family && written.contains(family)) continue;
         if (auto done = batch->exec(kind.params(entry, req.Status)); !done.ok()) {
             logging::out("❌ Bulk {} Update Error (UPSERT): {}", kind.word, done.error());
-            return core::formatted_failure(response, done.error().message);  // the batch rolls back
+            return web::formatted_failure(response, done.error().message);  // the batch rolls back
         }
         if (kind.once_per_family) written.insert(std::move(family));
     }
 
     if (auto committed = batch->commit(); !committed.ok()) {
         logging::out("❌ Commit Error (Bulk {}): {}", kind.word, committed.error());
-        return core::formatted_failure(response, committed.error().message);
+        return web::formatted_failure(response, committed.error().message);
     }
-    core::formatted_success(response);
+    web::formatted_success(response);
 }
 
-http::Handler bulk_handler(const core::App& app, const BulkKind& kind, EntryProbe probe) {
+http::Handler bulk_handler(const web::App& app, const BulkKind& kind, EntryProbe probe) {
     return [&app, &kind, probe = std::move(probe)](http::Request& request, http::Response& response) {
-        if (!core::endpoint_check(app, request, response)) return;
-        if (!core::require_post(request, response)) return;
-        core::guarded(kind.name, response, [&] { bulk_update(app, kind, probe, request, response); });
+        if (!staff::endpoint_check(app, request, response)) return;
+        if (!web::require_post(request, response)) return;
+        web::guarded(kind.name, response, [&] { bulk_update(app, kind, probe, request, response); });
     };
 }
 
 }  // namespace
 
-http::Handler update_family_status(const core::App& app) {
+http::Handler update_family_status(const web::App& app) {
     return [&app](http::Request& request, http::Response& response) {
-        if (!core::endpoint_check(app, request, response)) return;
-        if (!core::require_post(request, response)) return;
-        auto read = core::FormInput::read(request, core::kFieldsMultipartBudget, core::FormBody::any, app.upload_limit);
-        if (!read.ok()) return core::answer_read_failure(response, read, app.upload_limit);
-        const core::FormInput& form = read.input;
-        core::FamilyKey family{form.value("BRAND_NO"), form.value("FML_NO"), form.value("SERIE_NO")};
+        if (!staff::endpoint_check(app, request, response)) return;
+        if (!web::require_post(request, response)) return;
+        auto read = web::FormInput::read(request, web::kFieldsMultipartBudget, web::FormBody::any, app.upload_limit);
+        if (!read.ok()) return web::answer_read_failure(response, read, app.upload_limit);
+        const web::FormInput& form = read.input;
+        catalogue_admin::FamilyKey family{form.value("BRAND_NO"), form.value("FML_NO"), form.value("SERIE_NO")};
         std::string status = form.value("NEW_STATUS");
         if (family.brand.empty() || family.fml.empty() || family.serie.empty() || status.empty())
-            return core::plain_error(response, 400, kMissingFields);
+            return web::plain_error(response, 400, kMissingFields);
 
         logging::out("Updating Family Status (UPSERT): Brand={}, Family={}, Serie={}, Status={}", family.brand,
                      family.fml, family.serie, status);
-        auto written = core::upsert_family_status(*app.db, family, status);
+        auto written = catalogue_admin::upsert_family_status(*app.db, family, status);
         if (!written.ok()) {
             logging::out("❌ Update error (Family UPSERT): {}", written.error());
-            return core::outcome(response, false, written.error().message);
+            return web::outcome(response, false, written.error().message);
         }
-        core::outcome(response, true);
+        web::outcome(response, true);
     };
 }
 
-http::Handler update_model_status(const core::App& app) {
+http::Handler update_model_status(const web::App& app) {
     return [&app](http::Request& request, http::Response& response) {
-        if (!core::endpoint_check(app, request, response)) return;
-        if (!core::require_post(request, response)) return;
-        auto read = core::FormInput::read(request, core::kFieldsMultipartBudget, core::FormBody::any, app.upload_limit);
-        if (!read.ok()) return core::answer_read_failure(response, read, app.upload_limit);
-        const core::FormInput& form = read.input;
+        if (!staff::endpoint_check(app, request, response)) return;
+        if (!web::require_post(request, response)) return;
+        auto read = web::FormInput::read(request, web::kFieldsMultipartBudget, web::FormBody::any, app.upload_limit);
+        if (!read.ok()) return web::answer_read_failure(response, read, app.upload_limit);
+        const web::FormInput& form = read.input;
         std::string brand = form.value("BRAND_NO");
         std::string fml = form.value("FML_NO");  // required and logged, though not part of the model's key
         std::string tech = form.value("PRODUCT_TECHNAME");
         std::string serie = form.value("SERIE_NO");
         std::string status = form.value("NEW_STATUS");
         if (brand.empty() || fml.empty() || tech.empty() || serie.empty() || status.empty())
-            return core::plain_error(response, 400, kMissingFields);
+            return web::plain_error(response, 400, kMissingFields);
 
         logging::out("Updating Model Status (UPSERT): Brand={}, Family={}, Tech={}, Serie={}, Status={}", brand, fml,
                      tech, serie, status);
         auto written =
-            core::upsert_model_setting(*app.db, core::ModelSetting::PdStatus, {tech, brand, serie}, status);
+            catalogue_admin::upsert_model_setting(*app.db, catalogue_admin::ModelSetting::PdStatus, {tech, brand, serie}, status);
         if (!written.ok()) {
             logging::out("❌ Update error (Model UPSERT): {}", written.error());
-            return core::outcome(response, false, written.error().message);
+            return web::outcome(response, false, written.error().message);
         }
-        core::outcome(response, true);
+        web::outcome(response, true);
     };
 }
 
-http::Handler bulk_update_family_status(const core::App& app, EntryProbe probe) {
+http::Handler bulk_update_family_status(const web::App& app, EntryProbe probe) {
     return bulk_handler(app, kFamilies, std::move(probe));
 }
-http::Handler bulk_update_model_status(const core::App& app, EntryProbe probe) {
+http::Handler bulk_update_model_status(const web::App& app, EntryProbe probe) {
     return bulk_handler(app, kModels, std::move(probe));
 }
-http::Handler bulk_update_family_status(const core::App& app) { return bulk_handler(app, kFamilies, {}); }
-http::Handler bulk_update_model_status(const core::App& app) { return bulk_handler(app, kModels, {}); }
+http::Handler bulk_update_family_status(const web::App& app) { return bulk_handler(app, kFamilies, {}); }
+http::Handler bulk_update_model_status(const web::App& app) { return bulk_handler(app, kModels, {}); }
 
 }  // namespace catalogue_admin

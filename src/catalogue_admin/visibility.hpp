@@ -6,14 +6,14 @@
 #include <cstddef>
 #include <functional>
 
-#include "core/app.hpp"
+#include "web/app.hpp"
 #include "http/router.hpp"
 
 namespace catalogue_admin {
 
 using EntryProbe = std::function<void(std::size_t entry)>;
 
-http::Handler bulk_update_family_status(const core::App& app, EntryProbe probe);
-http::Handler bulk_update_model_status(const core::App& app, EntryProbe probe);
+http::Handler bulk_update_family_status(const web::App& app, EntryProbe probe);
+http::Handler bulk_update_model_status(const web::App& app, EntryProbe probe);
 
 }  // namespace catalogue_admin

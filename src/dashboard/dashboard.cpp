@@ -17,24 +17,24 @@ constexpr std::string_view kPage = "backend_setting/main";
 struct CatalogueKind {
     std::string_view key;
     std::string_view page;
-    sql::Result<public_site::CatalogueResult> (*fetch)(sql::Pool&);
+    sql::Result<catalogue::CatalogueResult> (*fetch)(sql::Pool&);
 };
 
 constexpr CatalogueKind kCatalogues[] = {
-    {"NewFuel", "/backend_setting/main_motorcycle_fuel.html", public_site::getMotorcycleFuelData},
-    {"UsedFuel", "/backend_setting/main_used_motorcycle_fuel.html", public_site::getUsedMotorcycleFuelData},
-    {"NewEv", "/backend_setting/main_motorcycle_ev.html", public_site::getMotorcycleEVData},
-    {"UsedEv", "/backend_setting/main_used_motorcycle_ev.html", public_site::getUsedMotorcycleEVData},
+    {"NewFuel", "/backend_setting/main_motorcycle_fuel.html", catalogue::getMotorcycleFuelData},
+    {"UsedFuel", "/backend_setting/main_used_motorcycle_fuel.html", catalogue::getUsedMotorcycleFuelData},
+    {"NewEv", "/backend_setting/main_motorcycle_ev.html", catalogue::getMotorcycleEVData},
+    {"UsedEv", "/backend_setting/main_used_motorcycle_ev.html", catalogue::getUsedMotorcycleEVData},
 };
 
 bool blank(std::string_view text) { return text::trim_space(text).empty(); }
 
 }  // namespace
 
-CatalogueCount count_catalogue(const std::vector<public_site::MotorcycleFuel>& models) {
+CatalogueCount count_catalogue(const std::vector<catalogue::MotorcycleFuel>& models) {
     CatalogueCount count;
     count.Known = true;
-    for (const public_site::MotorcycleFuel& m : models) {
+    for (const catalogue::MotorcycleFuel& m : models) {
         ++count.Total;
         ++(public_site::isShown(m) ? count.Shown : count.Hidden);
         if (blank(m.PdImg)) ++count.NoPicture;
@@ -43,7 +43,7 @@ CatalogueCount count_catalogue(const std::vector<public_site::MotorcycleFuel>& m
     return count;
 }
 
-rendering::PageResult dashboard_data(const core::App& app, std::string_view) {
+rendering::PageResult dashboard_data(const web::App& app, std::string_view) {
     rendering::PageData data;
     bool read_any = false;
     for (const CatalogueKind& kind : kCatalogues) {

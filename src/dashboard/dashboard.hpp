@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/app.hpp"
-#include "public_site/catalogue.hpp"
+#include "web/app.hpp"
+#include "catalogue/catalogue.hpp"
 #include "reflect/record.hpp"
 #include "rendering/providers.hpp"
 
@@ -28,12 +28,12 @@ struct CatalogueCount {
 };
 TARVO_RECORD(CatalogueCount, Page, Known, Total, Shown, Hidden, NoPicture, NoType)
 
-CatalogueCount count_catalogue(const std::vector<public_site::MotorcycleFuel>& models);
+CatalogueCount count_catalogue(const std::vector<catalogue::MotorcycleFuel>& models);
 
 // Keys: NewFuel, UsedFuel, NewEv, UsedEv (CatalogueCount); OpenPromotions and OpenNews
 // (integers, -1 when unknown). A count that cannot be read is shown as unknown; when none
 // can, the page is unavailable.
-rendering::PageResult dashboard_data(const core::App& app, std::string_view page);
+rendering::PageResult dashboard_data(const web::App& app, std::string_view page);
 
 void add_page_providers(rendering::Providers& providers);
 

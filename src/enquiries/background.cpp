@@ -43,11 +43,11 @@ std::pair<std::string, std::string> stored_moment(std::chrono::system_clock::tim
     return {rendering::storageDate(local), rendering::storageTime(local)};
 }
 
-std::string site_of(const core::App& app) { return app.origins.empty() ? std::string() : app.origins.front(); }
+std::string site_of(const web::App& app) { return app.origins.empty() ? std::string() : app.origins.front(); }
 
 }  // namespace
 
-mail::Message enquiryMail(const Enquiry& e, const core::MailSettings& settings, std::string_view site) {
+mail::Message enquiryMail(const Enquiry& e, const deployment::MailSettings& settings, std::string_view site) {
     const std::string about = e.EQ_MODEL_NAME.empty() ? std::string("สอบถามทั่วไป") : e.EQ_MODEL_NAME;
     std::string text = "มีผู้ฝากข้อมูลให้ติดต่อกลับทางเว็บไซต์\n\n";
     text += fmt::format("ชื่อ: {}\nเบอร์มือถือ: {}\n", e.EQ_NAME, displayPhone(e.EQ_PHONE));
@@ -65,7 +65,7 @@ mail::Message enquiryMail(const Enquiry& e, const core::MailSettings& settings, 
 }
 
 mail::Message digestMail(std::int64_t count, const std::vector<Enquiry>& first, std::int64_t ceiling,
-                         const core::MailSettings& settings, std::string_view site) {
+                         const deployment::MailSettings& settings, std::string_view site) {
     std::string text = fmt::format(
         "มีผู้ส่งแบบฟอร์มติดต่อเข้ามาเกิน {} รายการต่อชั่วโมง รายการที่เกินมา {} รายการบันทึกไว้เป็น "
         "\"สงสัยว่าเป็นสแปม\" และแจ้งรวมในอีเมลฉบับนี้แทนการแจ้งทีละรายการ\n\n",
@@ -82,7 +82,7 @@ mail::Message digestMail(std::int64_t count, const std::vector<Enquiry>& first, 
             std::move(text)};
 }
 
-Background::Background(const core::App& app, core::MailSettings mail, Pacing pacing)
+Background::Background(const web::App& app, deployment::MailSettings mail, Pacing pacing)
     : app_(app), mail_(std::move(mail)), pacing_(pacing), claimer_(make_claimer()) {
     thread_ = threads::start_signal_free(kThreadName, [this] { run(); });
 }

@@ -27,8 +27,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/app.hpp"
-#include "core/settings.hpp"
+#include "web/app.hpp"
+#include "deployment/settings.hpp"
 #include "enquiries/enquiry.hpp"
 
 namespace enquiries {
@@ -49,19 +49,19 @@ struct Pacing {
 
 // The staff's e-mail about one enquiry; `site` the origin for the back-office link (may
 // be empty).
-mail::Message enquiryMail(const Enquiry& enquiry, const core::MailSettings& settings, std::string_view site);
+mail::Message enquiryMail(const Enquiry& enquiry, const deployment::MailSettings& settings, std::string_view site);
 
 // The digest about `count` flagged enquiries, listing `first` of them (the oldest);
 // `ceiling` the hourly ceiling they came beyond.
 mail::Message digestMail(std::int64_t count, const std::vector<Enquiry>& first, std::int64_t ceiling,
-                         const core::MailSettings& settings, std::string_view site);
+                         const deployment::MailSettings& settings, std::string_view site);
 
 class Background {
 public:
     // The worker thread's name (at most 15 characters).
     static constexpr const char* kThreadName = "tarvo-enquiries";
 
-    Background(const core::App& app, core::MailSettings mail, Pacing pacing = {});
+    Background(const web::App& app, deployment::MailSettings mail, Pacing pacing = {});
     ~Background();
     Background(const Background&) = delete;
     Background& operator=(const Background&) = delete;
@@ -84,8 +84,8 @@ private:
     // The hourly work: retention, old stamps, missing search texts.
     void tidy();
 
-    const core::App& app_;
-    core::MailSettings mail_;
+    const web::App& app_;
+    deployment::MailSettings mail_;
     Pacing pacing_;
     std::string claimer_;
     std::uint64_t digests_ = 0;

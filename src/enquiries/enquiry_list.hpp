@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/app.hpp"
+#include "web/app.hpp"
 #include "enquiries/enquiry.hpp"
 #include "http/request.hpp"
 #include "sql/error.hpp"

@@ -1,8 +1,8 @@
 // "/api/enquiry/export?status=&branch=&from=&to=&q=&spam=": every enquiry the back-office
 // list shows with the same filters (all its pages), as a CSV file that Excel opens in Thai (UTF-8 with BOM).
-#include "core/auth.hpp"
-#include "core/endpoint.hpp"
-#include "core/reply.hpp"
+#include "staff/auth.hpp"
+#include "web/endpoint.hpp"
+#include "web/reply.hpp"
 #include "enquiries/enquiry_form.hpp"
 #include "enquiries/enquiry_list.hpp"
 #include "enquiries/routes.hpp"
@@ -31,13 +31,13 @@ std::string enquiriesCsv(const std::vector<Enquiry>& list) {
     return out;
 }
 
-http::Handler enquiry_export(const core::App& app) {
+http::Handler enquiry_export(const web::App& app) {
     return [&app](http::Request& request, http::Response& response) {
-        if (!core::endpoint_check(app, request, response)) return;
+        if (!staff::endpoint_check(app, request, response)) return;
         auto list = filteredEnquiries(*app.db, filterOf(request));
         if (!list.ok()) {
             logging::out("❌ Error querying enquiries for export: {}", list.error().message);
-            return core::plain_error(response, 500, "ส่งออกไม่สำเร็จ กรุณาลองใหม่");
+            return web::plain_error(response, 500, "ส่งออกไม่สำเร็จ กรุณาลองใหม่");
         }
         const std::vector<Enquiry>& chosen = list.value();
         const std::string day = rendering::storageDate(app.local_now());
@@ -45,7 +45,7 @@ http::Handler enquiry_export(const core::App& app) {
         response.headers.set("Content-Type", "text/csv; charset=utf-8");
         response.headers.set("Content-Disposition", "attachment; filename=\"enquiries-" + day + ".csv\"");
         response.body = enquiriesCsv(chosen);
-        logging::out("Enquiries exported: {} rows by {}", chosen.size(), core::session_user_name(app, request));
+        logging::out("Enquiries exported: {} rows by {}", chosen.size(), staff::session_user_name(app, request));
     };
 }
 

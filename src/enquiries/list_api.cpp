@@ -9,10 +9,10 @@
 // outcome object when the database cannot be read.
 #include <nlohmann/json.hpp>
 
-#include "core/auth.hpp"
-#include "core/endpoint.hpp"
-#include "core/json_writer.hpp"
-#include "core/reply.hpp"
+#include "staff/auth.hpp"
+#include "web/endpoint.hpp"
+#include "json/writer.hpp"
+#include "web/reply.hpp"
 #include "enquiries/enquiry_form.hpp"
 #include "enquiries/enquiry_list.hpp"
 #include "enquiries/routes.hpp"
@@ -58,9 +58,9 @@ nlohmann::json row_json(const Enquiry& e) {
 
 }  // namespace
 
-http::Handler enquiry_list(const core::App& app) {
+http::Handler enquiry_list(const web::App& app) {
     return [&app](http::Request& request, http::Response& response) {
-        if (!core::endpoint_check(app, request, response)) return;
+        if (!staff::endpoint_check(app, request, response)) return;
         ListRequest asked;
         asked.filter = filterOf(request);
         asked.order = request.query_value("order").value_or("date");
@@ -70,7 +70,7 @@ http::Handler enquiry_list(const core::App& app) {
         auto page = listPage(*app.db, asked);
         if (!page.ok()) {
             logging::out("❌ Error querying enquiries: {}", page.error().message);
-            return core::outcome(response, false, "อ่านรายการไม่สำเร็จ กรุณาลองใหม่", 500);
+            return web::outcome(response, false, "อ่านรายการไม่สำเร็จ กรุณาลองใหม่", 500);
         }
         nlohmann::json rows = nlohmann::json::array();
         for (const Enquiry& e : page.value().rows) rows.push_back(row_json(e));
@@ -80,9 +80,9 @@ http::Handler enquiry_list(const core::App& app) {
             {"recordsFiltered", page.value().filtered},
             {"data", std::move(rows)},
         };
-        core::set_json_content_type(response);
+        web::set_json_content_type(response);
         response.status = 200;
-        response.body = core::to_json(reply);
+        response.body = json::to_json(reply);
     };
 }
 

@@ -1,7 +1,7 @@
 // The data of the pages that show the enquiry form, and of the back-office list.
 #include <algorithm>
 
-#include "core/dealer_settings.hpp"
+#include "dealer/dealer_settings.hpp"
 #include "enquiries/enquiries_sql.hpp"
 #include "enquiries/enquiry.hpp"
 #include "enquiries/enquiry_form.hpp"
@@ -23,7 +23,7 @@ struct Choice {
 TARVO_RECORD(Choice, key, label)
 
 // The branch choices; nothing, after logging why, when they cannot be read.
-std::optional<std::vector<std::string>> read_branch_names(const core::App& app) {
+std::optional<std::vector<std::string>> read_branch_names(const web::App& app) {
     auto names = branchChoices(*app.db);
     if (!names.ok()) {
         logging::out("❌ Error querying branches for the enquiry form: {}", names.error().message);
@@ -33,10 +33,10 @@ std::optional<std::vector<std::string>> read_branch_names(const core::App& app) 
 }
 
 // The branch choices; none (any branch) when they cannot be read.
-std::vector<std::string> branch_names(const core::App& app) { return read_branch_names(app).value_or(std::vector<std::string>{}); }
+std::vector<std::string> branch_names(const web::App& app) { return read_branch_names(app).value_or(std::vector<std::string>{}); }
 
 // "EnquiryStamp", "EnquiryBranches" (names) and "ContactTimes" (key, label).
-rendering::PageData form_keys(const core::App& app, std::vector<std::string> branches) {
+rendering::PageData form_keys(const web::App& app, std::vector<std::string> branches) {
     std::vector<Choice> times;
     for (const ContactTime& t : contactTimes()) times.push_back({std::string(t.key), std::string(t.label)});
     return rendering::PageData{
@@ -47,19 +47,19 @@ rendering::PageData form_keys(const core::App& app, std::vector<std::string> bra
 }
 
 // The form below a model: without its branch choices it still takes an enquiry.
-rendering::PageResult model_form_data(const core::App& app, const http::Request&) {
+rendering::PageResult model_form_data(const web::App& app, const http::Request&) {
     return form_keys(app, branch_names(app));
 }
 
 // The enquiry page, which is its form: it waits for the database like the pages it stands beside.
-rendering::PageResult enquiry_page(const core::App& app, std::string_view) {
+rendering::PageResult enquiry_page(const web::App& app, std::string_view) {
     auto branches = read_branch_names(app);
     if (!branches) return rendering::PageResult::cannot_read();
     return form_keys(app, std::move(*branches));
 }
 
 // The list's frame: its rows come a page at a time from "/api/enquiry/list".
-rendering::PageResult list_page(const core::App& app, std::string_view) {
+rendering::PageResult list_page(const web::App& app, std::string_view) {
     if (auto purged = purgeExpired(app); !purged.ok()) {
         logging::out("❌ Error deleting old enquiries: {}", purged.error().message);
     }
@@ -86,7 +86,7 @@ rendering::PageResult list_page(const core::App& app, std::string_view) {
         if (std::find(branches.begin(), branches.end(), branch) == branches.end()) branches.push_back(branch);
     }
     std::int64_t months = 0;
-    if (auto settings = core::read_dealer_settings(*app.db); settings.ok()) {
+    if (auto settings = dealer::read_dealer_settings(*app.db); settings.ok()) {
         months = retentionMonths(settings.value()).value_or(0);
     }
     std::vector<EnquiryStatus> statuses(enquiryStatuses().begin(), enquiryStatuses().end());

@@ -3,10 +3,10 @@
 #include <charconv>
 #include <chrono>
 
-#include "core/auth.hpp"
-#include "core/endpoint.hpp"
-#include "core/json_reader.hpp"
-#include "core/reply.hpp"
+#include "staff/auth.hpp"
+#include "web/endpoint.hpp"
+#include "json/reader.hpp"
+#include "web/reply.hpp"
 #include "enquiries/enquiries_sql.hpp"
 #include "log/log.hpp"
 #include "text/text.hpp"
@@ -24,7 +24,7 @@ TARVO_RECORD(SettingsRequest, retentionMonths)
 
 }  // namespace
 
-std::optional<int> retentionMonths(const core::DealerSettings& settings) {
+std::optional<int> retentionMonths(const dealer::DealerSettings& settings) {
     auto found = settings.find(kRetentionSetting);
     if (found == settings.end()) return std::nullopt;
     const std::string_view text = text::trim_space(found->second);
@@ -46,8 +46,8 @@ std::string firstKeptDay(const std::tm& today, int months) {
                        static_cast<unsigned>(kept.day()));
 }
 
-sql::Result<std::int64_t> purgeExpired(const core::App& app) {
-    auto settings = core::read_dealer_settings(*app.db);
+sql::Result<std::int64_t> purgeExpired(const web::App& app) {
+    auto settings = dealer::read_dealer_settings(*app.db);
     if (!settings.ok()) return settings.error();
     const auto months = retentionMonths(settings.value());
     if (!months) return std::int64_t{0};
@@ -58,25 +58,25 @@ sql::Result<std::int64_t> purgeExpired(const core::App& app) {
     return deleted;
 }
 
-http::Handler enquiry_settings(const core::App& app) {
+http::Handler enquiry_settings(const web::App& app) {
     return [&app](http::Request& request, http::Response& response) {
-        if (!core::endpoint_check(app, request, response)) return;
-        if (!core::require_post_json_first(request, response)) return;
-        auto read = core::read_json<SettingsRequest>(*request.body);
-        if (!read.ok()) return core::outcome(response, false, "Invalid request", 400);
+        if (!staff::endpoint_check(app, request, response)) return;
+        if (!web::require_post_json_first(request, response)) return;
+        auto read = json::read<SettingsRequest>(*request.body);
+        if (!read.ok()) return web::outcome(response, false, "Invalid request", 400);
         const std::int64_t months = read.value.retentionMonths;
         if (months < 0 || months > kLongestRetentionMonths) {
-            return core::outcome(response, false, "ระยะเวลาเก็บข้อมูลต้องเป็น 0 (เก็บตลอด) ถึง 120 เดือน");
+            return web::outcome(response, false, "ระยะเวลาเก็บข้อมูลต้องเป็น 0 (เก็บตลอด) ถึง 120 เดือน");
         }
-        auto written = core::write_dealer_setting(*app.db, kRetentionSetting, std::to_string(months),
-                                                  core::session_user_name(app, request));
+        auto written = dealer::write_dealer_setting(*app.db, kRetentionSetting, std::to_string(months),
+                                                  staff::session_user_name(app, request));
         if (!written.ok()) {
             logging::out("❌ Error saving the enquiry retention: {}", written.error().message);
-            return core::outcome(response, false, "บันทึกไม่สำเร็จ กรุณาลองใหม่");
+            return web::outcome(response, false, "บันทึกไม่สำเร็จ กรุณาลองใหม่");
         }
         auto purged = purgeExpired(app);
         if (!purged.ok()) logging::out("❌ Error deleting old enquiries: {}", purged.error().message);
-        core::outcome(response, true,
+        web::outcome(response, true,
                       months == 0 ? std::string("บันทึกแล้ว: เก็บข้อมูลการติดต่อไว้ตลอด")
                                   : fmt::format("บันทึกแล้ว: เก็บข้อมูลการติดต่อ {} เดือน{}", months,
                                                 purged.ok() && purged.value() > 0

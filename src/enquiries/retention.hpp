@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/app.hpp"
-#include "core/dealer_settings.hpp"
+#include "web/app.hpp"
+#include "dealer/dealer_settings.hpp"
 #include "http/router.hpp"
 
 namespace enquiries {
@@ -18,16 +18,16 @@ inline constexpr std::string_view kRetentionSetting = "enquiry_retention_months"
 inline constexpr int kLongestRetentionMonths = 120;
 
 // The months set, when a number from 1 to kLongestRetentionMonths is set.
-std::optional<int> retentionMonths(const core::DealerSettings& settings);
+std::optional<int> retentionMonths(const dealer::DealerSettings& settings);
 
 // The first day kept ("YYYY-MM-DD"): the same day `months` months before today, or the
 // month's last day where that month is shorter (31 March less one month is 28/29 February).
 std::string firstKeptDay(const std::tm& today, int months);
 
 // Deletes what the setting no longer keeps; the number of enquiries deleted.
-sql::Result<std::int64_t> purgeExpired(const core::App& app);
+sql::Result<std::int64_t> purgeExpired(const web::App& app);
 
 // "/api/enquiry/settings": JSON {"retentionMonths": 24} (0 keeps for ever); outcome objects.
-http::Handler enquiry_settings(const core::App& app);
+http::Handler enquiry_settings(const web::App& app);
 
 }  // namespace enquiries

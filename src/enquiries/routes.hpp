@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/app.hpp"
+#include "web/app.hpp"
 #include "enquiries/enquiry.hpp"
 #include "http/router.hpp"
 #include "rendering/providers.hpp"
@@ -13,15 +13,15 @@
 namespace enquiries {
 
 // "/api/enquiry": a visitor's enquiry (public).
-http::Handler enquiry_submit(const core::App& app);
+http::Handler enquiry_submit(const web::App& app);
 // "/api/enquiry/list" (one page of the list), "/api/enquiry/follow-up",
 // "/api/enquiry/delete", "/api/enquiry/export" (CSV) and "/api/enquiry/settings": the
 // back office's.
-http::Handler enquiry_list(const core::App& app);
-http::Handler enquiry_follow_up(const core::App& app);
-http::Handler enquiry_delete(const core::App& app);
-http::Handler enquiry_export(const core::App& app);
-http::Handler enquiry_settings(const core::App& app);
+http::Handler enquiry_list(const web::App& app);
+http::Handler enquiry_follow_up(const web::App& app);
+http::Handler enquiry_delete(const web::App& app);
+http::Handler enquiry_export(const web::App& app);
+http::Handler enquiry_settings(const web::App& app);
 
 // The form's data on "model.html" and "enquiry.html" (the general form), and the list of
 // "backend_setting/main_enquiry".

@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "core/session.hpp"
+#include "staff/session.hpp"
 
 namespace enquiries {
 
@@ -43,11 +43,11 @@ bool is_nonce(std::string_view text) {
 
 }  // namespace
 
-std::string formStamp(const core::App& app) {
+std::string formStamp(const web::App& app) {
     return app.sessions->seal(fmt::format("{}{}:{}", kStampPrefix, unix_seconds(app.now()), nonce()));
 }
 
-StampCheck checkStamp(const core::App& app, std::string_view stamp, std::string* key) {
+StampCheck checkStamp(const web::App& app, std::string_view stamp, std::string* key) {
     auto payload = app.sessions->unseal(stamp);
     if (!payload || !payload->starts_with(kStampPrefix)) return StampCheck::Invalid;
     std::int64_t made = 0;

@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/app.hpp"
+#include "web/app.hpp"
 
 namespace enquiries {
 
@@ -29,12 +29,12 @@ inline constexpr std::chrono::seconds kShortestFill{3};
 inline constexpr std::chrono::hours kLongestFill{24};
 
 // The stamp of a form made now: the time and a random number, signed.
-std::string formStamp(const core::App& app);
+std::string formStamp(const web::App& app);
 
 enum class StampCheck { Fine, TooQuick, Invalid };
 // `key`, when given, receives what a stamp that is not Invalid signs: the same for every
 // copy of one stamp and for no other, to record its use by.
-StampCheck checkStamp(const core::App& app, std::string_view stamp, std::string* key = nullptr);
+StampCheck checkStamp(const web::App& app, std::string_view stamp, std::string* key = nullptr);
 
 // Who counts as one client: an IPv4 address ("203.0.113.7"), or the /64 network of an IPv6
 // address ("2001:db8:1:2::/64"), from a remote "address:port"; an IPv4 address written as

@@ -2,10 +2,10 @@
 // "/api/enquiry/delete": removes one for good (a customer's request under the PDPA).
 // JSON {"id":…,"status":"C","note":…,"dateEdit":"2026-12-18","timeEdit":"10:05:00"};
 // outcome objects, a Thai message when refused.
-#include "core/auth.hpp"
-#include "core/endpoint.hpp"
-#include "core/json_reader.hpp"
-#include "core/reply.hpp"
+#include "staff/auth.hpp"
+#include "web/endpoint.hpp"
+#include "json/reader.hpp"
+#include "web/reply.hpp"
 #include "enquiries/enquiries_sql.hpp"
 #include "enquiries/enquiry.hpp"
 #include "enquiries/enquiry_form.hpp"
@@ -37,55 +37,55 @@ constexpr std::size_t kEditTextBytes = 30;
 
 }  // namespace
 
-http::Handler enquiry_follow_up(const core::App& app) {
+http::Handler enquiry_follow_up(const web::App& app) {
     return [&app](http::Request& request, http::Response& response) {
-        if (!core::endpoint_check(app, request, response)) return;
-        if (!core::require_post_json_first(request, response)) return;
-        auto read = core::read_json<FollowUpRequest>(*request.body);
-        if (!read.ok()) return core::outcome(response, false, "Invalid request", 400);
+        if (!staff::endpoint_check(app, request, response)) return;
+        if (!web::require_post_json_first(request, response)) return;
+        auto read = json::read<FollowUpRequest>(*request.body);
+        if (!read.ok()) return web::outcome(response, false, "Invalid request", 400);
         const FollowUpRequest& r = read.value;
         const auto statuses = enquiryStatuses();
         if (std::none_of(statuses.begin(), statuses.end(), [&](const EnquiryStatus& s) { return s.code == r.status; })) {
-            return core::outcome(response, false, "สถานะไม่ถูกต้อง");
+            return web::outcome(response, false, "สถานะไม่ถูกต้อง");
         }
         if (text::utf16_units(r.note) > kNoteChars) {
-            return core::outcome(response, false, "บันทึกยาวเกินไป (ไม่เกิน 1,000 ตัวอักษร)");
+            return web::outcome(response, false, "บันทึกยาวเกินไป (ไม่เกิน 1,000 ตัวอักษร)");
         }
-        const std::string user = core::session_user_name(app, request);
+        const std::string user = staff::session_user_name(app, request);
         // The note is searched too: the enquiry's search text is made again with it.
         auto found = app.db->query(enquiries_sql::kOne, {r.id});
         if (!found.ok()) {
             logging::out("❌ Error reading enquiry {}: {}", r.id, found.error().message);
-            return core::outcome(response, false, "บันทึกไม่สำเร็จ กรุณาลองใหม่");
+            return web::outcome(response, false, "บันทึกไม่สำเร็จ กรุณาลองใหม่");
         }
         std::optional<Enquiry> enquiry = found.value().empty() ? std::nullopt : readEnquiry(found.value()[0]);
-        if (!enquiry) return core::outcome(response, false, "ไม่พบรายการนี้ อาจถูกลบไปแล้ว");
+        if (!enquiry) return web::outcome(response, false, "ไม่พบรายการนี้ อาจถูกลบไปแล้ว");
         enquiry->EQ_NOTE = r.note;
         auto written = app.db->exec(enquiries_sql::kFollowUp, {r.status, r.note, user, r.dateEdit.substr(0, 30),
                                                                 r.timeEdit.substr(0, 30), r.id, searchText(*enquiry)});
         if (!written.ok()) {
             logging::out("❌ Error updating enquiry {}: {}", r.id, written.error().message);
-            return core::outcome(response, false, "บันทึกไม่สำเร็จ กรุณาลองใหม่");
+            return web::outcome(response, false, "บันทึกไม่สำเร็จ กรุณาลองใหม่");
         }
-        if (written.value() == 0) return core::outcome(response, false, "ไม่พบรายการนี้ อาจถูกลบไปแล้ว");
-        core::outcome(response, true, "บันทึกแล้ว");
+        if (written.value() == 0) return web::outcome(response, false, "ไม่พบรายการนี้ อาจถูกลบไปแล้ว");
+        web::outcome(response, true, "บันทึกแล้ว");
     };
 }
 
-http::Handler enquiry_delete(const core::App& app) {
+http::Handler enquiry_delete(const web::App& app) {
     return [&app](http::Request& request, http::Response& response) {
-        if (!core::endpoint_check(app, request, response)) return;
-        if (!core::require_post_json_first(request, response)) return;
-        auto read = core::read_json<FollowUpRequest>(*request.body);
-        if (!read.ok()) return core::outcome(response, false, "Invalid request", 400);
+        if (!staff::endpoint_check(app, request, response)) return;
+        if (!web::require_post_json_first(request, response)) return;
+        auto read = json::read<FollowUpRequest>(*request.body);
+        if (!read.ok()) return web::outcome(response, false, "Invalid request", 400);
         auto deleted = app.db->exec(enquiries_sql::kDelete, {read.value.id});
         if (!deleted.ok()) {
             logging::out("❌ Error deleting enquiry {}: {}", read.value.id, deleted.error().message);
-            return core::outcome(response, false, "ลบไม่สำเร็จ กรุณาลองใหม่");
+            return web::outcome(response, false, "ลบไม่สำเร็จ กรุณาลองใหม่");
         }
-        if (deleted.value() == 0) return core::outcome(response, false, "ไม่พบรายการนี้ อาจถูกลบไปแล้ว");
-        logging::out("Enquiry {} deleted by {}", read.value.id, core::session_user_name(app, request));
-        core::outcome(response, true, "ลบแล้ว");
+        if (deleted.value() == 0) return web::outcome(response, false, "ไม่พบรายการนี้ อาจถูกลบไปแล้ว");
+        logging::out("Enquiry {} deleted by {}", read.value.id, staff::session_user_name(app, request));
+        web::outcome(response, true, "ลบแล้ว");
     };
 }
 

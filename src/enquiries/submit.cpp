@@ -5,11 +5,11 @@
 //                                                         (the form asks to call or use LINE)
 //   {"success":false,"message":…,"errors":{"phone":…}}    422, the fields to correct
 //   {"success":false,"message":…}                          400/403/409/429/500
-#include "core/endpoint.hpp"
-#include "core/input.hpp"
-#include "core/json_writer.hpp"
-#include "core/origin.hpp"
-#include "core/reply.hpp"
+#include "web/endpoint.hpp"
+#include "web/input.hpp"
+#include "json/writer.hpp"
+#include "web/origin.hpp"
+#include "web/reply.hpp"
 #include "enquiries/enquiries_sql.hpp"
 #include "enquiries/enquiry_form.hpp"
 #include "enquiries/routes.hpp"
@@ -47,24 +47,24 @@ void field_errors(http::Response& response, const std::vector<FieldError>& error
     nlohmann::json fields = nlohmann::json::object();
     for (const FieldError& e : errors) fields[e.field] = e.message;
     nlohmann::json reply = {{"success", false}, {"message", std::string(kCorrect)}, {"errors", fields}};
-    core::set_json_content_type(response);
+    web::set_json_content_type(response);
     response.status = 422;
-    response.body = core::to_json(reply);
+    response.body = json::to_json(reply);
 }
 
-void stored(http::Response& response, const core::App& app, bool busy) {
+void stored(http::Response& response, const web::App& app, bool busy) {
     const nlohmann::json reply = {{"success", true},
                                   {"message", std::string(busy ? kBusy : kThanks)},
                                   {"busy", busy},
                                   {"stamp", formStamp(app)}};
-    core::set_json_content_type(response);
+    web::set_json_content_type(response);
     response.status = 200;
-    response.body = core::to_json(reply);
+    response.body = json::to_json(reply);
 }
 
 // Whether the site has accepted its ceiling of enquiries in the last hour, all instances
 // together (they share the database).
-sql::Result<bool> over_ceiling(const core::App& app) {
+sql::Result<bool> over_ceiling(const web::App& app) {
     const std::time_t since = std::chrono::system_clock::to_time_t(app.now() - kCeilingWindow);
     std::tm local{};
     localtime_r(&since, &local);
@@ -78,7 +78,7 @@ enum class Kept { Stored, StampUsed, Failed };
 
 // The enquiry and the use of its stamp, both or neither: a stamp serves one enquiry, and
 // an enquiry that could not be stored leaves its stamp for the visitor's next try.
-Kept keep(const core::App& app, const std::string& stamp_key, const sql::Params& params) {
+Kept keep(const web::App& app, const std::string& stamp_key, const sql::Params& params) {
     auto tx = app.db->begin();
     if (!tx.ok()) {
         logging::out("❌ Error saving an enquiry: {}", tx.error().message);
@@ -105,7 +105,7 @@ Kept keep(const core::App& app, const std::string& stamp_key, const sql::Params&
     return Kept::Stored;
 }
 
-EnquiryForm sent_form(const core::FormInput& form) {
+EnquiryForm sent_form(const web::FormInput& form) {
     return {
         .name = form.value("name"),
         .phone = form.value("phone"),
@@ -123,14 +123,14 @@ EnquiryForm sent_form(const core::FormInput& form) {
 
 }  // namespace
 
-http::Handler enquiry_submit(const core::App& app) {
+http::Handler enquiry_submit(const web::App& app) {
     auto limit = std::make_shared<SendLimit>();
     return [&app, limit](http::Request& request, http::Response& response) {
-        if (!core::require_post_json_first(request, response)) return;
-        if (!core::from_own_origin(request, app.origins)) return core::outcome(response, false, kForeign, 403);
-        auto read = core::FormInput::read(request, kMaxBody, core::FormBody::any, kMaxBody);
-        if (!read.ok()) return core::outcome(response, false, kFailed, read.status == 413 ? 413 : 400);
-        const core::FormInput& form = read.input;
+        if (!web::require_post_json_first(request, response)) return;
+        if (!web::from_own_origin(request, app.origins)) return web::outcome(response, false, kForeign, 403);
+        auto read = web::FormInput::read(request, kMaxBody, web::FormBody::any, kMaxBody);
+        if (!read.ok()) return web::outcome(response, false, kFailed, read.status == 413 ? 413 : 400);
+        const web::FormInput& form = read.input;
 
         // A robot that fills every field it finds: answered as a person would be, not stored.
         if (!form.value(kTrapField).empty()) {
@@ -140,9 +140,9 @@ http::Handler enquiry_submit(const core::App& app) {
         std::string stamp_key;
         switch (checkStamp(app, form.value(kStampField), &stamp_key)) {
             case StampCheck::Invalid:
-                return core::outcome(response, false, kStale, 400);
+                return web::outcome(response, false, kStale, 400);
             case StampCheck::TooQuick:
-                return core::outcome(response, false, kTooQuick, 429);
+                return web::outcome(response, false, kTooQuick, 429);
             case StampCheck::Fine:
                 break;
         }
@@ -150,17 +150,17 @@ http::Handler enquiry_submit(const core::App& app) {
         auto branches = branchChoices(*app.db);
         if (!branches.ok()) {
             logging::out("❌ Error querying branches for an enquiry: {}", branches.error().message);
-            return core::outcome(response, false, kFailed, 500);
+            return web::outcome(response, false, kFailed, 500);
         }
         CheckedForm checked = checkEnquiry(sent_form(form), branches.value());
         if (!checked.errors.empty()) return field_errors(response, checked.errors);
-        if (!limit->allow(request.remote, app.now())) return core::outcome(response, false, kTooMany, 429);
+        if (!limit->allow(request.remote, app.now())) return web::outcome(response, false, kTooMany, 429);
         // Beyond the ceiling an enquiry is still kept, as likely spam: a person among a
         // flood is not lost, and staff are told of them all in one digest.
         auto over = over_ceiling(app);
         if (!over.ok()) {
             logging::out("❌ Error counting the enquiries of the last hour: {}", over.error().message);
-            return core::outcome(response, false, kFailed, 500);
+            return web::outcome(response, false, kFailed, 500);
         }
         const bool flagged = over.value();
 
@@ -188,9 +188,9 @@ http::Handler enquiry_submit(const core::App& app) {
         switch (keep(app, stamp_key, params)) {
             case Kept::StampUsed:
                 logging::out("🔒 Enquiry refused: its form stamp has served one already (from {})", request.remote);
-                return core::outcome(response, false, kUsed, 409);
+                return web::outcome(response, false, kUsed, 409);
             case Kept::Failed:
-                return core::outcome(response, false, kFailed, 500);
+                return web::outcome(response, false, kFailed, 500);
             case Kept::Stored:
                 break;
         }

@@ -57,7 +57,7 @@ std::optional<double> rate_of(std::string_view text) {
     return rate;
 }
 
-std::string_view value_of(const core::DealerSettings& settings, std::string_view name) {
+std::string_view value_of(const dealer::DealerSettings& settings, std::string_view name) {
     auto found = settings.find(name);
     return found == settings.end() ? std::string_view() : std::string_view(found->second);
 }
@@ -71,7 +71,7 @@ std::int64_t monthlyPayment(double price, double rate, int down_percent, int mon
     return baht_up((financed + interest) / months);
 }
 
-std::optional<Plan> planFrom(const core::DealerSettings& settings) {
+std::optional<Plan> planFrom(const dealer::DealerSettings& settings) {
     auto rate = rate_of(value_of(settings, kRateSetting));
     auto down = whole_numbers(value_of(settings, kDownSetting), 0, kHighestDown);
     auto months = whole_numbers(value_of(settings, kMonthsSetting), kShortestTerm, kLongestTerm);

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/dealer_settings.hpp"
+#include "dealer/dealer_settings.hpp"
 #include "reflect/record.hpp"
 
 namespace instalments {
@@ -38,7 +38,7 @@ struct Plan {
 std::int64_t monthlyPayment(double price, double rate, int down_percent, int months);
 
 // The plan the settings hold, or nothing when no valid rate and terms are set.
-std::optional<Plan> planFrom(const core::DealerSettings& settings);
+std::optional<Plan> planFrom(const dealer::DealerSettings& settings);
 
 // "From … a month" of a price under a plan, in whole baht: 0 for no plan or a price of 0
 // or less.

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "core/app.hpp"
+#include "web/app.hpp"
 #include "http/router.hpp"
 #include "instalments/plan.hpp"
 #include "rendering/providers.hpp"
@@ -12,11 +12,11 @@
 namespace instalments {
 
 // The plan the dealer set, read now; nothing when none is set or it cannot be read.
-std::optional<Plan> currentPlan(const core::App& app);
+std::optional<Plan> currentPlan(const web::App& app);
 
 // "/api/instalment/settings": JSON {"rate":"2.99","downPercents":"0, 10","months":"12, 24"};
 // all three empty: no estimates. Outcome objects with a Thai message.
-http::Handler instalment_settings(const core::App& app);
+http::Handler instalment_settings(const web::App& app);
 
 // "backend_setting/main_settings": the settings as stored and an example table.
 void add_page_providers(rendering::Providers& providers);

@@ -1,8 +1,8 @@
 // The instalment settings: the back-office page's data and the endpoint that saves them.
-#include "core/auth.hpp"
-#include "core/endpoint.hpp"
-#include "core/json_reader.hpp"
-#include "core/reply.hpp"
+#include "staff/auth.hpp"
+#include "web/endpoint.hpp"
+#include "json/reader.hpp"
+#include "web/reply.hpp"
 #include "instalments/routes.hpp"
 #include "log/log.hpp"
 #include "templates/to_value.hpp"
@@ -22,8 +22,8 @@ struct SettingsRequest {
 };
 TARVO_RECORD(SettingsRequest, rate, downPercents, months)
 
-rendering::PageResult settings_page(const core::App& app, std::string_view) {
-    auto settings = core::read_dealer_settings(*app.db);
+rendering::PageResult settings_page(const web::App& app, std::string_view) {
+    auto settings = dealer::read_dealer_settings(*app.db);
     if (!settings.ok()) {
         logging::out("❌ Error reading the dealer settings: {}", settings.error().message);
         return rendering::PageResult::cannot_read();
@@ -45,8 +45,8 @@ rendering::PageResult settings_page(const core::App& app, std::string_view) {
 
 }  // namespace
 
-std::optional<Plan> currentPlan(const core::App& app) {
-    auto settings = core::read_dealer_settings(*app.db);
+std::optional<Plan> currentPlan(const web::App& app) {
+    auto settings = dealer::read_dealer_settings(*app.db);
     if (!settings.ok()) {
         logging::out("❌ Error reading the instalment settings: {}", settings.error().message);
         return std::nullopt;
@@ -54,27 +54,27 @@ std::optional<Plan> currentPlan(const core::App& app) {
     return planFrom(settings.value());
 }
 
-http::Handler instalment_settings(const core::App& app) {
+http::Handler instalment_settings(const web::App& app) {
     return [&app](http::Request& request, http::Response& response) {
-        if (!core::endpoint_check(app, request, response)) return;
-        if (!core::require_post_json_first(request, response)) return;
-        auto read = core::read_json<SettingsRequest>(*request.body);
-        if (!read.ok()) return core::outcome(response, false, "Invalid request", 400);
+        if (!staff::endpoint_check(app, request, response)) return;
+        if (!web::require_post_json_first(request, response)) return;
+        auto read = json::read<SettingsRequest>(*request.body);
+        if (!read.ok()) return web::outcome(response, false, "Invalid request", 400);
         const PlanTexts texts{std::string(text::trim_space(read.value.rate)),
                               std::string(text::trim_space(read.value.downPercents)),
                               std::string(text::trim_space(read.value.months))};
         if (std::string problem = checkPlanTexts(texts); !problem.empty()) {
-            return core::outcome(response, false, problem);
+            return web::outcome(response, false, problem);
         }
-        const std::string user = core::session_user_name(app, request);
-        auto written = core::write_dealer_settings(
+        const std::string user = staff::session_user_name(app, request);
+        auto written = dealer::write_dealer_settings(
             *app.db, {{kRateSetting, texts.rate}, {kDownSetting, texts.down_percents}, {kMonthsSetting, texts.months}},
             user);
         if (!written.ok()) {
             logging::out("❌ Error saving the instalment settings: {}", written.error().message);
-            return core::outcome(response, false, "บันทึกไม่สำเร็จ กรุณาลองใหม่");
+            return web::outcome(response, false, "บันทึกไม่สำเร็จ กรุณาลองใหม่");
         }
-        core::outcome(response, true,
+        web::outcome(response, true,
                       texts.rate.empty() ? "บันทึกแล้ว: ไม่แสดงค่างวดบนหน้าเว็บ" : "บันทึกแล้ว: หน้าเว็บแสดงค่างวดตามนี้");
     };
 }

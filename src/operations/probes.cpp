@@ -9,7 +9,7 @@
 #include <mutex>
 #include <thread>
 
-#include "core/reply.hpp"
+#include "web/reply.hpp"
 #include "http/multipart.hpp"
 #include "log/log.hpp"
 #include "operations/operations_sql.hpp"
@@ -140,7 +140,7 @@ http::Handler healthz() {
     return [](http::Request&, http::Response& response) { text(response, 200, "ok\n"); };
 }
 
-http::Handler readyz(const core::App& app) {
+http::Handler readyz(const web::App& app) {
     auto own = app.db->sibling(kReadyDeadline);
     if (!own.ok()) logging::out("❌ The readiness probe shares the pool: {}", own.error());
     auto readiness = std::make_shared<Readiness>(own.ok() ? own.value() : app.db);
@@ -150,10 +150,10 @@ http::Handler readyz(const core::App& app) {
     };
 }
 
-http::Handler metrics(const core::App& app, ProbeSettings settings) {
+http::Handler metrics(const web::App& app, ProbeSettings settings) {
     return [&app, settings](http::Request& request, http::Response& response) {
         if (!from_loopback_directly(request) && !has_token(request, settings.metrics_token)) {
-            return core::plain_error(response, 404, "404 page not found");
+            return web::plain_error(response, 404, "404 page not found");
         }
         const auto pool = app.db->stats();
         const double uptime = std::chrono::duration<double>(std::chrono::steady_clock::now() - settings.started).count();

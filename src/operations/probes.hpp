@@ -13,7 +13,7 @@
 #include <chrono>
 #include <string>
 
-#include "core/app.hpp"
+#include "web/app.hpp"
 #include "http/metrics.hpp"
 #include "http/router.hpp"
 
@@ -32,7 +32,7 @@ struct ProbeSettings {
 };
 
 http::Handler healthz();
-http::Handler readyz(const core::App& app);
-http::Handler metrics(const core::App& app, ProbeSettings settings);
+http::Handler readyz(const web::App& app);
+http::Handler metrics(const web::App& app, ProbeSettings settings);
 
 }  // namespace operations

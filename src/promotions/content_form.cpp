@@ -1,10 +1,10 @@
 // The shared first steps and reply of the promotion and news editing endpoints.
 #include "promotions/content_form.hpp"
 
-#include "core/auth.hpp"
-#include "core/endpoint.hpp"
-#include "core/reply.hpp"
-#include "core/uploaded_pictures.hpp"
+#include "staff/auth.hpp"
+#include "web/endpoint.hpp"
+#include "web/reply.hpp"
+#include "web/uploaded_pictures.hpp"
 #include "log/log.hpp"
 #include "text/text.hpp"
 #include "text/utf8.hpp"
@@ -13,29 +13,29 @@
 
 namespace promotions {
 
-std::optional<core::FormInput> read_content_form(const core::App& app, const http::Request& request,
+std::optional<web::FormInput> read_content_form(const web::App& app, const http::Request& request,
                                                  http::Response& response, LogReadFailure log_failure) {
-    if (!core::endpoint_check(app, request, response)) return std::nullopt;
-    if (!core::require_post(request, response)) return std::nullopt;
-    auto read = core::FormInput::read(request, core::kContentUploadBudget, core::FormBody::multipart, app.upload_limit);
+    if (!staff::endpoint_check(app, request, response)) return std::nullopt;
+    if (!web::require_post(request, response)) return std::nullopt;
+    auto read = web::FormInput::read(request, web::kContentUploadBudget, web::FormBody::multipart, app.upload_limit);
     if (!read.ok()) {
         if (log_failure == LogReadFailure::yes) logging::out("❌ Error parsing multipart form: {}", read.error);
-        core::answer_read_failure(response, read, app.upload_limit);
+        web::answer_read_failure(response, read, app.upload_limit);
         return std::nullopt;
     }
-    if (!core::names_are_clean(read.input)) {
-        core::plain_error(response, 400, core::kUncleanName);
+    if (!web::names_are_clean(read.input)) {
+        web::plain_error(response, 400, web::kUncleanName);
         return std::nullopt;
     }
-    if (!core::values_are_utf8(read.input)) {
-        content_reply(response, false, core::kNotUtf8);
+    if (!web::values_are_utf8(read.input)) {
+        content_reply(response, false, web::kNotUtf8);
         return std::nullopt;
     }
-    if (core::refuse_undecodable_pictures(read.input, response)) return std::nullopt;
+    if (web::refuse_undecodable_pictures(read.input, response)) return std::nullopt;
     return std::move(read.input);
 }
 
-const std::vector<http::FilePart>& content_pictures(const core::FormInput& input) {
+const std::vector<http::FilePart>& content_pictures(const web::FormInput& input) {
     const auto& pictures = input.files("PN_IMAGES");
     return pictures.empty() ? input.files("PN_IMAGES[]") : pictures;
 }
@@ -58,7 +58,7 @@ std::int64_t form_entry_id(std::string_view sent) {
 }
 
 void content_reply(http::Response& response, bool success, std::string_view message) {
-    core::outcome(response, success, message);
+    web::outcome(response, success, message);
 }
 
 }  // namespace promotions

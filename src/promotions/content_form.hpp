@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/app.hpp"
-#include "core/input.hpp"
+#include "web/app.hpp"
+#include "web/input.hpp"
 #include "http/request.hpp"
 #include "http/response.hpp"
 
@@ -26,11 +26,11 @@ enum class LogReadFailure { no, yes };
 // a body that cannot be read; 400 for a picture whose name holds a control character, or
 // for a file that is no picture; an outcome with "success" false for values that are not
 // all UTF-8 text).
-std::optional<core::FormInput> read_content_form(const core::App& app, const http::Request& request,
+std::optional<web::FormInput> read_content_form(const web::App& app, const http::Request& request,
                                                  http::Response& response, LogReadFailure log_failure);
 
 // The files of "PN_IMAGES", or of "PN_IMAGES[]" when the first brings none.
-const std::vector<http::FilePart>& content_pictures(const core::FormInput& input);
+const std::vector<http::FilePart>& content_pictures(const web::FormInput& input);
 
 // The news title as stored: one line (text::one_line), its first kNewsTitleBytes bytes,
 // cut before a UTF-8 character that would not fit whole.

@@ -3,10 +3,10 @@
 
 #include <vector>
 
-#include "core/auth.hpp"
-#include "core/endpoint.hpp"
-#include "core/json_reader.hpp"
-#include "core/reply.hpp"
+#include "staff/auth.hpp"
+#include "web/endpoint.hpp"
+#include "json/reader.hpp"
+#include "web/reply.hpp"
 #include "log/log.hpp"
 #include "promotions/entries_sql.hpp"
 #include "promotions/routes.hpp"
@@ -30,19 +30,19 @@ std::vector<std::int64_t> ids_to_delete(const DeleteRequest& request) {
 
 }  // namespace
 
-http::Handler promotion_delete(const core::App& app) {
+http::Handler promotion_delete(const web::App& app) {
     return [&app](http::Request& request, http::Response& response) {
-        if (!core::endpoint_check(app, request, response)) return;
-        if (!core::require_post_json_first(request, response)) return;
-        auto read = core::read_json<DeleteRequest>(*request.body);
-        if (!read.ok()) return core::outcome(response, false, "Invalid request", 400);
+        if (!staff::endpoint_check(app, request, response)) return;
+        if (!web::require_post_json_first(request, response)) return;
+        auto read = json::read<DeleteRequest>(*request.body);
+        if (!read.ok()) return web::outcome(response, false, "Invalid request", 400);
         const std::vector<std::int64_t> ids = ids_to_delete(read.value);
-        if (ids.empty()) return core::outcome(response, false, "No IDs provided");
+        if (ids.empty()) return web::outcome(response, false, "No IDs provided");
 
         auto tx = app.db->begin();
         if (!tx.ok()) {
             logging::out("❌ Error starting transaction: {}", tx.error());
-            return core::outcome(response, false, "Database error");
+            return web::outcome(response, false, "Database error");
         }
         for (std::int64_t id : ids) {
             auto deleted = tx.value().exec(sql_text::kEntryDelete, {id});
@@ -51,15 +51,15 @@ http::Handler promotion_delete(const core::App& app) {
                 // Nothing of the request may stay deleted; the transaction's end would
                 // roll back as well, this makes it happen before the reply.
                 (void)tx.value().rollback();
-                return core::outcome(response, false, fmt::format("Error deleting ID {}", id));
+                return web::outcome(response, false, fmt::format("Error deleting ID {}", id));
             }
         }
         if (auto committed = tx.value().commit(); !committed.ok()) {
             logging::out("❌ Error committing transaction: {}", committed.error());
-            return core::outcome(response, false, "Database error during commit");
+            return web::outcome(response, false, "Database error during commit");
         }
         logging::out("✅ Deleted promotions: {}", logging::list(ids));
-        core::outcome(response, true);
+        web::outcome(response, true);
     };
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/auth.hpp"
+#include "staff/auth.hpp"
 #include "log/log.hpp"
 #include "promotions/content_form.hpp"
 #include "promotions/entries_sql.hpp"
@@ -55,7 +55,7 @@ bool is_form_time(std::string_view text) {
 
 }  // namespace
 
-http::Handler entry_update(const core::App& app) {
+http::Handler entry_update(const web::App& app) {
     return [&app](http::Request& request, http::Response& response) {
         auto form = read_content_form(app, request, response, LogReadFailure::no);
         if (!form) return;
@@ -69,7 +69,7 @@ http::Handler entry_update(const core::App& app) {
         if (state != "O" && state != "C") return content_reply(response, false, kBadState);
 
         auto updated = app.db->exec(sql_text::kEntryUpdate,
-                                    {title, date, time, state, core::session_user_name(app, request),
+                                    {title, date, time, state, staff::session_user_name(app, request),
                                      std::string(form->value("PN_DATEEDIT")), std::string(form->value("PN_TIMEEDIT")),
                                      id});
         if (!updated.ok()) {

@@ -80,7 +80,7 @@ std::optional<std::vector<Promotion>> fetchNewsItems(sql::Pool& db) {
 
 }  // namespace
 
-std::optional<std::vector<Promotion>> fetchPromotionList(const core::App& app) {
+std::optional<std::vector<Promotion>> fetchPromotionList(const web::App& app) {
     logging::out("Fetching promotions for main_promotion page...");
     auto rows = app.db->query(sql_text::kPromotionList);
     if (!rows.ok()) {
@@ -107,7 +107,7 @@ std::optional<std::vector<Promotion>> fetchPromotionList(const core::App& app) {
     return promotions;
 }
 
-std::optional<NewsPageData> fetchNewsPageData(const core::App& app) {
+std::optional<NewsPageData> fetchNewsPageData(const web::App& app) {
     logging::out("Fetching news data for main_news page...");
     auto groups = fetchNewsGroups(*app.db);
     if (!groups) return std::nullopt;
@@ -122,12 +122,12 @@ std::optional<NewsPageData> fetchNewsPageData(const core::App& app) {
 }
 
 void add_page_providers(rendering::Providers& providers) {
-    providers.add(kPromotionPage, [](const core::App& app, std::string_view) -> rendering::PageResult {
+    providers.add(kPromotionPage, [](const web::App& app, std::string_view) -> rendering::PageResult {
         auto promotions = fetchPromotionList(app);
         if (!promotions) return rendering::PageResult::cannot_read();
         return rendering::PageData{{"Promotions", tmpl::to_value(*promotions)}};
     });
-    providers.add(kNewsPage, [](const core::App& app, std::string_view) -> rendering::PageResult {
+    providers.add(kNewsPage, [](const web::App& app, std::string_view) -> rendering::PageResult {
         auto data = fetchNewsPageData(app);
         if (!data) return rendering::PageResult::cannot_read();
         return rendering::PageData{

@@ -5,14 +5,14 @@
 #include <optional>
 #include <vector>
 
-#include "core/app.hpp"
+#include "web/app.hpp"
 #include "promotions/news_type.hpp"
 #include "promotions/promotion.hpp"
 
 namespace promotions {
 
 // Every promotion, newest first; nothing when the query fails (logged).
-std::optional<std::vector<Promotion>> fetchPromotionList(const core::App& app);
+std::optional<std::vector<Promotion>> fetchPromotionList(const web::App& app);
 
 // The news page's three lists (the news items, and the groups and types the editing form
 // offers); nothing when one of them cannot be read (logged).
@@ -21,6 +21,6 @@ struct NewsPageData {
     std::vector<NewsType> NewsTypes;
     std::vector<Promotion> Promotions;
 };
-std::optional<NewsPageData> fetchNewsPageData(const core::App& app);
+std::optional<NewsPageData> fetchNewsPageData(const web::App& app);
 
 }  // namespace promotions

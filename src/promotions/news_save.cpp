@@ -1,8 +1,8 @@
 // "/api/news/save": one news item with up to four pictures, one per slot.
 #include <array>
 
-#include "core/auth.hpp"
-#include "core/uploaded_pictures.hpp"
+#include "staff/auth.hpp"
+#include "web/uploaded_pictures.hpp"
 #include "log/log.hpp"
 #include "promotions/content_form.hpp"
 #include "promotions/editing_sql.hpp"
@@ -20,7 +20,7 @@ constexpr std::string_view kSaveFailed = "เกิดข้อผิดพล�
 
 }  // namespace
 
-http::Handler news_save(const core::App& app) {
+http::Handler news_save(const web::App& app) {
     return [&app](http::Request& request, http::Response& response) {
         auto form = read_content_form(app, request, response, LogReadFailure::no);
         if (!form) return;
@@ -34,7 +34,7 @@ http::Handler news_save(const core::App& app) {
         std::array<std::string, sql_text::kNewsPictureSlots> slots;
         for (std::size_t i = 0; i < pictures.size(); ++i) {
             std::string file_name = news_save_picture_name(unix_nanos(app.now()), i, pictures[i].file_name());
-            if (core::store_picture(pictures[i], folder / file_name).ok()) slots[i] = std::move(file_name);
+            if (web::store_picture(pictures[i], folder / file_name).ok()) slots[i] = std::move(file_name);
         }
 
         // Parameters in the column order of the insert; an empty slot is written as empty text.
@@ -54,7 +54,7 @@ http::Handler news_save(const core::App& app) {
             form->value("PN_ALLDETAIL_3"),
             form->value("PN_ALLDETAIL_4"),
             form->value("PN_STATUSCLOSE"),
-            core::session_user_name(app, request),
+            staff::session_user_name(app, request),
         };
         auto inserted = app.db->exec(sql_text::kNewsInsert, params);
         if (!inserted.ok()) {

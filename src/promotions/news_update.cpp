@@ -2,8 +2,8 @@
 // replaces the pictures of the slots for which a new picture came.
 #include <string>
 
-#include "core/auth.hpp"
-#include "core/uploaded_pictures.hpp"
+#include "staff/auth.hpp"
+#include "web/uploaded_pictures.hpp"
 #include "log/log.hpp"
 #include "promotions/content_form.hpp"
 #include "promotions/editing_sql.hpp"
@@ -20,7 +20,7 @@ constexpr std::string_view kUpdateFailed = "เกิดข้อผิดพล
 
 }  // namespace
 
-http::Handler news_update(const core::App& app) {
+http::Handler news_update(const web::App& app) {
     return [&app](http::Request& request, http::Response& response) {
         auto form = read_content_form(app, request, response, LogReadFailure::no);
         if (!form) return;
@@ -34,7 +34,7 @@ http::Handler news_update(const core::App& app) {
             form->value("PN_ALLDETAIL_2"),
             form->value("PN_ALLDETAIL_3"),
             form->value("PN_ALLDETAIL_4"),
-            core::session_user_name(app, request),
+            staff::session_user_name(app, request),
             form->value("PN_DATEEDIT"),
             form->value("PN_TIMEEDIT"),
         };
@@ -47,7 +47,7 @@ http::Handler news_update(const core::App& app) {
             const auto& files = form->files("PN_IMG_" + std::to_string(slot));
             if (files.empty()) continue;
             std::string file_name = news_update_picture_name(unix_nanos(app.now()), slot, files.front().file_name());
-            if (!core::store_picture(files.front(), folder / file_name).ok()) continue;
+            if (!web::store_picture(files.front(), folder / file_name).ok()) continue;
             replaced |= 1u << (slot - 1);
             params.emplace_back(std::move(file_name));
         }

@@ -5,7 +5,7 @@
 
 namespace promotions {
 
-std::filesystem::path prepare_picture_folder(const core::App& app, std::string_view folder) {
+std::filesystem::path prepare_picture_folder(const web::App& app, std::string_view folder) {
     std::filesystem::path path = app.site / folder;
     std::error_code ignored;
     std::filesystem::create_directories(path, ignored);

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "core/app.hpp"
+#include "web/app.hpp"
 
 namespace promotions {
 
@@ -13,6 +13,6 @@ inline constexpr std::string_view kNewsPictureFolder = "images/news";
 
 // The folder below the site folder, created with any missing parent (rwxrwxrwx before the
 // process's mask). A failure is ignored: the file creations that follow report it.
-std::filesystem::path prepare_picture_folder(const core::App& app, std::string_view folder);
+std::filesystem::path prepare_picture_folder(const web::App& app, std::string_view folder);
 
 }  // namespace promotions

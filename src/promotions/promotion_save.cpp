@@ -2,8 +2,8 @@
 // stand by themselves, so one bad picture does not cost the others.
 #include <fmt/format.h>
 
-#include "core/auth.hpp"
-#include "core/uploaded_pictures.hpp"
+#include "staff/auth.hpp"
+#include "web/uploaded_pictures.hpp"
 #include "log/log.hpp"
 #include "promotions/content_form.hpp"
 #include "promotions/editing_sql.hpp"
@@ -21,7 +21,7 @@ constexpr std::string_view kNothingSaved = "ไม่สามารถบัน
 
 }  // namespace
 
-http::Handler promotion_save(const core::App& app) {
+http::Handler promotion_save(const web::App& app) {
     return [&app](http::Request& request, http::Response& response) {
         auto form = read_content_form(app, request, response, LogReadFailure::yes);
         if (!form) return;
@@ -35,12 +35,12 @@ http::Handler promotion_save(const core::App& app) {
         if (pictures.empty()) return content_reply(response, false, kNoPicture);
 
         const std::filesystem::path folder = prepare_picture_folder(app, kPromotionPictureFolder);
-        const std::string author = core::session_user_name(app, request);
+        const std::string author = staff::session_user_name(app, request);
         int written = 0;
         for (std::size_t i = 0; i < pictures.size(); ++i) {
             const std::string file_name = promotion_save_picture_name(unix_nanos(app.now()), i, pictures[i].file_name());
             const std::string shown_path = (std::filesystem::path(kPromotionPictureFolder) / file_name).string();
-            auto copied = core::store_picture(pictures[i], folder / file_name);
+            auto copied = web::store_picture(pictures[i], folder / file_name);
             if (copied.stage == http::FilePart::CopyStage::create) {
                 logging::out("Error creating file {}: {}", shown_path, copied.error);
                 continue;

@@ -1,12 +1,12 @@
 // "/api/promotion/toggle-status": sets an entry's publication state to the one sent.
-#include "core/publication_toggle.hpp"
+#include "web/publication_toggle.hpp"
 #include "promotions/entries_sql.hpp"
 #include "promotions/routes.hpp"
 
 namespace promotions {
 
-http::Handler promotion_toggle_status(const core::App& app) {
-    return core::publication_toggle(app, sql_text::kStateUpdate, "promotion");
+http::Handler promotion_toggle_status(const web::App& app) {
+    return web::publication_toggle(app, sql_text::kStateUpdate, "promotion");
 }
 
 }  // namespace promotions

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "core/json_writer.hpp"
-#include "core/reply.hpp"
+#include "json/writer.hpp"
+#include "web/reply.hpp"
 #include "log/log.hpp"
 #include "public_site/branches_sql.hpp"
 #include "sql/pool.hpp"
@@ -32,7 +32,7 @@ sql::Result<std::vector<Branch>> allBranches(sql::Pool& pool) {
     return read_branches(rows.value());
 }
 
-rendering::PageResult branches_page(const core::App& app, std::string_view) {
+rendering::PageResult branches_page(const web::App& app, std::string_view) {
     logging::out("Fetching provinces for branches page...");
     auto rows = app.db->query(branches_sql::kProvinces);
     if (!rows.ok()) {
@@ -58,24 +58,24 @@ rendering::PageResult branches_page(const core::App& app, std::string_view) {
     };
 }
 
-http::Handler branches_api(const core::App& app) {
+http::Handler branches_api(const web::App& app) {
     return [&app](http::Request& request, http::Response& response) {
         std::string pr_code = request.query_value("pr_code").value_or("");
-        if (pr_code.empty()) return core::plain_error(response, 400, "pr_code is required");
+        if (pr_code.empty()) return web::plain_error(response, 400, "pr_code is required");
 
         auto rows = app.db->query(branches_sql::kBranchesOfProvince, {pr_code});
         if (!rows.ok()) {
             logging::out("Error fetching branches for prCode {}: {}", pr_code, rows.error().message);
             // The database's own words (hosts, files, tables) are for the log, not for
             // anyone on the internet.
-            return core::plain_error(response, 500, "Database error");
+            return web::plain_error(response, 500, "Database error");
         }
         std::vector<Branch> branches = read_branches(rows.value());
         logging::out("Fetched {} branches for prCode {}", branches.size(), pr_code);
 
         // No branch is the JSON literal null, not an empty list.
-        std::string json = branches.empty() ? "null" : core::to_json(branches, core::JsonEnd::none);
-        core::set_json_content_type(response);
+        std::string json = branches.empty() ? "null" : json::to_json(branches, json::End::none);
+        web::set_json_content_type(response);
         logging::out("Sending JSON: {}", json);
         response.body = std::move(json);
     };

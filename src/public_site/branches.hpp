@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/app.hpp"
+#include "web/app.hpp"
 #include "http/router.hpp"
 #include "reflect/record.hpp"
 #include "rendering/providers.hpp"
@@ -37,9 +37,9 @@ sql::Result<std::vector<Branch>> allBranches(sql::Pool& pool);
 // Page data of "branches": "Provinces", ordered by name, and "Branches", the complete
 // branches of those provinces; unavailable when either query fails (the page's script
 // reads the same branches).
-rendering::PageResult branches_page(const core::App& app, std::string_view page);
+rendering::PageResult branches_page(const web::App& app, std::string_view page);
 
 // "/api/branches?pr_code=…": public, any method.
-http::Handler branches_api(const core::App& app);
+http::Handler branches_api(const web::App& app);
 
 }  // namespace public_site

@@ -52,10 +52,10 @@ constexpr std::array<PriceBand, 4> kEvPriceBands = {{
 }};
 
 constexpr CataloguePage kPages[] = {
-    {"product_motorcycle", "รถจักรยานยนต์ใหม่", getMotorcycleFuelData, false, false},
-    {"product_used_motorcycle", "รถจักรยานยนต์มือสอง", getUsedMotorcycleFuelData, false, true},
-    {"product_ev", "รถจักรยานยนต์ไฟฟ้าใหม่", getMotorcycleEVData, true, false},
-    {"product_used_ev", "รถจักรยานยนต์ไฟฟ้ามือสอง", getUsedMotorcycleEVData, true, true},
+    {"product_motorcycle", "รถจักรยานยนต์ใหม่", catalogue::getMotorcycleFuelData, false, false},
+    {"product_used_motorcycle", "รถจักรยานยนต์มือสอง", catalogue::getUsedMotorcycleFuelData, false, true},
+    {"product_ev", "รถจักรยานยนต์ไฟฟ้าใหม่", catalogue::getMotorcycleEVData, true, false},
+    {"product_used_ev", "รถจักรยานยนต์ไฟฟ้ามือสอง", catalogue::getUsedMotorcycleEVData, true, true},
 };
 
 CatalogueFetch fetch_of(std::string_view page, bool electric) {
@@ -64,11 +64,11 @@ CatalogueFetch fetch_of(std::string_view page, bool electric) {
 }
 
 // The models a page shows, each with the address of its own page and its instalment.
-std::vector<MotorcycleFuel> with_model_pages(const core::App& app, std::string_view page,
-                                             const std::vector<MotorcycleFuel>& models) {
+std::vector<catalogue::MotorcycleFuel> with_model_pages(const web::App& app, std::string_view page,
+                                             const std::vector<catalogue::MotorcycleFuel>& models) {
     const auto plan = instalments::currentPlan(app);
-    std::vector<MotorcycleFuel> linked = models;
-    for (MotorcycleFuel& m : linked) {
+    std::vector<catalogue::MotorcycleFuel> linked = models;
+    for (catalogue::MotorcycleFuel& m : linked) {
         if (!isShown(m)) continue;
         m.ModelPage = modelPagePath(page, m);
         m.Monthly = instalments::lowestMonthly(m.Price, plan);
@@ -90,12 +90,12 @@ std::string_view part_name(CataloguePart part) {
     return "";
 }
 
-bool in_stock(const MotorcycleFuel& m) { return m.Count > 0; }
+bool in_stock(const catalogue::MotorcycleFuel& m) { return m.Count > 0; }
 
 // Each shown brand name once, in byte order, as {"BrandName": name} entries.
-std::vector<std::map<std::string, std::string>> shown_brands(const std::vector<MotorcycleFuel>& models) {
+std::vector<std::map<std::string, std::string>> shown_brands(const std::vector<catalogue::MotorcycleFuel>& models) {
     std::vector<std::string> names;
-    for (const MotorcycleFuel& m : models) {
+    for (const catalogue::MotorcycleFuel& m : models) {
         if (isShown(m) && std::find(names.begin(), names.end(), m.BrandName) == names.end()) {
             names.push_back(m.BrandName);
         }
@@ -109,7 +109,7 @@ std::vector<std::map<std::string, std::string>> shown_brands(const std::vector<M
 
 }  // namespace
 
-bool isShown(const MotorcycleFuel& model) {
+bool isShown(const catalogue::MotorcycleFuel& model) {
     return model.PdStatus == kShownStatus && model.FmlStatus == kShownStatus;
 }
 
@@ -122,14 +122,14 @@ const CataloguePage* cataloguePage(std::string_view page) {
     return nullptr;
 }
 
-bool isOnPage(const MotorcycleFuel& model, const CataloguePage& page) {
+bool isOnPage(const catalogue::MotorcycleFuel& model, const CataloguePage& page) {
     return isShown(model) && (!page.electric || evPriceBandKey(model.Price));
 }
 
-std::vector<MotorcycleFuel> listedModels(const CataloguePage& page, const std::vector<MotorcycleFuel>& rows) {
-    std::vector<MotorcycleFuel> listed;
+std::vector<catalogue::MotorcycleFuel> listedModels(const CataloguePage& page, const std::vector<catalogue::MotorcycleFuel>& rows) {
+    std::vector<catalogue::MotorcycleFuel> listed;
     std::unordered_set<std::string> addresses;
-    for (const MotorcycleFuel& m : rows) {
+    for (const catalogue::MotorcycleFuel& m : rows) {
         if (!isOnPage(m, page)) continue;
         std::string address = modelPagePath(page.page, m);
         if (!addresses.insert(address).second) continue;
@@ -139,7 +139,7 @@ std::vector<MotorcycleFuel> listedModels(const CataloguePage& page, const std::v
     return listed;
 }
 
-std::string modelPagePath(std::string_view page, const MotorcycleFuel& model) {
+std::string modelPagePath(std::string_view page, const catalogue::MotorcycleFuel& model) {
     return "/" + std::string(page) + "/" + http::encode_component(model.BrandNo) + "/" +
            http::encode_component(model.ProductTechName);
 }
@@ -160,43 +160,43 @@ std::optional<std::string_view> evPriceBandKey(double price) {
     return std::nullopt;
 }
 
-bool stockOrder(const MotorcycleFuel& x, const MotorcycleFuel& y) {
+bool stockOrder(const catalogue::MotorcycleFuel& x, const catalogue::MotorcycleFuel& y) {
     if (in_stock(x) != in_stock(y)) return in_stock(x);
     return x.Price < y.Price;
 }
 
-bool familyOrder(const MotorcycleFuel& x, const MotorcycleFuel& y) {
+bool familyOrder(const catalogue::MotorcycleFuel& x, const catalogue::MotorcycleFuel& y) {
     if (in_stock(x) != in_stock(y)) return in_stock(x);
     if (x.BrandName != y.BrandName) return x.BrandName < y.BrandName;  // std::string compares bytes unsigned
     return x.Price < y.Price;
 }
 
-std::vector<FamilyGroup> groupByFamily(const std::vector<MotorcycleFuel>& models) {
-    std::vector<FamilyGroup> groups;
+std::vector<catalogue::FamilyGroup> groupByFamily(const std::vector<catalogue::MotorcycleFuel>& models) {
+    std::vector<catalogue::FamilyGroup> groups;
     std::map<std::string, std::size_t, std::less<>> place_of;
-    for (const MotorcycleFuel& m : models) {
+    for (const catalogue::MotorcycleFuel& m : models) {
         std::string_view name = text::trim_space(m.ModelFName);
         if (name.empty()) name = kOtherFamily;
         auto found = place_of.find(name);
         if (found == place_of.end()) {
             found = place_of.emplace(std::string(name), groups.size()).first;
-            FamilyGroup group;
+            catalogue::FamilyGroup group;
             group.FamilyName = std::string(name);
             group.BrandName = m.BrandName;
             group.BrandLogo = m.BrandLogo;
             groups.push_back(std::move(group));
         }
-        FamilyGroup& group = groups[found->second];
+        catalogue::FamilyGroup& group = groups[found->second];
         group.Motorcycles.push_back(m);
         ++group.TotalCount;
     }
-    for (FamilyGroup& group : groups) {
+    for (catalogue::FamilyGroup& group : groups) {
         std::stable_sort(group.Motorcycles.begin(), group.Motorcycles.end(), familyOrder);
     }
     return groups;
 }
 
-rendering::PageResult fuelCatalogueData(const core::App& app, std::string_view page,
+rendering::PageResult fuelCatalogueData(const web::App& app, std::string_view page,
                                                      CataloguePart part) {
     CatalogueFetch fetch = fetch_of(page, false);
     if (fetch == nullptr) return {};
@@ -206,11 +206,11 @@ rendering::PageResult fuelCatalogueData(const core::App& app, std::string_view p
         logging::out("Error fetching motorcycle fuel data: {}", catalogue.error());
         return rendering::PageResult::cannot_read();
     }
-    const std::vector<MotorcycleFuel> models = with_model_pages(app, page, catalogue.value().Motorcycles);
+    const std::vector<catalogue::MotorcycleFuel> models = with_model_pages(app, page, catalogue.value().Motorcycles);
 
-    std::map<std::string_view, std::vector<MotorcycleFuel>> by_category;
+    std::map<std::string_view, std::vector<catalogue::MotorcycleFuel>> by_category;
     for (std::string_view key : kFuelCategories) by_category[key];
-    for (const MotorcycleFuel& m : models) {
+    for (const catalogue::MotorcycleFuel& m : models) {
         if (isShown(m)) by_category[fuelCategoryKey(m.PtNo)].push_back(m);
     }
 
@@ -245,7 +245,7 @@ rendering::PageResult fuelCatalogueData(const core::App& app, std::string_view p
     return data;
 }
 
-rendering::PageResult evCatalogueData(const core::App& app, std::string_view page) {
+rendering::PageResult evCatalogueData(const web::App& app, std::string_view page) {
     CatalogueFetch fetch = fetch_of(page, true);
     if (fetch == nullptr) return {};
     logging::out("Fetching motorcycle EV data for {}...", page);
@@ -254,18 +254,18 @@ rendering::PageResult evCatalogueData(const core::App& app, std::string_view pag
         logging::out("Error fetching EV data: {}", catalogue.error());
         return rendering::PageResult::cannot_read();
     }
-    const std::vector<MotorcycleFuel> models = with_model_pages(app, page, catalogue.value().Motorcycles);
+    const std::vector<catalogue::MotorcycleFuel> models = with_model_pages(app, page, catalogue.value().Motorcycles);
 
-    std::map<std::string_view, std::vector<MotorcycleFuel>> by_band;
+    std::map<std::string_view, std::vector<catalogue::MotorcycleFuel>> by_band;
     for (const PriceBand& band : kEvPriceBands) by_band[band.key];
-    for (const MotorcycleFuel& m : models) {
+    for (const catalogue::MotorcycleFuel& m : models) {
         if (!isShown(m)) continue;
         if (auto band = evPriceBandKey(m.Price)) by_band[*band].push_back(m);
     }
 
     rendering::PageData data;
     for (const PriceBand& band : kEvPriceBands) {
-        std::vector<MotorcycleFuel>& list = by_band[band.key];
+        std::vector<catalogue::MotorcycleFuel>& list = by_band[band.key];
         std::stable_sort(list.begin(), list.end(), stockOrder);
         data.emplace_back(std::string(band.key), tmpl::to_value(list));
     }
@@ -289,7 +289,7 @@ void add_catalogue_page_providers(rendering::Providers& providers) {
             providers.add(std::string(p.page), evCatalogueData);
             continue;
         }
-        providers.add_for_request(std::string(p.page), [page = p.page](const core::App& app, const http::Request& request) {
+        providers.add_for_request(std::string(p.page), [page = p.page](const web::App& app, const http::Request& request) {
             return fuelCatalogueData(app, page, cataloguePart(request.query_value("part").value_or("")));
         });
     }

@@ -7,17 +7,17 @@
 #include <string_view>
 #include <vector>
 
-#include "core/app.hpp"
-#include "public_site/catalogue.hpp"
+#include "web/app.hpp"
+#include "catalogue/catalogue.hpp"
 #include "rendering/providers.hpp"
 
 namespace public_site {
 
 // The public site shows a model only when its model status and its family status are both
 // exactly "O"; a model or family without a settings row has an empty status.
-bool isShown(const MotorcycleFuel& model);
+bool isShown(const catalogue::MotorcycleFuel& model);
 
-using CatalogueFetch = sql::Result<CatalogueResult> (*)(sql::Pool&);
+using CatalogueFetch = sql::Result<catalogue::CatalogueResult> (*)(sql::Pool&);
 
 // One of the four public catalogue pages.
 struct CataloguePage {
@@ -33,16 +33,16 @@ std::span<const CataloguePage> cataloguePages();
 const CataloguePage* cataloguePage(std::string_view page);
 
 // True when the page lists the model: shown, and on an electric page priced above 0.
-bool isOnPage(const MotorcycleFuel& model, const CataloguePage& page);
+bool isOnPage(const catalogue::MotorcycleFuel& model, const CataloguePage& page);
 
 // The models a page lists, in the catalogue query's order, each model once (its first row)
 // with its page's address in ModelPage.
-std::vector<MotorcycleFuel> listedModels(const CataloguePage& page, const std::vector<MotorcycleFuel>& rows);
+std::vector<catalogue::MotorcycleFuel> listedModels(const CataloguePage& page, const std::vector<catalogue::MotorcycleFuel>& rows);
 
 // The address of a model's own page below a catalogue page:
 // "/product_motorcycle/HON/AFS110KDF%20TH", the brand code and the technical name each as
 // one path segment.
-std::string modelPagePath(std::string_view page, const MotorcycleFuel& model);
+std::string modelPagePath(std::string_view page, const catalogue::MotorcycleFuel& model);
 
 // The category key of a shown fuel model by its product type code, trimmed of white space
 // and compared case-sensitively; unknown and empty codes give "GroupOthers".
@@ -53,14 +53,14 @@ std::string_view fuelCategoryKey(std::string_view ptNo);
 std::optional<std::string_view> evPriceBandKey(double price);
 
 // Models in stock first, then the lower price.
-bool stockOrder(const MotorcycleFuel& x, const MotorcycleFuel& y);
+bool stockOrder(const catalogue::MotorcycleFuel& x, const catalogue::MotorcycleFuel& y);
 // Models in stock first, then brand name in byte order, then the lower price.
-bool familyOrder(const MotorcycleFuel& x, const MotorcycleFuel& y);
+bool familyOrder(const catalogue::MotorcycleFuel& x, const catalogue::MotorcycleFuel& y);
 
 // Family groups keyed by the trimmed family name alone ("อื่นๆ" when it is empty), in the
 // order of first appearance; each takes the brand name and logo of its first model and
 // holds its models in family order.
-std::vector<FamilyGroup> groupByFamily(const std::vector<MotorcycleFuel>& models);
+std::vector<catalogue::FamilyGroup> groupByFamily(const std::vector<catalogue::MotorcycleFuel>& models);
 
 // Which families a fuel page's answer carries: the page with its first families (and
 // "More" true when others follow), the rest of them ("?part=rest", fetched by the page's
@@ -73,9 +73,9 @@ CataloguePart cataloguePart(std::string_view asked);
 // "product_used_ev". Unavailable when the catalogue query fails (the page answers 503).
 // The category keys of a fuel page always hold every family; "Sent"
 // holds, under the same keys, the families of the part asked for, and "Part" its name.
-rendering::PageResult fuelCatalogueData(const core::App& app, std::string_view page,
+rendering::PageResult fuelCatalogueData(const web::App& app, std::string_view page,
                                         CataloguePart part = CataloguePart::first);
-rendering::PageResult evCatalogueData(const core::App& app, std::string_view page);
+rendering::PageResult evCatalogueData(const web::App& app, std::string_view page);
 
 // Registers the four providers under their page names.
 void add_catalogue_page_providers(rendering::Providers& providers);

@@ -127,7 +127,7 @@ rendering::PageResult list_page(sql::Result<std::vector<T>> all, const http::Req
     return paged(all.value(), request);
 }
 
-rendering::MemberPage entry_page(const core::App& app, std::string_view rest, const sql::Statement& statement,
+rendering::MemberPage entry_page(const web::App& app, std::string_view rest, const sql::Statement& statement,
                                  std::string_view base) {
     const auto id = entry_id(rest);
     if (!id) return rendering::MemberPage::not_found();
@@ -140,7 +140,7 @@ rendering::MemberPage entry_page(const core::App& app, std::string_view rest, co
     return rendering::MemberPage::found({{"Article", tmpl::to_value(found.value().front())}});
 }
 
-sql::Result<std::vector<VideoReview>> all_reviews(const core::App& app) {
+sql::Result<std::vector<VideoReview>> all_reviews(const web::App& app) {
     auto rows = app.db->query(content_sql::kAllReviews);
     if (!rows.ok()) return rows.error();
     std::vector<VideoReview> list;
@@ -179,19 +179,19 @@ sql::Result<std::vector<Article>> allPromotions(sql::Pool& pool) {
 }
 
 void add_content_pages(rendering::Providers& providers) {
-    providers.add_family({"news", "news_item.html", [](const core::App& app, std::string_view rest) {
+    providers.add_family({"news", "news_item.html", [](const web::App& app, std::string_view rest) {
                               return entry_page(app, rest, content_sql::kNewsItem, "/news");
                           }});
-    providers.add_family({"promotions", "promotion.html", [](const core::App& app, std::string_view rest) {
+    providers.add_family({"promotions", "promotion.html", [](const web::App& app, std::string_view rest) {
                               return entry_page(app, rest, content_sql::kPromotion, "/promotions");
                           }});
-    providers.add_for_request("news", [](const core::App& app, const http::Request& request) {
+    providers.add_for_request("news", [](const web::App& app, const http::Request& request) {
         return list_page(allNews(*app.db), request, "news");
     });
-    providers.add_for_request("promotions", [](const core::App& app, const http::Request& request) {
+    providers.add_for_request("promotions", [](const web::App& app, const http::Request& request) {
         return list_page(allPromotions(*app.db), request, "promotions");
     });
-    providers.add_for_request("reviews", [](const core::App& app, const http::Request& request) {
+    providers.add_for_request("reviews", [](const web::App& app, const http::Request& request) {
         return list_page(all_reviews(app), request, "video reviews");
     });
 }

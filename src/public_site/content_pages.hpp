@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/app.hpp"
+#include "web/app.hpp"
 #include "reflect/record.hpp"
 #include "rendering/providers.hpp"
 #include "sql/error.hpp"

@@ -79,7 +79,7 @@ std::optional<std::vector<T>> read_list(const sql::Result<sql::Rows>& rows, std:
 
 }  // namespace
 
-rendering::PageResult home_page(const core::App& app, std::string_view) {
+rendering::PageResult home_page(const web::App& app, std::string_view) {
     logging::out("Fetching news for index page...");
     // The three lists are the page itself: without one of them it waits for the database.
     auto news = read_list(app.db->query(home_page_sql::kLatestNews), read_news, "news");

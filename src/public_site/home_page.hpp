@@ -4,13 +4,13 @@
 #include <optional>
 #include <string_view>
 
-#include "core/app.hpp"
+#include "web/app.hpp"
 #include "rendering/providers.hpp"
 
 namespace public_site {
 
 // Page data of "index": "NewsList", "VideoReviews" and "PromoList" (each possibly empty);
 // unavailable when one of their queries fails.
-rendering::PageResult home_page(const core::App& app, std::string_view page);
+rendering::PageResult home_page(const web::App& app, std::string_view page);
 
 }  // namespace public_site

@@ -18,29 +18,29 @@ namespace {
 
 constexpr std::string_view kModelPageFile = "model.html";
 
-bool same_model(const MotorcycleFuel& a, const MotorcycleFuel& b) {
+bool same_model(const catalogue::MotorcycleFuel& a, const catalogue::MotorcycleFuel& b) {
     return a.BrandNo == b.BrandNo && a.ProductTechName == b.ProductTechName;
 }
 
-bool same_family(const MotorcycleFuel& a, const MotorcycleFuel& b) {
+bool same_family(const catalogue::MotorcycleFuel& a, const catalogue::MotorcycleFuel& b) {
     return a.BrandNo == b.BrandNo && text::trim_space(a.ModelFName) == text::trim_space(b.ModelFName);
 }
 
 }  // namespace
 
-rendering::MemberPage modelPageData(const core::App& app, std::string_view page, std::string_view rest) {
+rendering::MemberPage modelPageData(const web::App& app, std::string_view page, std::string_view rest) {
     const CataloguePage* catalogue_page = cataloguePage(page);
     const std::size_t slash = rest.find('/');
     if (catalogue_page == nullptr || slash == 0 || slash == std::string_view::npos || slash + 1 == rest.size()) {
         return rendering::MemberPage::not_found();
     }
-    MotorcycleFuel wanted;
+    catalogue::MotorcycleFuel wanted;
     wanted.BrandNo = std::string(rest.substr(0, slash));
     wanted.ProductTechName = std::string(rest.substr(slash + 1));
 
     // An address of a model the ERP does not have costs one keyed lookup, not the
     // catalogue query: a flood of such addresses must not slow the pages that need it.
-    auto known = has_product(*app.db, catalogue_page->electric, catalogue_page->used, wanted.BrandNo,
+    auto known = catalogue::has_product(*app.db, catalogue_page->electric, catalogue_page->used, wanted.BrandNo,
                              wanted.ProductTechName);
     if (!known.ok()) {
         logging::out("Error looking up the model page {}/{}: {}", page, rest, known.error());
@@ -55,22 +55,22 @@ rendering::MemberPage modelPageData(const core::App& app, std::string_view page,
     }
     // The page's models, in stock first, then the lower price: a model listed more than once
     // (used units at different prices) is shown by its first row here.
-    std::vector<MotorcycleFuel> listed;
-    for (const MotorcycleFuel& m : catalogue.value().Motorcycles) {
+    std::vector<catalogue::MotorcycleFuel> listed;
+    for (const catalogue::MotorcycleFuel& m : catalogue.value().Motorcycles) {
         if (isOnPage(m, *catalogue_page)) listed.push_back(m);
     }
     std::stable_sort(listed.begin(), listed.end(), stockOrder);
-    auto found = std::find_if(listed.begin(), listed.end(), [&](const MotorcycleFuel& m) { return same_model(m, wanted); });
+    auto found = std::find_if(listed.begin(), listed.end(), [&](const catalogue::MotorcycleFuel& m) { return same_model(m, wanted); });
     if (found == listed.end()) return rendering::MemberPage::not_found();
     const auto plan = instalments::currentPlan(app);
-    MotorcycleFuel model = *found;
+    catalogue::MotorcycleFuel model = *found;
     model.ModelPage = modelPagePath(page, model);
     model.Monthly = instalments::lowestMonthly(model.Price, plan);
 
-    std::vector<MotorcycleFuel> family;
-    for (const MotorcycleFuel& m : listed) {
+    std::vector<catalogue::MotorcycleFuel> family;
+    for (const catalogue::MotorcycleFuel& m : listed) {
         if (!same_family(m, model) || same_model(m, model)) continue;
-        if (std::any_of(family.begin(), family.end(), [&](const MotorcycleFuel& f) { return same_model(f, m); })) continue;
+        if (std::any_of(family.begin(), family.end(), [&](const catalogue::MotorcycleFuel& f) { return same_model(f, m); })) continue;
         family.push_back(m);
         family.back().ModelPage = modelPagePath(page, m);
         family.back().Monthly = instalments::lowestMonthly(m.Price, plan);
@@ -93,7 +93,7 @@ rendering::MemberPage modelPageData(const core::App& app, std::string_view page,
 void add_model_pages(rendering::Providers& providers) {
     for (const CataloguePage& p : cataloguePages()) {
         providers.add_family({std::string(p.page), std::string(kModelPageFile),
-                              [page = p.page](const core::App& app, std::string_view rest) {
+                              [page = p.page](const web::App& app, std::string_view rest) {
                                   return modelPageData(app, page, rest);
                               }});
     }

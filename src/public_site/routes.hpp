@@ -1,7 +1,7 @@
 // The public site's routes and page-data providers.
 #pragma once
 
-#include "core/app.hpp"
+#include "web/app.hpp"
 #include "http/router.hpp"
 #include "rendering/providers.hpp"
 
@@ -11,9 +11,9 @@ namespace public_site {
 void add_page_providers(rendering::Providers& providers);
 
 // "/api/branches".
-http::Handler branches_api(const core::App& app);
+http::Handler branches_api(const web::App& app);
 // "/robots.txt" and "/sitemap.xml".
-http::Handler robots_txt(const core::App& app);
-http::Handler sitemap_xml(const core::App& app);
+http::Handler robots_txt(const web::App& app);
+http::Handler sitemap_xml(const web::App& app);
 
 }  // namespace public_site

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/origin.hpp"
-#include "core/reply.hpp"
+#include "web/origin.hpp"
+#include "web/reply.hpp"
 #include "log/log.hpp"
 #include "public_site/catalogue_pages.hpp"
 #include "public_site/content_pages.hpp"
@@ -53,25 +53,25 @@ void append_url(std::string& out, std::string_view origin, std::string_view path
 
 bool answer_get_only(const http::Request& request, http::Response& response) {
     if (request.method == "GET" || request.method == "HEAD") return true;
-    core::plain_error(response, 405, "Method not allowed");
+    web::plain_error(response, 405, "Method not allowed");
     return false;
 }
 
 }  // namespace
 
-http::Handler robots_txt(const core::App& app) {
+http::Handler robots_txt(const web::App& app) {
     return [&app](http::Request& request, http::Response& response) {
         if (!answer_get_only(request, response)) return;
         response.headers.set("Content-Type", "text/plain; charset=utf-8");
         response.body = "User-agent: *\nDisallow: /backend_setting/\nDisallow: /api/\n\nSitemap: " +
-                        core::public_origin(request, app.origins) + "/sitemap.xml\n";
+                        web::public_origin(request, app.origins) + "/sitemap.xml\n";
     };
 }
 
-http::Handler sitemap_xml(const core::App& app) {
+http::Handler sitemap_xml(const web::App& app) {
     return [&app](http::Request& request, http::Response& response) {
         if (!answer_get_only(request, response)) return;
-        const std::string origin = core::public_origin(request, app.origins);
+        const std::string origin = web::public_origin(request, app.origins);
         std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                           "<urlset xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\">\n";
         for (std::string_view path : kPages) append_url(out, origin, path);
@@ -84,7 +84,7 @@ http::Handler sitemap_xml(const core::App& app) {
                 logging::out("Error fetching {} for the sitemap: {}", page.page, catalogue.error());
                 return rendering::answer_cannot_read(response);
             }
-            for (const MotorcycleFuel& m : listedModels(page, catalogue.value().Motorcycles)) {
+            for (const catalogue::MotorcycleFuel& m : listedModels(page, catalogue.value().Motorcycles)) {
                 append_url(out, origin, m.ModelPage);
             }
         }

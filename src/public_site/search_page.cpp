@@ -37,14 +37,14 @@ std::atomic<std::uint64_t> catalogue_generation{0};
 // The models of every catalogue page, each listed model once per page, with its page's
 // address, and their index.
 struct Snapshot {
-    std::vector<MotorcycleFuel> models;
+    std::vector<catalogue::MotorcycleFuel> models;
     search::Index index;
     std::uint64_t generation;
     std::chrono::steady_clock::time_point made;
 };
 
 std::shared_ptr<const Snapshot> make_snapshot(sql::Pool& db, std::uint64_t generation) {
-    std::vector<MotorcycleFuel> models;
+    std::vector<catalogue::MotorcycleFuel> models;
     std::vector<search::Document> documents;
     for (const CataloguePage& page : cataloguePages()) {
         auto catalogue = page.fetch(db);
@@ -52,7 +52,7 @@ std::shared_ptr<const Snapshot> make_snapshot(sql::Pool& db, std::uint64_t gener
             logging::out("Error fetching {} for the search: {}", page.page, catalogue.error());
             return nullptr;
         }
-        for (MotorcycleFuel& m : listedModels(page, catalogue.value().Motorcycles)) {
+        for (catalogue::MotorcycleFuel& m : listedModels(page, catalogue.value().Motorcycles)) {
             documents.push_back({m.ModelName, m.BrandNo, m.BrandName, m.ModelFName, m.PtName});
             models.push_back(std::move(m));
         }
@@ -83,7 +83,7 @@ public:
     SearchIndex& operator=(const SearchIndex&) = delete;
 
     // Null when no snapshot could be made.
-    std::shared_ptr<const Snapshot> get(const core::App& app) {
+    std::shared_ptr<const Snapshot> get(const web::App& app) {
         std::unique_lock lock(mutex_);
         if (current_ && !stale(*current_)) return current_;
         ask_for_next(app);
@@ -102,7 +102,7 @@ private:
     // Under the lock. Asked while one is being made, the next waits for that one: made
     // from the catalogue as it was before the latest change, it is stale in turn and the
     // next search asks again.
-    void ask_for_next(const core::App& app) {
+    void ask_for_next(const web::App& app) {
         if (wanted_ || making_) return;
         wanted_ = true;
         db_ = app.db;  // kept by the maker, so a late index never outlives its pool
@@ -159,12 +159,12 @@ void add_search_page(rendering::Providers& providers, IndexProbes probes) {
     // The page's address is "/search"; its page file is no address of its own.
     providers.show_only_at("search.html", "/search");
     providers.add_for_request(
-        "search", [index = std::make_shared<SearchIndex>(std::move(probes))](const core::App& app, const http::Request& request)
+        "search", [index = std::make_shared<SearchIndex>(std::move(probes))](const web::App& app, const http::Request& request)
                       -> rendering::PageResult {
             // Bytes that are no UTF-8 text are never echoed into the page: each shows as U+FFFD.
             const std::string query(text::utf8_prefix(
                 text::valid_utf8(text::trim_space(request.query_value("q").value_or(""))), kLongestQuery));
-            std::vector<MotorcycleFuel> results;
+            std::vector<catalogue::MotorcycleFuel> results;
             std::size_t total = 0;
             if (!query.empty()) {
                 std::shared_ptr<const Snapshot> snapshot = index->get(app);

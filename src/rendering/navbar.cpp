@@ -1,7 +1,7 @@
 #include "rendering/navbar.hpp"
 
 #include "log/log.hpp"
-#include "rendering/brand_logo.hpp"
+#include "catalogue/brand_logo.hpp"
 #include "rendering/navbar_sql.hpp"
 
 namespace rendering {
@@ -17,7 +17,7 @@ BrandList getNavbarBrands(sql::Pool& db) {
         sql::RowReader r(row);
         std::string name = r.plain();
         if (!r.ok()) continue;
-        std::string logo = getBrandLogo(name);
+        std::string logo = catalogue::getBrandLogo(name);
         list.brands.push_back({std::move(name), std::move(logo)});
     }
     logging::out("📊 Nav brands (with logos) fetched: {}", list.brands.size());
@@ -33,7 +33,7 @@ BrandList getNavbarEVBrands(sql::Pool& db) {
         std::string name = r.plain();
         r.number();  // the lowest price only orders the rows
         if (!r.ok()) continue;
-        std::string logo = getEVBrandLogo(name);
+        std::string logo = catalogue::getEVBrandLogo(name);
         list.brands.push_back({std::move(name), std::move(logo)});
     }
     logging::out("📊 Nav EV brands fetched: {}", list.brands.size());

@@ -30,11 +30,11 @@ struct BrandList {
     bool ok() const { return !error; }
 };
 
-// Fuel brands in alphabetical order, logos by getBrandLogo. Rows without a name are left
+// Fuel brands in alphabetical order, logos by catalogue::getBrandLogo. Rows without a name are left
 // out silently.
 BrandList getNavbarBrands(sql::Pool& db);
 
-// Electric brands, the one with the cheapest priced model first, logos by getEVBrandLogo.
+// Electric brands, the one with the cheapest priced model first, logos by catalogue::getEVBrandLogo.
 BrandList getNavbarEVBrands(sql::Pool& db);
 
 }  // namespace rendering

@@ -5,11 +5,11 @@
 #include <memory>
 #include <system_error>
 
-#include "core/auth.hpp"
-#include "core/origin.hpp"
+#include "staff/auth.hpp"
+#include "web/origin.hpp"
 #include "http/url.hpp"
-#include "core/reply.hpp"
-#include "core/session.hpp"
+#include "web/reply.hpp"
+#include "staff/session.hpp"
 #include "log/log.hpp"
 #include "rendering/asset_function.hpp"
 #include "rendering/format_number.hpp"
@@ -30,8 +30,8 @@ constexpr std::string_view kNotFoundPage = "/404";
 constexpr std::size_t kUsualPageBytes = 64 * 1024;
 
 // The session's user when it holds a "user_id"; a missing name leaves its field empty.
-UserInfo session_user(const core::App& app, const http::Request& request) {
-    core::Session session = app.sessions->read(request);
+UserInfo session_user(const web::App& app, const http::Request& request) {
+    staff::Session session = app.sessions->read(request);
     if (!session.values.contains("user_id")) return {};
     return {session.get("user_id"), session.get("user_name"), session.get("full_name")};
 }
@@ -45,7 +45,7 @@ tmpl::Value menu(const BrandList& list, std::string_view failure_line) {
 // Renders a page file with its own data and the data every page gets; current names the
 // page the menus mark, canonical is the page's own address (a path) for search engines
 // and chat apps, empty for pages they are not to keep.
-void render(const core::App& app, PageData data, TemplateSets& template_sets, const http::Request& request,
+void render(const web::App& app, PageData data, TemplateSets& template_sets, const http::Request& request,
             http::Response& response, const PagePath& page, std::string_view current, std::string_view canonical) {
     UserInfo user = session_user(app, request);
 
@@ -63,14 +63,14 @@ void render(const core::App& app, PageData data, TemplateSets& template_sets, co
     data.emplace_back("CurrentPage", tmpl::to_value(current));
     // The most an upload may carry, so that the back office tells staff before sending.
     data.emplace_back("UploadLimit", tmpl::to_value(static_cast<std::int64_t>(app.upload_limit)));
-    const std::string origin = core::public_origin(request, app.origins);
+    const std::string origin = web::public_origin(request, app.origins);
     data.emplace_back("SiteOrigin", tmpl::to_value(origin));
     data.emplace_back("CanonicalURL", tmpl::to_value(canonical.empty() ? std::string() : origin + std::string(canonical)));
 
     TemplateSets::Parsed parsed = template_sets.get(app.site, template_files(page.html_file));
     if (!parsed.ok()) {
         logging::out("Error parsing templates: {}", parsed.error);
-        core::plain_error(response, 500, parsed.error);
+        web::plain_error(response, 500, parsed.error);
         return;
     }
     response.headers.set("Content-Type", kHtmlContentType);
@@ -93,7 +93,7 @@ std::string canonical_path(const PagePath& page) {
     return http::encode_path("/" + page.base_path);
 }
 
-void render_page(const core::App& app, const Providers& providers, TemplateSets& template_sets,
+void render_page(const web::App& app, const Providers& providers, TemplateSets& template_sets,
                  const http::Request& request, http::Response& response, const PagePath& page) {
     PageResult own;
     if (const Provider* provider = providers.find(page.base_path)) {
@@ -128,7 +128,7 @@ bool in_template_folder(std::string_view path) {
     return false;
 }
 
-bool is_page(const core::App& app, const PagePath& page) {
+bool is_page(const web::App& app, const PagePath& page) {
     if (!page.may_be_page()) return false;
     std::error_code ignored;
     return std::filesystem::exists(app.site / page.html_file, ignored);
@@ -144,7 +144,7 @@ bool is_public_page_address(const http::Request& request, const PagePath& page) 
 
 void answer_cannot_read(http::Response& response) {
     response.headers.set("Retry-After", kRetryAfterSeconds);
-    core::plain_error(response, 503, kCannotShowNow);
+    web::plain_error(response, 503, kCannotShowNow);
 }
 
 std::vector<std::string> template_files(std::string_view page_file) {
@@ -171,16 +171,16 @@ tmpl::FuncMap page_functions(const http::StaticFiles& files, const std::filesyst
     return functions;
 }
 
-http::Handler page_handler(const core::App& app, const http::StaticFiles& files, const Providers& providers) {
+http::Handler page_handler(const web::App& app, const http::StaticFiles& files, const Providers& providers) {
     // One watch of the page files' and assets' folders: each view refreshes it once.
     auto watch = std::make_shared<http::FolderWatch>();
     auto template_sets = std::make_shared<TemplateSets>(page_functions(files, app.site, watch), watch);
     return [&app, &files, &providers, template_sets](http::Request& request, http::Response& response) {
-        if (request.path.starts_with("/backend_setting/")) core::back_office_headers(response);
-        if (is_gated(request.path) && !core::page_gate(app, request, response)) return;
+        if (request.path.starts_with("/backend_setting/")) staff::back_office_headers(response);
+        if (is_gated(request.path) && !staff::page_gate(app, request, response)) return;
         // The router never hands over such a path; refusing it here keeps every page file
         // and served file below the site folder whoever calls this handler.
-        if (escapes_folder(request.path)) return core::plain_error(response, 400, "invalid URL path");
+        if (escapes_folder(request.path)) return web::plain_error(response, 400, "invalid URL path");
 
         const auto not_found = [&] {
             PagePath not_found = derive_page_path(kNotFoundPage);
@@ -196,7 +196,7 @@ http::Handler page_handler(const core::App& app, const http::StaticFiles& files,
                 MemberPage member_page = family->provider(app, member);
                 if (member_page.unavailable) return answer_cannot_read(response);
                 if (!member_page.data) {
-                    core::plain_error(response, 404, "404 page not found");
+                    web::plain_error(response, 404, "404 page not found");
                     return not_found();
                 }
                 providers.add_page_file_data(app, request, page.html_file, *member_page.data);
@@ -209,7 +209,7 @@ http::Handler page_handler(const core::App& app, const http::StaticFiles& files,
         // at other addresses would show an empty page: neither is a page of its own.
         PagePath page = derive_page_path(request.path);
         if (in_template_folder(request.path) || (is_page(app, page) && providers.hides(request.path, page.html_file))) {
-            core::plain_error(response, 404, "404 page not found");
+            web::plain_error(response, 404, "404 page not found");
             if (is_public_page_address(request, page)) not_found();
             return;
         }

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/app.hpp"
+#include "web/app.hpp"
 #include "http/folder_watch.hpp"
 #include "http/router.hpp"
 #include "http/static_files.hpp"
@@ -63,6 +63,6 @@ tmpl::FuncMap page_functions(const http::StaticFiles& files, const std::filesyst
 // The handler of route "/". app, files and providers must outlive it (they live as long as
 // the route table). Every view runs the provider and the navbar queries; the ten template
 // files are parsed again only when they changed (see template_sets.hpp).
-http::Handler page_handler(const core::App& app, const http::StaticFiles& files, const Providers& providers);
+http::Handler page_handler(const web::App& app, const http::StaticFiles& files, const Providers& providers);
 
 }  // namespace rendering

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/app.hpp"
+#include "web/app.hpp"
 #include "http/request.hpp"
 #include "templates/value.hpp"
 
@@ -36,9 +36,9 @@ struct PageResult {
         return result;
     }
 };
-using Provider = std::function<PageResult(const core::App& app, std::string_view page)>;
+using Provider = std::function<PageResult(const web::App& app, std::string_view page)>;
 // A provider whose data depends on the request, such as a search page's on its query.
-using RequestProvider = std::function<PageResult(const core::App& app, const http::Request& request)>;
+using RequestProvider = std::function<PageResult(const web::App& app, const http::Request& request)>;
 
 // Pages below a page: one page file shows every address "/<page>/<rest>" with the data
 // its provider gives for rest (the decoded path after "<page>/"). Without data, either
@@ -53,7 +53,7 @@ struct MemberPage {
     static MemberPage not_found() { return {}; }
     static MemberPage cannot_read() { return {std::nullopt, true}; }
 };
-using MemberProvider = std::function<MemberPage(const core::App& app, std::string_view rest)>;
+using MemberProvider = std::function<MemberPage(const web::App& app, std::string_view rest)>;
 struct PageFamily {
     std::string page;       // "product_motorcycle": the members' parent, which the menus mark
     std::string page_file;  // "model.html": the page file below the site folder that shows them
@@ -84,7 +84,7 @@ public:
     }
     // Such a form is a part its pages can do without: what cannot be read now is left out
     // (the feature logs it), while the page shows its own data.
-    void add_page_file_data(const core::App& app, const http::Request& request, std::string_view page_file,
+    void add_page_file_data(const web::App& app, const http::Request& request, std::string_view page_file,
                             PageData& data) const {
         auto it = additions_.find(std::string(page_file));
         if (it == additions_.end()) return;

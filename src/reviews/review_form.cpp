@@ -22,7 +22,7 @@ const Rule kRules[] = {
 
 }  // namespace
 
-ReviewTexts review_texts(const core::FormInput& form) {
+ReviewTexts review_texts(const web::FormInput& form) {
     return {
         .PR_NAME = text::one_line(form.value("PR_NAME")),
         .PR_DETAIL = form.value("PR_DETAIL"),
@@ -32,8 +32,8 @@ ReviewTexts review_texts(const core::FormInput& form) {
     };
 }
 
-std::string_view review_problem(const core::FormInput& form, const ReviewTexts& texts) {
-    if (!core::values_are_utf8(form)) return core::kNotUtf8;
+std::string_view review_problem(const web::FormInput& form, const ReviewTexts& texts) {
+    if (!web::values_are_utf8(form)) return web::kNotUtf8;
     for (const Rule& rule : kRules) {
         const auto width = sql::national_text_width(rule.column.type);
         if (width && text::utf16_units(texts.*rule.field) > *width) return rule.too_long;

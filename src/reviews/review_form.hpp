@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/input.hpp"
+#include "web/input.hpp"
 
 namespace reviews {
 
@@ -18,11 +18,11 @@ struct ReviewTexts {
 };
 
 // The form's texts, otherwise as sent (untrimmed, a missing one empty).
-ReviewTexts review_texts(const core::FormInput& form);
+ReviewTexts review_texts(const web::FormInput& form);
 
 // Why the texts cannot be stored: bytes that are no UTF-8 text anywhere in the form, or a
 // text longer than its column holds, counted as SQL Server counts it (UTF-16 code units,
 // an emoji two). Empty when they can.
-std::string_view review_problem(const core::FormInput& form, const ReviewTexts& texts);
+std::string_view review_problem(const web::FormInput& form, const ReviewTexts& texts);
 
 }  // namespace reviews

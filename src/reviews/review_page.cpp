@@ -36,7 +36,7 @@ std::optional<ProductReview> read_review(const sql::Row& row) {
 
 }  // namespace
 
-rendering::PageResult review_page(const core::App& app, std::string_view) {
+rendering::PageResult review_page(const web::App& app, std::string_view) {
     logging::out("Fetching product review data for main_product_review page...");
     // The type choice of the form is a convenience: without it the list still shows.
     std::vector<promotions::NewsType> news_types;

@@ -5,13 +5,13 @@
 #include <optional>
 #include <string_view>
 
-#include "core/app.hpp"
+#include "web/app.hpp"
 #include "rendering/providers.hpp"
 
 namespace reviews {
 
 // Page data of "backend_setting/main_product_review": "ProductReviews", newest first, and
 // "NewsTypes"; unavailable when the review query fails.
-rendering::PageResult review_page(const core::App& app, std::string_view page);
+rendering::PageResult review_page(const web::App& app, std::string_view page);
 
 }  // namespace reviews

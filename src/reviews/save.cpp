@@ -1,9 +1,9 @@
 // "/api/product_review/save": adds a review with the form's texts, the session's user as
 // author and the server's clock as creation date and time.
-#include "core/auth.hpp"
-#include "core/endpoint.hpp"
-#include "core/input.hpp"
-#include "core/reply.hpp"
+#include "staff/auth.hpp"
+#include "web/endpoint.hpp"
+#include "web/input.hpp"
+#include "web/reply.hpp"
 #include "log/log.hpp"
 #include "rendering/thai_date.hpp"
 #include "reviews/review_form.hpp"
@@ -19,18 +19,18 @@ constexpr std::string_view kSaveFailed = "เกิดข้อผิดพล�
 
 }  // namespace
 
-http::Handler review_save(const core::App& app) {
+http::Handler review_save(const web::App& app) {
     return [&app](http::Request& request, http::Response& response) {
-        if (!core::endpoint_check(app, request, response)) return;
-        if (!core::require_post(request, response)) return;
+        if (!staff::endpoint_check(app, request, response)) return;
+        if (!web::require_post(request, response)) return;
         // A body that cannot be read must not turn into a review with empty texts.
-        auto read = core::FormInput::read(request, core::kFieldsMultipartBudget, core::FormBody::any, app.upload_limit);
-        if (!read.ok()) return core::answer_read_failure(response, read, app.upload_limit);
-        const core::FormInput& form = read.input;
+        auto read = web::FormInput::read(request, web::kFieldsMultipartBudget, web::FormBody::any, app.upload_limit);
+        if (!read.ok()) return web::answer_read_failure(response, read, app.upload_limit);
+        const web::FormInput& form = read.input;
         // A text the database cannot hold is refused here, in words staff can act on.
         const ReviewTexts texts = review_texts(form);
         if (auto problem = review_problem(form, texts); !problem.empty()) {
-            return core::outcome(response, false, problem);
+            return web::outcome(response, false, problem);
         }
 
         const std::tm now = app.local_now();
@@ -40,16 +40,16 @@ http::Handler review_save(const core::App& app) {
             texts.PR_URL,
             texts.PR_STATUS,
             texts.PR_TYPE,
-            core::session_user_name(app, request),
+            staff::session_user_name(app, request),
             rendering::storageDate(now),
             rendering::storageTime(now),
         };
         auto saved = app.db->exec(reviews_sql::kReviewInsert, params);
         if (!saved.ok()) {
             logging::out("❌ Error saving product review: {}", saved.error());
-            return core::outcome(response, false, kSaveFailed);
+            return web::outcome(response, false, kSaveFailed);
         }
-        core::outcome(response, true, kSaved);
+        web::outcome(response, true, kSaved);
     };
 }
 

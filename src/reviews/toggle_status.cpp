@@ -1,13 +1,13 @@
 // "/api/product_review/toggle-status": shows ("O") or hides ("C") a review on the home
 // page. Every reply, refusals included, is an outcome object.
-#include "core/publication_toggle.hpp"
+#include "web/publication_toggle.hpp"
 #include "reviews/reviews_sql.hpp"
 #include "reviews/routes.hpp"
 
 namespace reviews {
 
-http::Handler review_toggle_status(const core::App& app) {
-    return core::publication_toggle(app, reviews_sql::kReviewStatus, "product review");
+http::Handler review_toggle_status(const web::App& app) {
+    return web::publication_toggle(app, reviews_sql::kReviewStatus, "product review");
 }
 
 }  // namespace reviews

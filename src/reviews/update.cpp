@@ -1,9 +1,9 @@
 // "/api/product_review/update": changes a review's texts, type and status and records
 // the session's user as its last editor; author, date and time stay.
-#include "core/auth.hpp"
-#include "core/endpoint.hpp"
-#include "core/input.hpp"
-#include "core/reply.hpp"
+#include "staff/auth.hpp"
+#include "web/endpoint.hpp"
+#include "web/input.hpp"
+#include "web/reply.hpp"
 #include "log/log.hpp"
 #include "reviews/review_form.hpp"
 #include "reviews/reviews_sql.hpp"
@@ -18,13 +18,13 @@ constexpr std::string_view kUpdateFailed = "เกิดข้อผิดพล
 
 }  // namespace
 
-http::Handler review_update(const core::App& app) {
+http::Handler review_update(const web::App& app) {
     return [&app](http::Request& request, http::Response& response) {
-        if (!core::endpoint_check(app, request, response)) return;
-        if (!core::require_post(request, response)) return;
-        auto read = core::FormInput::read(request, core::kFieldsMultipartBudget, core::FormBody::any, app.upload_limit);
-        if (!read.ok()) return core::answer_read_failure(response, read, app.upload_limit);
-        const core::FormInput& form = read.input;
+        if (!staff::endpoint_check(app, request, response)) return;
+        if (!web::require_post(request, response)) return;
+        auto read = web::FormInput::read(request, web::kFieldsMultipartBudget, web::FormBody::any, app.upload_limit);
+        if (!read.ok()) return web::answer_read_failure(response, read, app.upload_limit);
+        const web::FormInput& form = read.input;
 
         // The id goes to the database as sent: the database's conversion decides what
         // counts as a number, and a text that is none fails the statement.
@@ -32,7 +32,7 @@ http::Handler review_update(const core::App& app) {
         // A text the database cannot hold is refused here, in words staff can act on.
         const ReviewTexts texts = review_texts(form);
         if (auto problem = review_problem(form, texts); !problem.empty()) {
-            return core::outcome(response, false, problem);
+            return web::outcome(response, false, problem);
         }
         const sql::Params params{
             texts.PR_NAME,
@@ -40,15 +40,15 @@ http::Handler review_update(const core::App& app) {
             texts.PR_URL,
             texts.PR_STATUS,
             texts.PR_TYPE,
-            core::session_user_name(app, request),
+            staff::session_user_name(app, request),
             id,
         };
         auto updated = app.db->exec(reviews_sql::kReviewUpdate, params);
         if (!updated.ok()) {
             logging::out("❌ Error updating product review {}: {}", id, updated.error());
-            return core::outcome(response, false, kUpdateFailed);
+            return web::outcome(response, false, kUpdateFailed);
         }
-        core::outcome(response, true, kUpdated);
+        web::outcome(response, true, kUpdated);
     };
 }
 

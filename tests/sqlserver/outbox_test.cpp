@@ -4,7 +4,7 @@
 // and the hourly work (old stamps, missing search texts) runs its statements there too.
 #include "engine_test.hpp"
 
-#include "core/app.hpp"
+#include "web/app.hpp"
 #include "enquiries/background.hpp"
 #include "site_schema.hpp"
 #include "temp_dir.hpp"
@@ -21,8 +21,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-core::MailSettings mail_to(std::uint16_t port) {
-    core::MailSettings m;
+deployment::MailSettings mail_to(std::uint16_t port) {
+    deployment::MailSettings m;
     m.smtp.host = "127.0.0.1";
     m.smtp.port = port;
     m.smtp.tls = mail::SmtpSettings::Tls::None;
@@ -84,7 +84,7 @@ TEST_F(Outbox, TwoSendersMailEachEnquiryOnceAndTheFlaggedInOneDigest) {
     engine().run("INSERT INTO CONFIG.dbo.NEWPXR_FORM_STAMP (FS_KEY, FS_USED) VALUES "
                  "(N'enquiry:1:old', DATEADD(HOUR, -30, SYSUTCDATETIME())), (N'enquiry:2:new', SYSUTCDATETIME())");
 
-    core::App first, second;
+    web::App first, second;
     first.db = engine().pool();
     second.db = engine().pool();
     first.origins = second.origins = {"https://tarvo.test"};

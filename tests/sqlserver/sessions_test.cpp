@@ -2,8 +2,8 @@
 // employee number kept with trailing blanks, the barcode counted with the user name, a
 // copied cookie refused after logout, a former employee refused within the minute, and
 // two first logouts at once leaving one row.
-#include "core/auth.hpp"
-#include "core/staff_sessions.hpp"
+#include "staff/auth.hpp"
+#include "staff/staff_sessions.hpp"
 #include "engine_test.hpp"
 #include "http_client.hpp"
 #include "site_fixture.hpp"
@@ -27,14 +27,14 @@ protected:
             "VALUES (N'E001  ', N'somchai', N'8850001', N'secret-pw', N'นาย', N'สมชาย', N'ใจดี', N'ชาย', N'NM')");
         site_ = std::make_unique<TestSite>();
         site_->app().db = engine().pool();
-        staff_ = std::make_unique<core::StaffSessions>(site_->app().db, [this] { return site_->app().now(); });
+        staff_ = std::make_unique<staff::StaffSessions>(site_->app().db, [this] { return site_->app().now(); });
         site_->app().staff = staff_.get();
         site_->set_clock(start_);
-        core::App& app = site_->app();
-        site_->router().exact("/login", core::login(app));
-        site_->router().exact("/logout", core::logout(app));
+        web::App& app = site_->app();
+        site_->router().exact("/login", staff::login(app));
+        site_->router().exact("/logout", staff::logout(app));
         site_->router().exact("/api/protected", [&app](http::Request& req, http::Response& res) {
-            if (core::endpoint_check(app, req, res)) res.body = "done";
+            if (staff::endpoint_check(app, req, res)) res.body = "done";
         });
         site_->start();
     }
@@ -58,7 +58,7 @@ protected:
 
     const std::chrono::system_clock::time_point start_ = TestSite::local_time(2026, 12, 15, 9);
     std::unique_ptr<TestSite> site_;
-    std::unique_ptr<core::StaffSessions> staff_;
+    std::unique_ptr<staff::StaffSessions> staff_;
 };
 
 TEST_F(SessionsOnSqlServer, TheBarcodeCountsWithTheUserNameForOneEmployee) {
@@ -96,8 +96,8 @@ TEST_F(SessionsOnSqlServer, ALogoutEndsEveryCopyAndAFormerEmployeeIsRefusedWithi
 TEST_F(SessionsOnSqlServer, TwoFirstLogoutsAtOnceLeaveOneRow) {
     for (int round = 0; round < 5; ++round) {
         engine().run("DELETE FROM CONFIG.dbo.NEWPXR_STAFF_SESSION");
-        core::StaffSessions a(engine().pool(), [] { return std::chrono::system_clock::now(); });
-        core::StaffSessions b(engine().pool(), [] { return std::chrono::system_clock::now(); });
+        staff::StaffSessions a(engine().pool(), [] { return std::chrono::system_clock::now(); });
+        staff::StaffSessions b(engine().pool(), [] { return std::chrono::system_clock::now(); });
         std::thread other([&] {
             auto ended = b.end_sessions("E001");
             EXPECT_TRUE(ended.ok()) << ended.error().message;

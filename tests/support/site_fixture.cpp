@@ -77,14 +77,14 @@ std::uint16_t TestSite::port() const {
 
 HeaderList TestSite::logged_in(const std::string& user_id, const std::string& user_name,
                                const std::string& full_name) const {
-    core::Session session;
+    staff::Session session;
     session.set("user_id", user_id);
     session.set("user_name", user_name);
     session.set("full_name", full_name);
     return with_session(session);
 }
 
-HeaderList TestSite::with_session(const core::Session& session) const {
+HeaderList TestSite::with_session(const staff::Session& session) const {
     http::Response response;
     std::string error = sessions_.save(session, response);
     if (!error.empty()) throw std::runtime_error(error);

@@ -15,8 +15,8 @@
 #include <optional>
 #include <string>
 
-#include "core/app.hpp"
-#include "core/session.hpp"
+#include "web/app.hpp"
+#include "staff/session.hpp"
 #include "http/router.hpp"
 #include "http/static_files.hpp"
 #include "http_client.hpp"
@@ -39,8 +39,8 @@ public:
     ~TestSite();
 
     sql::testing::Databases& db() { return db_; }
-    core::App& app() { return app_; }
-    const core::SessionStore& sessions() const { return sessions_; }
+    web::App& app() { return app_; }
+    const staff::SessionStore& sessions() const { return sessions_; }
     http::Router& router() { return router_; }
     const http::StaticFiles& files() const { return files_; }
     const std::filesystem::path& site() const { return app_.site; }
@@ -61,14 +61,14 @@ public:
     HeaderList logged_in(const std::string& user_id = "E001", const std::string& user_name = "somchai",
                          const std::string& full_name = "สมชาย ใจดี") const;
     // The same for an arbitrary set of session values.
-    HeaderList with_session(const core::Session& session) const;
+    HeaderList with_session(const staff::Session& session) const;
 
 private:
     TempDir dir_;
     sql::testing::Databases db_;
     std::optional<std::chrono::system_clock::time_point> fixed_now_;
-    core::SessionStore sessions_;
-    core::App app_;
+    staff::SessionStore sessions_;
+    web::App app_;
     http::StaticFiles files_;
     http::Router router_;
     std::unique_ptr<ServerThread> server_;

@@ -2,7 +2,7 @@
 // --sqlserver, the same for the SQL Server that the DB_* settings of the environment name.
 // Also copies the embedded databases (backup), makes missing picture variants (variants)
 // and finds, and on request removes, the pictures no row refers to (prune-pictures).
-#include "core/settings.hpp"
+#include "deployment/settings.hpp"
 #include "demo.hpp"
 #include "operations/unused_pictures.hpp"
 #include "pictures/variants.hpp"
@@ -59,7 +59,7 @@ int usage() {
 // The database of the environment's DB_* settings, as the server reads them; nullopt after
 // printing why not.
 std::optional<sql::Config> database_settings(std::string_view command) {
-    auto loaded = core::load_database_settings();
+    auto loaded = deployment::load_database_settings();
     if (auto* problem = std::get_if<std::string>(&loaded)) {
         fmt::print(stderr, "tarvo-db {}: {}\n", command, *problem);
         return std::nullopt;

@@ -8,8 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/json_reader.hpp"
-#include "core/json_writer.hpp"
+#include "json/reader.hpp"
+#include "json/writer.hpp"
 
 namespace fuzz {
 
@@ -46,23 +46,23 @@ void check(bool condition) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
 
-    auto whole = core::read_json<fuzz::Request>(text);
+    auto whole = json::read<fuzz::Request>(text);
     http::StringBodySource source(text, 1 + size % 7);
-    auto pieces = core::read_json<fuzz::Request>(source);
+    auto pieces = json::read<fuzz::Request>(source);
     check(whole.error == pieces.error);
 
     if (whole.ok()) {
-        const std::string written = core::to_json(whole.value);
-        check(pieces.ok() && core::to_json(pieces.value) == written);
+        const std::string written = json::to_json(whole.value);
+        check(pieces.ok() && json::to_json(pieces.value) == written);
         check(nlohmann::json::accept(written));
-        auto again = core::read_json<fuzz::Request>(written);
+        auto again = json::read<fuzz::Request>(written);
         check(again.ok());
-        const std::string rewritten = core::to_json(again.value);
-        auto third = core::read_json<fuzz::Request>(rewritten);
-        check(third.ok() && core::to_json(third.value) == rewritten);
+        const std::string rewritten = json::to_json(again.value);
+        auto third = json::read<fuzz::Request>(rewritten);
+        check(third.ok() && json::to_json(third.value) == rewritten);
     }
 
-    const std::string escaped = core::json_escape(text);
+    const std::string escaped = json::escape(text);
     auto parsed = nlohmann::json::parse("\"" + escaped + "\"", nullptr, false);
     check(!parsed.is_discarded());
     for (char c : escaped) check(c != '<' && c != '>' && c != '&' && static_cast<unsigned char>(c) >= 0x20);

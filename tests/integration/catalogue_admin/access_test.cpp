@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "catalogue_site.hpp"
-#include "core/session.hpp"
+#include "staff/session.hpp"
 #include "log/log.hpp"
 #include "test_picture.hpp"
 
@@ -42,7 +42,7 @@ std::vector<Endpoint> endpoints() {
 class Access : public CatalogueSite {};
 
 TEST_F(Access, WithoutAValidSessionEveryEndpointAnswers401AndChangesNothing) {
-    core::Session empty_id;
+    staff::Session empty_id;
     empty_id.set("user_id", "");
     const HeaderList sessions[] = {{}, site_.with_session(empty_id)};
     for (const auto& e : endpoints()) {

@@ -9,7 +9,7 @@
 #include "integration/public_site/page_data_view.hpp"
 #include "integration/public_site/providers_fixture.hpp"
 #include "log/log.hpp"
-#include "public_site/catalogue.hpp"
+#include "catalogue/catalogue.hpp"
 #include "templates/to_value.hpp"
 
 namespace {
@@ -19,16 +19,16 @@ using Lines = std::vector<std::string>;
 
 struct AdminPage {
     const char* page;
-    sql::Result<public_site::CatalogueResult> (*catalogue)(sql::Pool&);
+    sql::Result<catalogue::CatalogueResult> (*catalogue)(sql::Pool&);
     const char* log_line;
 };
 
 const AdminPage kPages[] = {
-    {"backend_setting/main_motorcycle_fuel", public_site::getMotorcycleFuelData, "Fetching motorcycle fuel data..."},
-    {"backend_setting/main_used_motorcycle_fuel", public_site::getUsedMotorcycleFuelData,
+    {"backend_setting/main_motorcycle_fuel", catalogue::getMotorcycleFuelData, "Fetching motorcycle fuel data..."},
+    {"backend_setting/main_used_motorcycle_fuel", catalogue::getUsedMotorcycleFuelData,
      "Fetching used motorcycle fuel data..."},
-    {"backend_setting/main_motorcycle_ev", public_site::getMotorcycleEVData, "Fetching motorcycle EV data..."},
-    {"backend_setting/main_used_motorcycle_ev", public_site::getUsedMotorcycleEVData,
+    {"backend_setting/main_motorcycle_ev", catalogue::getMotorcycleEVData, "Fetching motorcycle EV data..."},
+    {"backend_setting/main_used_motorcycle_ev", catalogue::getUsedMotorcycleEVData,
      "Fetching used motorcycle EV data..."},
 };
 

@@ -9,7 +9,7 @@
 namespace catalogue_admin_testing {
 
 CatalogueSite::CatalogueSite() : reader_(site_.db().pool()) {
-    const core::App& app = site_.app();
+    const web::App& app = site_.app();
     http::Router& r = site_.router();
     r.exact("/api/upload_product_image", catalogue_admin::upload_product_image(app));
     r.exact("/api/update_product_type", catalogue_admin::update_product_type(app));

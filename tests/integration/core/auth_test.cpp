@@ -7,10 +7,10 @@
 #include <memory>
 #include <vector>
 
-#include "core/auth.hpp"
-#include "core/login_device.hpp"
-#include "core/reply.hpp"
-#include "core/staff_sessions.hpp"
+#include "staff/auth.hpp"
+#include "staff/login_device.hpp"
+#include "web/reply.hpp"
+#include "staff/staff_sessions.hpp"
 #include "http/multipart.hpp"
 #include "log/log.hpp"
 #include "site_fixture.hpp"
@@ -29,13 +29,13 @@ protected:
             "       ('E003', 'nonick', '8850003', 'nonick-pw', 'นาย', 'ไม่มี', 'ชื่อเล่น', NULL, 'NM')");
         app_ = &site_.app();
         app_->staff = &staff_;
-        site_.router().exact("/login", core::login(*app_));
-        site_.router().exact("/logout", core::logout(*app_));
+        site_.router().exact("/login", staff::login(*app_));
+        site_.router().exact("/logout", staff::logout(*app_));
         site_.router().prefix("/backend_setting/", [this](http::Request& req, http::Response& res) {
-            if (core::page_gate(*app_, req, res)) res.body = "page for " + core::session_user_name(*app_, req);
+            if (staff::page_gate(*app_, req, res)) res.body = "page for " + staff::session_user_name(*app_, req);
         });
         site_.router().exact("/api/protected", [this](http::Request& req, http::Response& res) {
-            if (!core::endpoint_check(*app_, req, res)) return;
+            if (!staff::endpoint_check(*app_, req, res)) return;
             res.body = "done";
         });
         // As behind nginx: the tests name the client in X-Forwarded-For.
@@ -54,7 +54,7 @@ protected:
     // The device cookie a login answer sets, as the browser sends it back.
     static std::string device_from(const Reply& r) {
         for (const std::string& c : r.headers_named("Set-Cookie")) {
-            if (c.starts_with(std::string(core::kDeviceCookie) + "=")) return c.substr(0, c.find(';'));
+            if (c.starts_with(std::string(staff::kDeviceCookie) + "=")) return c.substr(0, c.find(';'));
         }
         return {};
     }
@@ -64,8 +64,8 @@ protected:
     }
 
     TestSite site_;
-    core::StaffSessions staff_{site_.app().db, [this] { return site_.app().now(); }};
-    core::App* app_;
+    staff::StaffSessions staff_{site_.app().db, [this] { return site_.app().now(); }};
+    web::App* app_;
 };
 
 TEST_F(AuthTest, LogsInByUserNameOrBarcodeIgnoringTrailingBlanksOnly) {
@@ -103,7 +103,7 @@ TEST_F(AuthTest, TheSessionHoldsTheEmployeesNumberUserNameAndFullName) {
 
     http::Request req;
     req.headers.set("Cookie", cookie_from(r)[0].second);
-    core::Session s = site_.sessions().read(req);
+    staff::Session s = site_.sessions().read(req);
     EXPECT_EQ(s.get("user_id"), "E001");
     EXPECT_EQ(s.get("user_name"), "somchai");
     EXPECT_EQ(s.get("full_name"), "สมชาย ใจดี");
@@ -197,7 +197,7 @@ TEST_F(AuthTest, TheGateRedirectsAndLogsTheSessionValues) {
     EXPECT_TRUE(log.contains(
         "🔒 Unauthorized access: No session found for path: /backend_setting/main.html (Session Values: map[])"));
 
-    core::Session empty_id;
+    staff::Session empty_id;
     empty_id.set("user_id", "");
     empty_id.set("user_name", "x");
     EXPECT_EQ(site_.client().get("/backend_setting/main.html", site_.with_session(empty_id)).status, 303);

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core/batch.hpp"
-#include "core/guard.hpp"
-#include "core/settings_upsert.hpp"
+#include "catalogue_admin/batch.hpp"
+#include "web/guard.hpp"
+#include "catalogue_admin/settings_upsert.hpp"
 #include "log/log.hpp"
 #include "support/sql_fixture.hpp"
 
@@ -35,7 +35,7 @@ protected:
     // A write outside any batch: fails with "database is locked" while a batch still holds
     // its transaction.
     void expect_pool_writable() {
-        auto done = core::upsert_family_status(*pool_, {"YMH", "Z01", "002"}, "O");
+        auto done = catalogue_admin::upsert_family_status(*pool_, {"YMH", "Z01", "002"}, "O");
         EXPECT_TRUE(done.ok()) << done.error().message;
     }
 
@@ -46,13 +46,13 @@ protected:
 const std::vector<std::string> kGood = {"F01", "F02", "F03"};
 const std::vector<std::string> kSecondFails = {"F01", "BAD", "F03"};
 
-sql::Params family(const std::string& fml) { return core::upsert_params(core::FamilyKey{"HON", fml, "002"}, "C"); }
+sql::Params family(const std::string& fml) { return catalogue_admin::upsert_params(catalogue_admin::FamilyKey{"HON", fml, "002"}, "C"); }
 
 TEST_P(BatchTest, CommitKeepsEveryItem) {
     {
-        auto batch = core::Batch::begin(*pool_);
+        auto batch = catalogue_admin::Batch::begin(*pool_);
         ASSERT_TRUE(batch.ok()) << batch.error().message;
-        ASSERT_TRUE(batch->prepare(core::family_status_upsert()).ok());
+        ASSERT_TRUE(batch->prepare(catalogue_admin::family_status_upsert()).ok());
         EXPECT_FALSE(batch->exec_each(kGood, family));
         ASSERT_TRUE(batch->commit().ok());
         (void)batch->rollback();  // after a commit it undoes nothing
@@ -63,9 +63,9 @@ TEST_P(BatchTest, CommitKeepsEveryItem) {
 TEST_P(BatchTest, TheFirstFailingItemStopsTheBatchAndNothingStays) {
     std::vector<std::string> asked;
     {
-        auto batch = core::Batch::begin(*pool_);
+        auto batch = catalogue_admin::Batch::begin(*pool_);
         ASSERT_TRUE(batch.ok());
-        ASSERT_TRUE(batch->prepare(core::family_status_upsert()).ok());
+        ASSERT_TRUE(batch->prepare(catalogue_admin::family_status_upsert()).ok());
         auto failed = batch->exec_each(kSecondFails, [&](const std::string& fml) {
             asked.push_back(fml);
             return family(fml);
@@ -81,12 +81,12 @@ TEST_P(BatchTest, TheFirstFailingItemStopsTheBatchAndNothingStays) {
 
 TEST_P(BatchTest, LeavingWithoutCommitUndoesPreparedAndUnpreparedSteps) {
     {
-        auto batch = core::Batch::begin(*pool_);
+        auto batch = catalogue_admin::Batch::begin(*pool_);
         ASSERT_TRUE(batch.ok());
-        ASSERT_TRUE(batch->prepare(core::family_status_upsert()).ok());
+        ASSERT_TRUE(batch->prepare(catalogue_admin::family_status_upsert()).ok());
         ASSERT_TRUE(batch->exec(family("F01")).ok());
-        ASSERT_TRUE(batch->exec(core::model_setting_upsert(core::ModelSetting::PdStatus),
-                                core::upsert_params(core::ModelKey{"NF110", "HON", "002"}, "C"))
+        ASSERT_TRUE(batch->exec(catalogue_admin::model_setting_upsert(catalogue_admin::ModelSetting::PdStatus),
+                                catalogue_admin::upsert_params(catalogue_admin::ModelKey{"NF110", "HON", "002"}, "C"))
                         .ok());
     }
     EXPECT_EQ(families(), 0);
@@ -97,9 +97,9 @@ TEST_P(BatchTest, LeavingWithoutCommitUndoesPreparedAndUnpreparedSteps) {
 }
 
 TEST_P(BatchTest, AnExplicitRollbackEndsTheBatchAtOnce) {
-    auto batch = core::Batch::begin(*pool_);
+    auto batch = catalogue_admin::Batch::begin(*pool_);
     ASSERT_TRUE(batch.ok());
-    ASSERT_TRUE(batch->prepare(core::family_status_upsert()).ok());
+    ASSERT_TRUE(batch->prepare(catalogue_admin::family_status_upsert()).ok());
     ASSERT_TRUE(batch->exec(family("F01")).ok());
     ASSERT_TRUE(batch->rollback().ok());
     // The connection is free again while the batch object still exists.
@@ -113,7 +113,7 @@ TEST_P(BatchTest, PreparingAndExecutingReportFailuresAsValues) {
     db_.run("DROP TABLE CONFIG.NEWPXR_PRODUCT_TYPE");
     // A new connection: one opened before the drop finds out only when it executes.
     auto fresh = db_.pool(GetParam());
-    auto batch = core::Batch::begin(*fresh);
+    auto batch = catalogue_admin::Batch::begin(*fresh);
     ASSERT_TRUE(batch.ok());
     auto unprepared = batch->exec(family("F01"));
     ASSERT_FALSE(unprepared.ok());
@@ -131,7 +131,7 @@ TEST_P(BatchTest, BeginFailsWhenTheDatabaseCannotBeReached) {
     nowhere.server = (db_.folder() / "missing").string();
     auto pool = sql::Pool::open(nowhere);
     ASSERT_TRUE(pool.ok());
-    auto batch = core::Batch::begin(*pool.value());
+    auto batch = catalogue_admin::Batch::begin(*pool.value());
     ASSERT_FALSE(batch.ok());
     EXPECT_FALSE(batch.error().message.empty());
 }
@@ -141,10 +141,10 @@ TEST_P(BatchTest, TheGuardAnswersAFailureAfterTheBatchRolledBack) {
     logging::Capture log;
     http::Response response;
     std::int64_t families_seen_by_guard = -2;
-    core::guarded("bulk_demo", response, [&] {
-        auto batch = core::Batch::begin(*pool_);
+    web::guarded("bulk_demo", response, [&] {
+        auto batch = catalogue_admin::Batch::begin(*pool_);
         ASSERT_TRUE(batch.ok());
-        ASSERT_TRUE(batch->prepare(core::family_status_upsert()).ok());
+        ASSERT_TRUE(batch->prepare(catalogue_admin::family_status_upsert()).ok());
         const std::vector<std::string> items = {"F01"};
         for (std::size_t i = 0; i < 2; ++i) {
             ASSERT_TRUE(batch->exec(family(items.at(i))).ok());  // i == 1 throws std::out_of_range
@@ -181,7 +181,7 @@ TEST(Guard, AddsItsReplyToWhatWasWrittenAndKeepsTheStatus) {
         http::Response response;
         response.status = 202;
         response.headers.set("Content-Type", "application/json");
-        core::guarded("bulk_demo", response, [&] {
+        web::guarded("bulk_demo", response, [&] {
             response.body = "partial";
             c.step();
         });
@@ -195,7 +195,7 @@ TEST(Guard, AddsItsReplyToWhatWasWrittenAndKeepsTheStatus) {
 TEST(Guard, DoesNothingWhenTheRestSucceeds) {
     logging::Capture log;
     http::Response response;
-    core::guarded("bulk_demo", response, [&] { response.body = "{\"success\":true}"; });
+    web::guarded("bulk_demo", response, [&] { response.body = "{\"success\":true}"; });
     EXPECT_EQ(response.body, "{\"success\":true}");
     EXPECT_TRUE(log.lines().empty());
 }

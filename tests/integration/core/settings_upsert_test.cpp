@@ -1,7 +1,7 @@
 // The settings upsert on every backend: first writes insert with the right extra columns,
 // later writes update whatever trailing blanks the keys carry, batches run prepared inside
 // a transaction, and concurrent writers of one key leave one row.
-#include "core/settings_upsert.hpp"
+#include "catalogue_admin/settings_upsert.hpp"
 #include "support/sql_fixture.hpp"
 
 #include <gtest/gtest.h>
@@ -11,9 +11,9 @@
 
 namespace {
 
-using core::FamilyKey;
-using core::ModelKey;
-using core::ModelSetting;
+using catalogue_admin::FamilyKey;
+using catalogue_admin::ModelKey;
+using catalogue_admin::ModelSetting;
 using sql::testing::Backend;
 
 class SettingsUpsert : public ::testing::TestWithParam<Backend> {
@@ -64,22 +64,22 @@ TEST_P(SettingsUpsert, FirstWriteInsertsWithWhatEachColumnImplies) {
     };
     for (const Case& c : cases) {
         db.run("DELETE FROM CONFIG.NEWPXR_PRODUCTDATAUPDATE");
-        auto done = core::upsert_model_setting(*pool, c.column, {"WAVE110", "HON", "002"}, c.value);
+        auto done = catalogue_admin::upsert_model_setting(*pool, c.column, {"WAVE110", "HON", "002"}, c.value);
         ASSERT_TRUE(done.ok()) << done.error().message;
         EXPECT_EQ(done.value(), 1);
         EXPECT_EQ(model_rows(), std::vector<std::string>{c.row}) << c.value;
     }
 
-    auto family = core::upsert_family_status(*pool, {"HON", "WAVE", "002"}, "C");
+    auto family = catalogue_admin::upsert_family_status(*pool, {"HON", "WAVE", "002"}, "C");
     ASSERT_TRUE(family.ok()) << family.error().message;
     EXPECT_EQ(family_rows(), std::vector<std::string>{"HON|WAVE|002|C"});
 }
 
 TEST_P(SettingsUpsert, LaterWritesChangeOnlyTheirColumn) {
     ModelKey key{"WAVE110", "HON", "002"};
-    ASSERT_TRUE(core::upsert_model_setting(*pool, ModelSetting::PdStatus, key, "C").ok());
-    ASSERT_TRUE(core::upsert_model_setting(*pool, ModelSetting::PtNo, key, "A").ok());
-    ASSERT_TRUE(core::upsert_model_setting(*pool, ModelSetting::PdImg, key, "x.jpg").ok());
+    ASSERT_TRUE(catalogue_admin::upsert_model_setting(*pool, ModelSetting::PdStatus, key, "C").ok());
+    ASSERT_TRUE(catalogue_admin::upsert_model_setting(*pool, ModelSetting::PtNo, key, "A").ok());
+    ASSERT_TRUE(catalogue_admin::upsert_model_setting(*pool, ModelSetting::PdImg, key, "x.jpg").ok());
     // The type write found the row, so the hidden model stays hidden.
     EXPECT_EQ(model_rows(), std::vector<std::string>{"WAVE110|HON|002|A|C|x.jpg"});
 }
@@ -90,17 +90,17 @@ TEST_P(SettingsUpsert, KeysMatchWhateverTrailingBlanksEitherSideCarries) {
            "VALUES ('WAVE110  ', 'HON ', '002', 'O');"
            "INSERT INTO CONFIG.NEWPXR_PRODUCTDATAUPDATE_FML (BRAND_NO, FML_NO, SERIE_NO, FML_STATUS) "
            "VALUES ('HON', 'WAVE', '002', 'O')");
-    auto model = core::upsert_model_setting(*pool, ModelSetting::PdStatus, {"WAVE110", "HON", "002"}, "C");
+    auto model = catalogue_admin::upsert_model_setting(*pool, ModelSetting::PdStatus, {"WAVE110", "HON", "002"}, "C");
     ASSERT_TRUE(model.ok()) << model.error().message;
     EXPECT_EQ(model_rows(), std::vector<std::string>{"WAVE110  |HON |002|-|C|-"});
 
     // Stored without blanks, written with them.
-    auto family = core::upsert_family_status(*pool, {"HON  ", "WAVE ", "002   "}, "C");
+    auto family = catalogue_admin::upsert_family_status(*pool, {"HON  ", "WAVE ", "002   "}, "C");
     ASSERT_TRUE(family.ok()) << family.error().message;
     EXPECT_EQ(family_rows(), std::vector<std::string>{"HON|WAVE|002|C"});
 
     // A new key keeps its blanks as sent.
-    ASSERT_TRUE(core::upsert_family_status(*pool, {" YMH ", "FINO", "002"}, "O").ok());
+    ASSERT_TRUE(catalogue_admin::upsert_family_status(*pool, {" YMH ", "FINO", "002"}, "O").ok());
     EXPECT_EQ(family_rows(), (std::vector<std::string>{"HON|WAVE|002|C", " YMH |FINO|002|O"}));
 }
 
@@ -108,10 +108,10 @@ TEST_P(SettingsUpsert, RunsPreparedInsideATransaction) {
     {
         auto tx = pool->begin();
         ASSERT_TRUE(tx.ok()) << tx.error().message;
-        auto prepared = tx.value().prepare(core::family_status_upsert());
+        auto prepared = tx.value().prepare(catalogue_admin::family_status_upsert());
         ASSERT_TRUE(prepared.ok()) << prepared.error().message;
         for (const char* fml : {"WAVE", "CLICK", "WAVE"}) {
-            auto done = prepared.value().exec(core::upsert_params(FamilyKey{"HON", fml, "002"}, "C"));
+            auto done = prepared.value().exec(catalogue_admin::upsert_params(FamilyKey{"HON", fml, "002"}, "C"));
             ASSERT_TRUE(done.ok()) << done.error().message;
         }
         ASSERT_TRUE(tx.value().commit().ok());
@@ -120,9 +120,9 @@ TEST_P(SettingsUpsert, RunsPreparedInsideATransaction) {
     {
         auto tx = pool->begin();
         ASSERT_TRUE(tx.ok());
-        auto prepared = tx.value().prepare(core::model_setting_upsert(ModelSetting::PtNo));
+        auto prepared = tx.value().prepare(catalogue_admin::model_setting_upsert(ModelSetting::PtNo));
         ASSERT_TRUE(prepared.ok()) << prepared.error().message;
-        ASSERT_TRUE(prepared.value().exec(core::upsert_params(ModelKey{"WAVE110", "HON", "002"}, "A")).ok());
+        ASSERT_TRUE(prepared.value().exec(catalogue_admin::upsert_params(ModelKey{"WAVE110", "HON", "002"}, "A")).ok());
         // Not committed: nothing of the batch stays.
     }
     EXPECT_TRUE(model_rows().empty());
@@ -134,7 +134,7 @@ TEST_P(SettingsUpsert, ConcurrentWritersOfOneKeyLeaveOneRow) {
     std::vector<std::thread> writers;
     for (int i = 0; i < kWriters; ++i) {
         writers.emplace_back([&, i] {
-            auto done = core::upsert_model_setting(*pool, i % 2 ? ModelSetting::PdStatus : ModelSetting::PtNo,
+            auto done = catalogue_admin::upsert_model_setting(*pool, i % 2 ? ModelSetting::PdStatus : ModelSetting::PtNo,
                                                    {"WAVE110", "HON", i % 3 ? "002" : "002 "}, i % 2 ? "C" : "A");
             if (!done.ok()) ++failures;
         });

@@ -1,6 +1,6 @@
 // Staff sessions ended on the server, as two instances of the site on one database see
 // them: what each caches, and how soon one learns of the other's logout.
-#include "core/staff_sessions.hpp"
+#include "staff/staff_sessions.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-using core::StaffSessions;
+using staff::StaffSessions;
 using State = StaffSessions::State;
 
 const std::chrono::system_clock::time_point kStart{std::chrono::hours(500000)};

@@ -16,8 +16,8 @@ namespace {
 using namespace page_data_view;
 using Lines = std::vector<std::string>;
 
-public_site::MotorcycleFuel model(const char* pd_status, const char* fml_status, const char* picture, const char* type) {
-    public_site::MotorcycleFuel m;
+catalogue::MotorcycleFuel model(const char* pd_status, const char* fml_status, const char* picture, const char* type) {
+    catalogue::MotorcycleFuel m;
     m.PdStatus = pd_status;
     m.FmlStatus = fml_status;
     m.PdImg = picture;
@@ -26,7 +26,7 @@ public_site::MotorcycleFuel model(const char* pd_status, const char* fml_status,
 }
 
 TEST(DashboardCounts, EachModelCountsByItsState) {
-    const std::vector<public_site::MotorcycleFuel> models = {
+    const std::vector<catalogue::MotorcycleFuel> models = {
         model("O", "O", "pd_a.png", "A"),   // shown, complete
         model("O", "C", "pd_b.png", "A"),   // family hidden
         model("C", "O", "", "S"),           // model hidden, no picture

@@ -30,8 +30,8 @@ namespace {
 
 const std::string kMailStates = "SELECT EQ_ID, EQ_MAIL, EQ_MAIL_TRIES FROM CONFIG.NEWPXR_ENQUIRY ORDER BY EQ_ID";
 
-core::MailSettings mail_to(std::uint16_t port) {
-    core::MailSettings m;
+deployment::MailSettings mail_to(std::uint16_t port) {
+    deployment::MailSettings m;
     m.smtp.host = "127.0.0.1";
     m.smtp.port = port;
     m.smtp.tls = mail::SmtpSettings::Tls::None;
@@ -251,7 +251,7 @@ TEST_F(EnquiryMailTest, AClaimThatOutlivesItsLeaseGoesToAnotherInstance) {
     add_waiting(1, 1);
     enquiries::Pacing short_lease = only_when_woken();
     short_lease.lease = 1s;
-    core::MailSettings hanging = mail_to(silent.port());
+    deployment::MailSettings hanging = mail_to(silent.port());
     hanging.smtp.timeout = 3s;
     std::string healthy_claimer;
     {

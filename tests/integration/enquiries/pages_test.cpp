@@ -4,7 +4,7 @@
 
 #include <regex>
 
-#include "core/dealer_settings.hpp"
+#include "dealer/dealer_settings.hpp"
 #include "enquiry_site.hpp"
 #include "public_site/branches.hpp"
 
@@ -39,7 +39,7 @@ std::vector<std::string> ids_of(const nlohmann::json& reply) {
 TEST(EnquiryListPage, CountsTheEnquiriesAndLeavesTheRowsToTheListsPages) {
     EnquirySite s({.demo_data = true});
     s.site.db().run("UPDATE CONFIG.NEWPXR_ENQUIRY SET EQ_MAIL = 'F' WHERE EQ_ID = 2");
-    ASSERT_TRUE(core::write_dealer_setting(*s.site.app().db, "enquiry_retention_months", "36", "malee").ok());
+    ASSERT_TRUE(dealer::write_dealer_setting(*s.site.app().db, "enquiry_retention_months", "36", "malee").ok());
     const Table enquiries =
         s.rows("SELECT EQ_ID FROM CONFIG.NEWPXR_ENQUIRY ORDER BY EQ_DATE DESC, EQ_TIME DESC, EQ_ID DESC");
     const Table fresh = s.rows("SELECT EQ_ID FROM CONFIG.NEWPXR_ENQUIRY WHERE EQ_STATUS = 'N'");
@@ -80,7 +80,7 @@ TEST(EnquiryListPage, CountsTheEnquiriesAndLeavesTheRowsToTheListsPages) {
 
 TEST(EnquiryListPage, ShowingTheListDeletesWhatTheRetentionNoLongerKeeps) {
     EnquirySite s({.demo_data = true});
-    ASSERT_TRUE(core::write_dealer_setting(*s.site.app().db, "enquiry_retention_months", "1", "malee").ok());
+    ASSERT_TRUE(dealer::write_dealer_setting(*s.site.app().db, "enquiry_retention_months", "1", "malee").ok());
     s.set_clock(testing_support::TestSite::local_time(2027, 1, 4));  // keeps 4 December on
     const Table kept = s.rows("SELECT EQ_ID FROM CONFIG.NEWPXR_ENQUIRY WHERE EQ_DATE >= '2026-12-04' ORDER BY EQ_ID");
     ASSERT_FALSE(kept.empty());

@@ -2,7 +2,7 @@
 // the retention setting, each closed to visitors.
 #include <gtest/gtest.h>
 
-#include "core/dealer_settings.hpp"
+#include "dealer/dealer_settings.hpp"
 #include "enquiry_site.hpp"
 
 using namespace enquiries_testing;

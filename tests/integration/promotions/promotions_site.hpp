@@ -34,7 +34,7 @@ public:
     EndpointSite() {
         site.set_clock(std::chrono::system_clock::time_point(
             std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::nanoseconds(kNowNanos))));
-        const core::App& app = site.app();
+        const web::App& app = site.app();
         site.router().exact("/api/promotion/save", promotions::promotion_save(app));
         site.router().exact("/api/news/save", promotions::news_save(app));
         site.router().exact("/api/news/update", promotions::news_update(app));

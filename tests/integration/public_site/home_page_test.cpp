@@ -18,7 +18,7 @@ namespace {
 using Table = std::vector<std::vector<std::string>>;
 
 // The page data of "index" as the dispatcher would get it; nothing when it cannot be read now.
-std::optional<rendering::PageData> home(const core::App& app) {
+std::optional<rendering::PageData> home(const web::App& app) {
     rendering::Providers providers;
     public_site::add_page_providers(providers);
     const rendering::Provider* provider = providers.find("index");

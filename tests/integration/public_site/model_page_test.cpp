@@ -132,7 +132,7 @@ TEST_F(ModelPageTest, CataloguePagesLinkTheModelsTheyShow) {
         EXPECT_EQ(pages[i].empty(), hidden) << techs[i] << " " << pages[i];
     }
 
-    public_site::MotorcycleFuel odd;
+    catalogue::MotorcycleFuel odd;
     odd.BrandNo = "H&N";
     odd.ProductTechName = "AB CD/2?#";
     EXPECT_EQ(public_site::modelPagePath("product_ev", odd), "/product_ev/H%26N/AB%20CD%2F2%3F%23");

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "catalogue_fixture.hpp"
-#include "core/app.hpp"
+#include "web/app.hpp"
 #include "http/request.hpp"
 #include "rendering/providers.hpp"
 #include "support/sql_fixture.hpp"
@@ -43,6 +43,6 @@ protected:
     }
 
     sql::testing::Databases db_;
-    core::App app_;
+    web::App app_;
     rendering::Providers providers_;
 };

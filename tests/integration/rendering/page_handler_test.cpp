@@ -225,12 +225,12 @@ TEST_F(PageHandlerTest, ExecutionFailureKeepsThePartialPage) {
 
 TEST_F(PageHandlerTest, ProviderKeysReachTheTemplate) {
     std::vector<std::string> asked;
-    providers_.add("index", [&asked](const core::App&, std::string_view page) -> rendering::PageResult {
+    providers_.add("index", [&asked](const web::App&, std::string_view page) -> rendering::PageResult {
         asked.emplace_back(page);
         // A provider key named like a common key does not replace the common value.
         return rendering::PageData{{"Greeting", tmpl::to_value("สวัสดี <b>")}, {"CurrentPage", tmpl::to_value("x")}};
     });
-    providers_.add("new.models/list", [](const core::App&, std::string_view) -> rendering::PageResult { return {}; });
+    providers_.add("new.models/list", [](const web::App&, std::string_view) -> rendering::PageResult { return {}; });
     start();
     EXPECT_EQ(get("/").body, home_page("||", "", "", "สวัสดี &lt;b&gt;"));
     EXPECT_EQ(asked, std::vector<std::string>{"index"});
@@ -368,7 +368,7 @@ TEST_F(PageHandlerTest, SiteNotFoundPageAnswersPublicPageAddressesOnly) {
 
 TEST_F(PageHandlerTest, PagesBelowAPageComeFromOneFileWithTheirProvidersData) {
     std::vector<std::string> asked;
-    providers_.add_family({"cars", "car.html", [&](const core::App&, std::string_view rest) {
+    providers_.add_family({"cars", "car.html", [&](const web::App&, std::string_view rest) {
                                asked.emplace_back(rest);
                                if (rest == "none") return rendering::MemberPage::not_found();
                                if (rest == "unreadable") return rendering::MemberPage::cannot_read();

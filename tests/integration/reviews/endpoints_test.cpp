@@ -325,7 +325,7 @@ TEST(ReviewEndpoints, RefuseRequestsWithoutASessionOrWithAnotherMethod) {
          "", ""},
         {kToggle, "a session without a user id",
          s.site.client().post(kToggle, "application/json", R"({"id":1,"status":"C"})",
-                              s.site.with_session(core::Session{{{"user_name", "somchai"}}})),
+                              s.site.with_session(staff::Session{{{"user_name", "somchai"}}})),
          401, "", ""},
     };
     for (const auto& c : cases) {

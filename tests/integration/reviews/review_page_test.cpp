@@ -13,7 +13,7 @@ namespace {
 const char* const kPage = "backend_setting/main_product_review";
 
 // The page data of the list as the dispatcher would get it; nothing when it cannot be read now.
-std::optional<rendering::PageData> list_page(const core::App& app) {
+std::optional<rendering::PageData> list_page(const web::App& app) {
     rendering::Providers providers;
     reviews::add_page_providers(providers);
     const rendering::Provider* provider = providers.find(kPage);

@@ -31,7 +31,7 @@ class ReviewSite {
 public:
     ReviewSite() {
         site.set_clock(testing_support::TestSite::local_time(2025, 1, 5, 14, 5, 9));
-        const core::App& app = site.app();
+        const web::App& app = site.app();
         site.router().exact(kSave, reviews::review_save(app));
         site.router().exact(kUpdate, reviews::review_update(app));
         site.router().exact(kDelete, reviews::review_delete(app));

@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "catalogue_admin/picture_name.hpp"
-#include "core/app.hpp"
-#include "core/auth_sql.hpp"
+#include "web/app.hpp"
+#include "staff/auth_sql.hpp"
 #include "demo.hpp"
 #include "pictures/picture_index.hpp"
 #include "pictures/variants.hpp"
-#include "public_site/catalogue.hpp"
+#include "catalogue/catalogue.hpp"
 #include "public_site/catalogue_pages.hpp"
 #include "public_site/branches.hpp"
 #include "public_site/home_page.hpp"
@@ -104,12 +104,12 @@ std::vector<Model> models(sql::Pool& pool) {
 
 bool contains(const std::string& text, std::string_view word) { return text.find(word) != std::string::npos; }
 
-std::vector<public_site::MotorcycleFuel> catalogue(sql::Result<public_site::CatalogueResult> result) {
+std::vector<catalogue::MotorcycleFuel> catalogue(sql::Result<catalogue::CatalogueResult> result) {
     if (!result.ok()) throw std::runtime_error(result.error().message);
     return result.value().Motorcycles;
 }
 
-bool on_list(const std::vector<public_site::MotorcycleFuel>& list, const std::string& tech) {
+bool on_list(const std::vector<catalogue::MotorcycleFuel>& list, const std::string& tech) {
     return std::any_of(list.begin(), list.end(), [&](const auto& m) { return m.ProductTechName == tech; });
 }
 
@@ -156,7 +156,7 @@ TEST_F(DemoTest, ThePrintedLoginIsAnActiveEmployeeAndTheInactiveOneCannotLogIn) 
     ASSERT_TRUE(std::regex_search(*out_, m, std::regex("user=(\\S+) password=(\\S+)")));
     const std::string user = m[1], password = m[2];
     auto login = [&](const std::string& u, const std::string& p) {
-        auto rows = pool().query(core::auth_sql::kEmployeeLogin, {u, u, p});
+        auto rows = pool().query(staff::sql_text::kEmployeeLogin, {u, u, p});
         if (!rows.ok()) throw std::runtime_error(rows.error().message);
         return rows.value();
     };
@@ -269,11 +269,11 @@ TEST_F(DemoTest, BranchPositionsLieInTheirProvinces) {
 
 TEST_F(DemoTest, EveryRuleOfTheCataloguePagesHasACase) {
     using public_site::isShown;
-    using Models = std::vector<public_site::MotorcycleFuel>;
-    const Models fuel = catalogue(public_site::getMotorcycleFuelData(pool()));
-    const Models used_fuel = catalogue(public_site::getUsedMotorcycleFuelData(pool()));
-    const Models ev = catalogue(public_site::getMotorcycleEVData(pool()));
-    const Models used_ev = catalogue(public_site::getUsedMotorcycleEVData(pool()));
+    using Models = std::vector<catalogue::MotorcycleFuel>;
+    const Models fuel = catalogue(catalogue::getMotorcycleFuelData(pool()));
+    const Models used_fuel = catalogue(catalogue::getUsedMotorcycleFuelData(pool()));
+    const Models ev = catalogue(catalogue::getMotorcycleEVData(pool()));
+    const Models used_ev = catalogue(catalogue::getUsedMotorcycleEVData(pool()));
     auto any = [](const Models& list, auto predicate) { return std::count_if(list.begin(), list.end(), predicate); };
 
     // Every category of the fuel pages and every price band of the electric pages has
@@ -304,18 +304,18 @@ TEST_F(DemoTest, EveryRuleOfTheCataloguePagesHasACase) {
     EXPECT_GT(any(fuel, isShown) * 10, static_cast<std::int64_t>(fuel.size()) * 6);
 
     // The brand lists: the fuel brands the site sells, the electric brands of its list.
-    auto brands = [](sql::Result<public_site::CatalogueResult> r) { return r.value().Brands; };
-    EXPECT_EQ(brands(public_site::getMotorcycleFuelData(pool())),
+    auto brands = [](sql::Result<catalogue::CatalogueResult> r) { return r.value().Brands; };
+    EXPECT_EQ(brands(catalogue::getMotorcycleFuelData(pool())),
               (std::vector<std::string>{"BAJAJ", "CYCLONE", "GPX", "HONDA", "KAWASAKI", "KTM", "MOTO PARILLA",
                                         "ROYAL ENFIELD", "RYUKA", "SCOMADI", "STALLIONS", "SUZUKI", "VESPA", "YAMAHA"}));
-    EXPECT_EQ(brands(public_site::getMotorcycleEVData(pool())),
+    EXPECT_EQ(brands(catalogue::getMotorcycleEVData(pool())),
               (std::vector<std::string>{"AIMA", "EM", "MODA", "SUR-RON", "TADA", "YADEA"}));
 }
 
 TEST_F(DemoTest, RowsThatTheRulesLeaveOutWouldOtherwiseBeShown) {
-    const auto fuel = catalogue(public_site::getMotorcycleFuelData(pool()));
-    const auto ev = catalogue(public_site::getMotorcycleEVData(pool()));
-    const auto used_fuel = catalogue(public_site::getUsedMotorcycleFuelData(pool()));
+    const auto fuel = catalogue(catalogue::getMotorcycleFuelData(pool()));
+    const auto ev = catalogue(catalogue::getMotorcycleEVData(pool()));
+    const auto used_fuel = catalogue(catalogue::getUsedMotorcycleFuelData(pool()));
     struct Case {
         const char* rule;
         const char* serie;
@@ -453,7 +453,7 @@ TEST_F(DemoTest, ContentIsMixedInStateAndReviewLinksComeInEveryFormTheHomePageRe
 }
 
 TEST_F(DemoTest, TheHomePageAndTheBranchLocatorAreFull) {
-    core::App app;
+    web::App app;
     app.site = site();
     app.db = *pool_;
     auto list = [](const rendering::PageData& data, std::string_view key) -> std::span<const tmpl::Value> {

@@ -1,5 +1,5 @@
 // The method check of the JSON endpoints in its plain-text and JSON-first forms.
-#include "core/endpoint.hpp"
+#include "web/endpoint.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +14,9 @@ TEST(Endpoint, OnlyAnExactPostPasses) {
         http::Request plain_req;
         plain_req.method = c.method;
         http::Response plain;
-        EXPECT_EQ(core::require_post(plain_req, plain), c.passes) << c.method;
+        EXPECT_EQ(web::require_post(plain_req, plain), c.passes) << c.method;
         http::Response json_first;
-        EXPECT_EQ(core::require_post_json_first(plain_req, json_first), c.passes) << c.method;
+        EXPECT_EQ(web::require_post_json_first(plain_req, json_first), c.passes) << c.method;
         // JSON-first endpoints answer in JSON from the first step on, whatever follows.
         EXPECT_EQ(json_first.headers.get("Content-Type"), "application/json") << c.method;
         if (c.passes) {

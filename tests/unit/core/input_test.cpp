@@ -1,5 +1,5 @@
 // Form fields: URL-encoded body, then query string, then multipart body.
-#include "core/input.hpp"
+#include "web/input.hpp"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,7 @@ std::string multipart_body() {
 TEST(FormInput, UrlEncodedBodyComesBeforeTheQuery) {
     TestRequest t("a=query&q=only+query&e=", "application/x-www-form-urlencoded; charset=UTF-8",
                   "a=body&b=%E0%B8%81+x&a=second");
-    auto r = core::FormInput::read(t.request, core::kFieldsMultipartBudget);
+    auto r = web::FormInput::read(t.request, web::kFieldsMultipartBudget);
     ASSERT_TRUE(r.ok()) << r.error;
     EXPECT_EQ(r.input.value("a"), "body");
     EXPECT_EQ(r.input.value("b"), "ก x");
@@ -41,7 +41,7 @@ TEST(FormInput, UrlEncodedBodyComesBeforeTheQuery) {
 
 TEST(FormInput, QueryComesBeforeTheMultipartBody) {
     TestRequest t("a=query", kMultipartType, multipart_body(), 3);
-    auto r = core::FormInput::read(t.request, core::kContentUploadBudget, core::FormBody::multipart);
+    auto r = web::FormInput::read(t.request, web::kContentUploadBudget, web::FormBody::multipart);
     ASSERT_TRUE(r.ok()) << r.error;
     EXPECT_EQ(r.input.value("a"), "query");
     EXPECT_EQ(r.input.value("m"), "only multipart");
@@ -52,13 +52,13 @@ TEST(FormInput, QueryComesBeforeTheMultipartBody) {
 
     // The budget given is the reader's: with none left the file goes to a temporary file.
     TestRequest tight("", kMultipartType, multipart_body());
-    auto s = core::FormInput::read(tight.request, 0, core::FormBody::multipart);
+    auto s = web::FormInput::read(tight.request, 0, web::FormBody::multipart);
     ASSERT_TRUE(s.ok()) << s.error;
     EXPECT_TRUE(s.input.files("image")[0].spooled());
 
     // A field reader takes a multipart body too.
     TestRequest fields("", kMultipartType, multipart_body());
-    auto f = core::FormInput::read(fields.request, core::kFieldsMultipartBudget);
+    auto f = web::FormInput::read(fields.request, web::kFieldsMultipartBudget);
     ASSERT_TRUE(f.ok()) << f.error;
     EXPECT_EQ(f.input.value("a"), "from multipart");
 }
@@ -66,24 +66,24 @@ TEST(FormInput, QueryComesBeforeTheMultipartBody) {
 TEST(FormInput, BodiesThatAreNoFormAndBrokenBodies) {
     // A field reader leaves other bodies unread.
     TestRequest json("a=1", "application/json", R"({"a":"2"})");
-    auto j = core::FormInput::read(json.request, core::kFieldsMultipartBudget);
+    auto j = web::FormInput::read(json.request, web::kFieldsMultipartBudget);
     EXPECT_TRUE(j.ok());
     EXPECT_EQ(j.input.value("a"), "1");
 
     // An upload reader refuses them with the multipart reader's text, query still there.
     TestRequest urlencoded("id=15", "application/x-www-form-urlencoded", "id=16");
-    auto u = core::FormInput::read(urlencoded.request, core::kPictureUploadBudget, core::FormBody::multipart);
+    auto u = web::FormInput::read(urlencoded.request, web::kPictureUploadBudget, web::FormBody::multipart);
     EXPECT_EQ(u.error, "request Content-Type is not multipart/form-data");
     EXPECT_EQ(u.input.value("id"), "15");
 
     TestRequest cut("k=v", kMultipartType, multipart_body().substr(0, 60));
-    auto c = core::FormInput::read(cut.request, core::kFieldsMultipartBudget);
+    auto c = web::FormInput::read(cut.request, web::kFieldsMultipartBudget);
     EXPECT_EQ(c.error, "multipart body ended before its final boundary");
     EXPECT_EQ(c.input.value("k"), "v");
     EXPECT_EQ(c.input.value("a"), "");
 
-    TestRequest big("", "application/x-www-form-urlencoded", "a=" + std::string(core::kUrlEncodedBodyBytes, 'x'));
-    auto b = core::FormInput::read(big.request, core::kFieldsMultipartBudget);
+    TestRequest big("", "application/x-www-form-urlencoded", "a=" + std::string(web::kUrlEncodedBodyBytes, 'x'));
+    auto b = web::FormInput::read(big.request, web::kFieldsMultipartBudget);
     EXPECT_EQ(b.error, "request body too large");
     EXPECT_EQ(b.status, 413) << "a form longer than a URL-encoded form may be";
     EXPECT_FALSE(b.body_limit) << "within the endpoint's own limit";
@@ -97,16 +97,16 @@ TEST(FormInput, TheStatusOfAFailedReadIsTheClientsOrTheServersAsItsCauseIs) {
         int status;
         bool body_limit;
     } cases[] = {
-        {"not multipart, to an upload", "text/plain", "x", core::kNoBodyLimit, 400, false},
-        {"no boundary", "multipart/form-data", multipart_body(), core::kNoBodyLimit, 400, false},
-        {"cut short", kMultipartType, multipart_body().substr(0, 60), core::kNoBodyLimit, 400, false},
-        {"part headers too large", kMultipartType, "--XX\r\nX: " + std::string(20'000, 'h'), core::kNoBodyLimit, 413,
+        {"not multipart, to an upload", "text/plain", "x", web::kNoBodyLimit, 400, false},
+        {"no boundary", "multipart/form-data", multipart_body(), web::kNoBodyLimit, 400, false},
+        {"cut short", kMultipartType, multipart_body().substr(0, 60), web::kNoBodyLimit, 400, false},
+        {"part headers too large", kMultipartType, "--XX\r\nX: " + std::string(20'000, 'h'), web::kNoBodyLimit, 413,
          false},
         {"longer than the endpoint takes", kMultipartType, multipart_body(), 64, 413, true},
     };
     for (const Case& c : cases) {
         TestRequest t("", c.content_type, c.body);
-        auto r = core::FormInput::read(t.request, core::kPictureUploadBudget, core::FormBody::multipart, c.max_body);
+        auto r = web::FormInput::read(t.request, web::kPictureUploadBudget, web::FormBody::multipart, c.max_body);
         EXPECT_FALSE(r.ok()) << c.what;
         EXPECT_EQ(r.status, c.status) << c.what << ": " << r.error;
         EXPECT_EQ(r.body_limit, c.body_limit) << c.what;
@@ -129,9 +129,9 @@ TEST(FormInput, ValuesAreUtf8WhereverTheyCameFrom) {
     };
     for (const Case& c : cases) {
         TestRequest t(c.query, c.content_type, c.body);
-        auto r = core::FormInput::read(t.request, core::kFieldsMultipartBudget);
+        auto r = web::FormInput::read(t.request, web::kFieldsMultipartBudget);
         ASSERT_TRUE(r.ok()) << c.what << ": " << r.error;
-        EXPECT_EQ(core::values_are_utf8(r.input), c.utf8) << c.what;
+        EXPECT_EQ(web::values_are_utf8(r.input), c.utf8) << c.what;
     }
 }
 

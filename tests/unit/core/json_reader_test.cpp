@@ -1,6 +1,6 @@
 // The JSON reader: case-insensitive keys into typed records, wrong types, the first
 // value only, empty and oversized bodies, nesting.
-#include "core/json_reader.hpp"
+#include "json/reader.hpp"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +48,7 @@ TARVO_RECORD(Misc, Flag, Ratio, Tags, Small)
 namespace {
 
 TEST(JsonReader, KeysMatchWithoutCaseUnknownIgnoredMissingEmpty) {
-    auto r = core::read_json<site::BulkVisibilityReq>(
+    auto r = json::read<site::BulkVisibilityReq>(
         R"({"STATUS":"C","extra":{"deep":[1,{"x":null},"s"]},"Products":[{"BRAND":"HON","serie":"002","other":1},{}]})");
     ASSERT_TRUE(r.ok()) << r.error;
     EXPECT_EQ(r.value.Status, "C");
@@ -59,61 +59,61 @@ TEST(JsonReader, KeysMatchWithoutCaseUnknownIgnoredMissingEmpty) {
     EXPECT_EQ(r.value.Products[0].Tech, "");
     EXPECT_EQ(r.value.Products[1].Brand, "");
 
-    auto nulls = core::read_json<site::BulkVisibilityReq>(R"({"status":null,"products":null})");
+    auto nulls = json::read<site::BulkVisibilityReq>(R"({"status":null,"products":null})");
     ASSERT_TRUE(nulls.ok()) << nulls.error;
     EXPECT_EQ(nulls.value.Status, "");
     EXPECT_TRUE(nulls.value.Products.empty());
 
     // Later keys win, whatever their spelling.
-    auto repeated = core::read_json<site::BulkVisibilityReq>(R"({"status":"a","Status":"b","products":[{}],"PRODUCTS":[]})");
+    auto repeated = json::read<site::BulkVisibilityReq>(R"({"status":"a","Status":"b","products":[{}],"PRODUCTS":[]})");
     ASSERT_TRUE(repeated.ok());
     EXPECT_EQ(repeated.value.Status, "b");
     EXPECT_TRUE(repeated.value.Products.empty());
 }
 
 TEST(JsonReader, RecordJsonNamesReplaceFieldNames) {
-    auto r = core::read_json<site::BulkProductTypeReq>(R"({"PT_NO":" A1","products":[{"tech":" NF110 ","fml":"F"}]})");
+    auto r = json::read<site::BulkProductTypeReq>(R"({"PT_NO":" A1","products":[{"tech":" NF110 ","fml":"F"}]})");
     ASSERT_TRUE(r.ok()) << r.error;
     EXPECT_EQ(r.value.PtNo, " A1");
     ASSERT_EQ(r.value.Products.size(), 1u);
     EXPECT_EQ(r.value.Products[0].Tech, " NF110 ");
     EXPECT_EQ(r.value.Products[0].FML, "F");
     // The field name itself is not a key of the JSON form.
-    auto by_field = core::read_json<site::BulkProductTypeReq>(R"({"PtNo":"A1"})");
+    auto by_field = json::read<site::BulkProductTypeReq>(R"({"PtNo":"A1"})");
     ASSERT_TRUE(by_field.ok());
     EXPECT_EQ(by_field.value.PtNo, "");
 }
 
 TEST(JsonReader, OnlyTheFirstValueIsRead) {
     for (const char* body : {R"({"id":7} trailing garbage {)", R"({"id":7}{"id":8})", " \n\t{\"id\":7}\n", R"({"id":7}])"}) {
-        auto r = core::read_json<site::DeleteReq>(body);
+        auto r = json::read<site::DeleteReq>(body);
         ASSERT_TRUE(r.ok()) << body << ": " << r.error;
         EXPECT_EQ(r.value.Id, 7) << body;
     }
-    auto r = core::read_json<site::DeleteReq>(R"({"ids":[4,9,-3,9007199254740993],"id":0})");
+    auto r = json::read<site::DeleteReq>(R"({"ids":[4,9,-3,9007199254740993],"id":0})");
     ASSERT_TRUE(r.ok()) << r.error;
     EXPECT_EQ(r.value.Ids, (std::vector<std::int64_t>{4, 9, -3, 9007199254740993}));
-    auto empty_object = core::read_json<site::DeleteReq>("{}");
+    auto empty_object = json::read<site::DeleteReq>("{}");
     ASSERT_TRUE(empty_object.ok());
     EXPECT_EQ(empty_object.value.Id, 0);
     EXPECT_TRUE(empty_object.value.Ids.empty());
 }
 
 TEST(JsonReader, ScalarsOfOtherTypes) {
-    auto r = core::read_json<site::Misc>(R"({"flag":true,"ratio":2,"tags":["a","ข"],"small":-2147483648})");
+    auto r = json::read<site::Misc>(R"({"flag":true,"ratio":2,"tags":["a","ข"],"small":-2147483648})");
     ASSERT_TRUE(r.ok()) << r.error;
     EXPECT_TRUE(r.value.Flag);
     EXPECT_EQ(r.value.Ratio, 2.0);
     EXPECT_EQ(r.value.Tags, (std::vector<std::string>{"a", "ข"}));
     EXPECT_EQ(r.value.Small, -2147483648);
-    auto f = core::read_json<site::Misc>(R"({"ratio":-1.5e3})");
+    auto f = json::read<site::Misc>(R"({"ratio":-1.5e3})");
     ASSERT_TRUE(f.ok());
     EXPECT_EQ(f.value.Ratio, -1500.0);
 }
 
 template <class T>
 std::string error_of(std::string_view body) {
-    return core::read_json<T>(body).error;
+    return json::read<T>(body).error;
 }
 
 TEST(JsonReader, WrongTypesAndBrokenBodiesFail) {
@@ -158,8 +158,8 @@ TEST(JsonReader, WrongTypesAndBrokenBodiesFail) {
 std::string nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 
 TEST(JsonReader, NestingIsBoundedEvenInsideIgnoredValues) {
-    EXPECT_TRUE(core::read_json<site::DeleteReq>("{\"x\":" + nested(core::kJsonNesting - 1) + "}").ok());
-    EXPECT_EQ(error_of<site::DeleteReq>("{\"x\":" + nested(core::kJsonNesting) + "}"), "JSON nested too deeply");
+    EXPECT_TRUE(json::read<site::DeleteReq>("{\"x\":" + nested(json::kNesting - 1) + "}").ok());
+    EXPECT_EQ(error_of<site::DeleteReq>("{\"x\":" + nested(json::kNesting) + "}"), "JSON nested too deeply");
     EXPECT_EQ(error_of<site::DeleteReq>(nested(100000)), "wrong JSON type: expected object, found list");
     EXPECT_EQ(error_of<site::DeleteReq>("{\"x\":" + std::string(100000, '[')), "JSON nested too deeply");
 }
@@ -183,7 +183,7 @@ TEST(JsonReader, ReadsBodiesInPiecesWithinTheirLimit) {
     const std::string body = R"({"status":"ซ่อน","products":[{"brand":"A","fml":"F","tech":"T","serie":"S"}]})";
     for (std::size_t piece : {std::size_t{1}, std::size_t{3}, SIZE_MAX}) {
         http::StringBodySource source(body, piece);
-        auto r = core::read_json<site::BulkVisibilityReq>(source);
+        auto r = json::read<site::BulkVisibilityReq>(source);
         ASSERT_TRUE(r.ok()) << r.error;
         EXPECT_EQ(r.value.Status, "ซ่อน");
         ASSERT_EQ(r.value.Products.size(), 1u);
@@ -191,19 +191,19 @@ TEST(JsonReader, ReadsBodiesInPiecesWithinTheirLimit) {
     }
 
     http::StringBodySource empty("");
-    EXPECT_EQ(core::read_json<site::DeleteReq>(empty).error, "empty request body");
+    EXPECT_EQ(json::read<site::DeleteReq>(empty).error, "empty request body");
 
-    http::StringBodySource huge("{\"status\":\"" + std::string(core::kJsonBodyBytes, 'a') + "\"}");
-    EXPECT_EQ(core::read_json<site::BulkVisibilityReq>(huge).error, "request body too large");
+    http::StringBodySource huge("{\"status\":\"" + std::string(json::kBodyBytes, 'a') + "\"}");
+    EXPECT_EQ(json::read<site::BulkVisibilityReq>(huge).error, "request body too large");
 
     // What follows the first value is never read, so it may be of any size.
-    http::StringBodySource trailing("{\"id\":3}" + std::string(core::kJsonBodyBytes * 2, ' '));
-    auto t = core::read_json<site::DeleteReq>(trailing);
+    http::StringBodySource trailing("{\"id\":3}" + std::string(json::kBodyBytes * 2, ' '));
+    auto t = json::read<site::DeleteReq>(trailing);
     ASSERT_TRUE(t.ok()) << t.error;
     EXPECT_EQ(t.value.Id, 3);
 
     BrokenSource broken;
-    EXPECT_EQ(core::read_json<site::DeleteReq>(broken).error, "connection reset by peer");
+    EXPECT_EQ(json::read<site::DeleteReq>(broken).error, "connection reset by peer");
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The JSON writer: escaping, key order, records and the newline.
-#include "core/json_writer.hpp"
+#include "json/writer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -54,9 +54,9 @@ TEST(JsonEscape, EveryRule) {
         {"\xE0\xB8", "\\ufffd\\ufffd"},                   // cut at the end
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(core::json_escape(c.in), c.out) << c.in;
+        EXPECT_EQ(json::escape(c.in), c.out) << c.in;
         // Whatever the input, the result is a valid JSON string.
-        auto parsed = nlohmann::json::parse("\"" + core::json_escape(c.in) + "\"");
+        auto parsed = nlohmann::json::parse("\"" + json::escape(c.in) + "\"");
         if (c.out.find("ufffd") == std::string::npos) {
             EXPECT_EQ(parsed.get<std::string>(), c.in);
         }
@@ -64,16 +64,16 @@ TEST(JsonEscape, EveryRule) {
 }
 
 TEST(JsonWriter, ObjectKeysInAscendingByteOrderAndOneNewline) {
-    EXPECT_EQ(core::to_json(nlohmann::json{{"success", false}, {"message", "x"}}),
+    EXPECT_EQ(json::to_json(nlohmann::json{{"success", false}, {"message", "x"}}),
               "{\"message\":\"x\",\"success\":false}\n");
-    EXPECT_EQ(core::to_json(nlohmann::json{{"success", true}}, core::JsonEnd::none), "{\"success\":true}");
+    EXPECT_EQ(json::to_json(nlohmann::json{{"success", true}}, json::End::none), "{\"success\":true}");
 
     std::map<std::string, int> keys{{"b", 1}, {"a", 2}, {"B", 3}, {"\xE0\xB8\x81", 4}, {"_", 5}, {"aa", 6}};
-    EXPECT_EQ(core::to_json(keys), "{\"B\":3,\"_\":5,\"a\":2,\"aa\":6,\"b\":1,\"\xE0\xB8\x81\":4}\n");
+    EXPECT_EQ(json::to_json(keys), "{\"B\":3,\"_\":5,\"a\":2,\"aa\":6,\"b\":1,\"\xE0\xB8\x81\":4}\n");
     std::unordered_map<std::string, std::string> unordered{{"z", "1"}, {"\xC3\xA9", "2"}, {"a", "<"}};
-    EXPECT_EQ(core::to_json(unordered, core::JsonEnd::none), "{\"a\":\"\\u003c\",\"z\":\"1\",\"\xC3\xA9\":\"2\"}");
+    EXPECT_EQ(json::to_json(unordered, json::End::none), "{\"a\":\"\\u003c\",\"z\":\"1\",\"\xC3\xA9\":\"2\"}");
     nlohmann::json nested = {{"z", {{"y", nullptr}, {"x", {1, 2.5, "&"}}}}, {"a", nlohmann::json::array()}};
-    EXPECT_EQ(core::to_json(nested), "{\"a\":[],\"z\":{\"x\":[1,2.5,\"\\u0026\"],\"y\":null}}\n");
+    EXPECT_EQ(json::to_json(nested), "{\"a\":[],\"z\":{\"x\":[1,2.5,\"\\u0026\"],\"y\":null}}\n");
 }
 
 TEST(JsonWriter, RecordsUseTheirFieldListInOrder) {
@@ -81,31 +81,31 @@ TEST(JsonWriter, RecordsUseTheirFieldListInOrder) {
         {"13", "สาขา <ปทุม> & co", "1/2 \"Road\"", "081", "14.0", "100.5"},
         {"40", "B", "", "", "", ""},
     };
-    EXPECT_EQ(core::to_json(branches, core::JsonEnd::none),
+    EXPECT_EQ(json::to_json(branches, json::End::none),
               "[{\"PR_CODE\":\"13\",\"BR_NAME\":\"สาขา \\u003cปทุม\\u003e \\u0026 co\",\"ADDRESS\":\"1/2 \\\"Road\\\"\","
               "\"MOBILE\":\"081\",\"GPS_N\":\"14.0\",\"GPS_E\":\"100.5\"},"
               "{\"PR_CODE\":\"40\",\"BR_NAME\":\"B\",\"ADDRESS\":\"\",\"MOBILE\":\"\",\"GPS_N\":\"\",\"GPS_E\":\"\"}]");
-    EXPECT_EQ(core::to_json(std::vector<site::Branch>{}), "[]\n");
+    EXPECT_EQ(json::to_json(std::vector<site::Branch>{}), "[]\n");
 
     site::Renamed r{"A1", {-1, std::numeric_limits<std::int64_t>::max()}, std::nullopt, true, 0.25};
-    EXPECT_EQ(core::to_json(r),
+    EXPECT_EQ(json::to_json(r),
               "{\"pt_no\":\"A1\",\"ids\":[-1,9223372036854775807],\"where\":null,\"open\":true,\"ratio\":0.25}\n");
     r.Where = site::Branch{"1", "", "", "", "", ""};
-    EXPECT_NE(core::to_json(r).find("\"where\":{\"PR_CODE\":\"1\""), std::string::npos);
+    EXPECT_NE(json::to_json(r).find("\"where\":{\"PR_CODE\":\"1\""), std::string::npos);
 }
 
 TEST(JsonWriter, NumbersAndScalars) {
-    EXPECT_EQ(core::to_json(100.0, core::JsonEnd::none), "100");
-    EXPECT_EQ(core::to_json(1.5, core::JsonEnd::none), "1.5");
-    EXPECT_EQ(core::to_json(1e21, core::JsonEnd::none), "1e+21");
-    EXPECT_EQ(core::to_json(std::nan(""), core::JsonEnd::none), "null");
-    EXPECT_EQ(core::to_json(-7, core::JsonEnd::none), "-7");
-    EXPECT_EQ(core::to_json(std::uint64_t{18446744073709551615u}, core::JsonEnd::none), "18446744073709551615");
-    EXPECT_EQ(core::to_json(false, core::JsonEnd::none), "false");
-    EXPECT_EQ(core::to_json(nullptr, core::JsonEnd::none), "null");
-    EXPECT_EQ(core::to_json("a\"b", core::JsonEnd::none), "\"a\\\"b\"");
-    EXPECT_EQ(core::to_json(std::string_view("x"), core::JsonEnd::none), "\"x\"");
-    EXPECT_EQ(core::to_json(nlohmann::json(std::string("bad\xff")), core::JsonEnd::none), "\"bad\\ufffd\"");
+    EXPECT_EQ(json::to_json(100.0, json::End::none), "100");
+    EXPECT_EQ(json::to_json(1.5, json::End::none), "1.5");
+    EXPECT_EQ(json::to_json(1e21, json::End::none), "1e+21");
+    EXPECT_EQ(json::to_json(std::nan(""), json::End::none), "null");
+    EXPECT_EQ(json::to_json(-7, json::End::none), "-7");
+    EXPECT_EQ(json::to_json(std::uint64_t{18446744073709551615u}, json::End::none), "18446744073709551615");
+    EXPECT_EQ(json::to_json(false, json::End::none), "false");
+    EXPECT_EQ(json::to_json(nullptr, json::End::none), "null");
+    EXPECT_EQ(json::to_json("a\"b", json::End::none), "\"a\\\"b\"");
+    EXPECT_EQ(json::to_json(std::string_view("x"), json::End::none), "\"x\"");
+    EXPECT_EQ(json::to_json(nlohmann::json(std::string("bad\xff")), json::End::none), "\"bad\\ufffd\"");
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The waits of the login throttle, on a clock the test moves.
-#include "core/login_throttle.hpp"
+#include "staff/login_throttle.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 namespace {
 
-using core::LoginThrottle;
+using staff::LoginThrottle;
 using std::chrono::minutes;
 using std::chrono::seconds;
 

@@ -1,5 +1,5 @@
 // Origins as browsers name them, and whether a request comes from the site's own.
-#include "core/origin.hpp"
+#include "web/origin.hpp"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ TEST(Origin, IsSchemeHostAndPortWithoutTheDefaultPort) {
         {"http://", nullptr},
     };
     for (const Case& c : cases) {
-        auto got = core::origin_of(c.url);
+        auto got = web::origin_of(c.url);
         if (c.origin) {
             ASSERT_TRUE(got) << c.url;
             EXPECT_EQ(*got, c.origin) << c.url;
@@ -30,11 +30,11 @@ TEST(Origin, IsSchemeHostAndPortWithoutTheDefaultPort) {
             EXPECT_FALSE(got) << c.url << " gave " << *got;
         }
     }
-    EXPECT_EQ(core::parse_site_origins(" https://shop.example/, http://10.0.0.5:9901 "),
+    EXPECT_EQ(web::parse_site_origins(" https://shop.example/, http://10.0.0.5:9901 "),
               (std::vector<std::string>{"https://shop.example", "http://10.0.0.5:9901"}));
-    EXPECT_EQ(core::parse_site_origins(""), std::vector<std::string>{});
-    EXPECT_FALSE(core::parse_site_origins("https://shop.example/back"));
-    EXPECT_FALSE(core::parse_site_origins("shop.example"));
+    EXPECT_EQ(web::parse_site_origins(""), std::vector<std::string>{});
+    EXPECT_FALSE(web::parse_site_origins("https://shop.example/back"));
+    EXPECT_FALSE(web::parse_site_origins("shop.example"));
 }
 
 TEST(Origin, ARequestComesFromItsOwnOriginOrNamesNone) {
@@ -67,7 +67,7 @@ TEST(Origin, ARequestComesFromItsOwnOriginOrNamesNone) {
     for (const Case& c : cases) {
         http::Request request;
         request.headers = c.headers;
-        EXPECT_EQ(core::from_own_origin(request, c.own), c.own_origin) << c.what;
+        EXPECT_EQ(web::from_own_origin(request, c.own), c.own_origin) << c.what;
     }
 }
 
@@ -89,7 +89,7 @@ TEST(Origin, AbsoluteAddressesUseTheSettingElseAPlainHost) {
     for (const auto& c : cases) {
         http::Request request;
         request.headers.set("Host", c.host);
-        EXPECT_EQ(core::public_origin(request, c.own), c.origin) << c.host;
+        EXPECT_EQ(web::public_origin(request, c.own), c.origin) << c.host;
     }
 }
 

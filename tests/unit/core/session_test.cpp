@@ -1,6 +1,6 @@
 // The session cookie: values survive the trip, every alteration and every foreign or
 // stale cookie reads as an empty session, the cookie's attributes are exact.
-#include "core/session.hpp"
+#include "staff/session.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ const Time kStart = Time(std::chrono::seconds(1704067200));
 class SessionTest : public ::testing::Test {
 protected:
     Time now = kStart;
-    core::SessionStore store{"a secret key for tests", [this] { return now; }};
+    staff::SessionStore store{"a secret key for tests", [this] { return now; }};
 
     static std::string cookie_value(const http::Response& res) {
         std::string line(res.headers.get("Set-Cookie"));
@@ -30,14 +30,14 @@ protected:
         return r;
     }
 
-    std::string saved(const core::Session& s) {
+    std::string saved(const staff::Session& s) {
         http::Response res;
         EXPECT_EQ(store.save(s, res), "");
         return cookie_value(res);
     }
 
-    core::Session login() {
-        core::Session s;
+    staff::Session login() {
+        staff::Session s;
         s.set("user_id", "E001");
         s.set("user_name", "somchai");
         s.set("full_name", "สมชาย ใจดี");
@@ -46,7 +46,7 @@ protected:
 };
 
 TEST_F(SessionTest, OddValuesSurviveInAValidCookieValue) {
-    core::Session s;
+    staff::Session s;
     s.set("user_id", " 42 ");
     s.set("user_name", "a;b=c,d \"quoted\" \\ back");
     s.set("full_name", "สมชาย ใจดี");
@@ -58,7 +58,7 @@ TEST_F(SessionTest, OddValuesSurviveInAValidCookieValue) {
                             c == '_' || c == '.';
         EXPECT_TRUE(cookie_octet) << value;
     }
-    core::Session back = store.read(with_cookie(value));
+    staff::Session back = store.read(with_cookie(value));
     EXPECT_EQ(back.values, s.values);
     EXPECT_TRUE(back.has_back_office_user());
     EXPECT_EQ(back.get("missing"), "");
@@ -76,7 +76,7 @@ TEST_F(SessionTest, AttributesOfSavingAndDeleting) {
     EXPECT_EQ(std::string(del.headers.get("Set-Cookie")),
               "tarvo-session=; Path=/; Expires=Thu, 01 Jan 1970 00:00:01 GMT; Max-Age=0; HttpOnly; SameSite=Lax");
 
-    EXPECT_EQ(core::session_codec::http_date(Time(std::chrono::seconds(784111777))), "Sun, 06 Nov 1994 08:49:37 GMT");
+    EXPECT_EQ(staff::session_codec::http_date(Time(std::chrono::seconds(784111777))), "Sun, 06 Nov 1994 08:49:37 GMT");
 }
 
 TEST_F(SessionTest, EveryAlteredCharacterIsRefused) {
@@ -97,20 +97,20 @@ TEST_F(SessionTest, EveryAlteredCharacterIsRefused) {
 
 TEST_F(SessionTest, AnotherKeyAnotherCookieNameOrAnEmptyKey) {
     const std::string value = saved(login());
-    core::SessionStore other("another key", [this] { return now; });
+    staff::SessionStore other("another key", [this] { return now; });
     EXPECT_TRUE(other.read(with_cookie(value)).values.empty());
 
     // A value sealed for this cookie but with another key's signature.
-    const std::string payload = core::session_codec::pack(login().values, 1704067200);
-    EXPECT_TRUE(store.read(with_cookie(core::session_codec::seal(payload, "another key"))).values.empty());
-    EXPECT_FALSE(store.read(with_cookie(core::session_codec::seal(payload, "a secret key for tests"))).values.empty());
+    const std::string payload = staff::session_codec::pack(login().values, 1704067200);
+    EXPECT_TRUE(store.read(with_cookie(staff::session_codec::seal(payload, "another key"))).values.empty());
+    EXPECT_FALSE(store.read(with_cookie(staff::session_codec::seal(payload, "a secret key for tests"))).values.empty());
 
     // The value is only accepted under its own cookie name.
     http::Request elsewhere;
     elsewhere.headers.add("Cookie", "tarvo-session-old=" + value);
     EXPECT_TRUE(store.read(elsewhere).values.empty());
 
-    core::SessionStore keyless("", [this] { return now; });
+    staff::SessionStore keyless("", [this] { return now; });
     http::Response res;
     EXPECT_FALSE(keyless.save(login(), res).empty());
     EXPECT_FALSE(res.headers.has("Set-Cookie"));
@@ -140,9 +140,9 @@ TEST_F(SessionTest, ASignatureIsGoodForTheCookiesEightHoursAndNeverFromTheFuture
     const std::string renewed = saved(store.read(with_cookie(value)));
     now += 8h;
     EXPECT_EQ(store.read(with_cookie(renewed)).get("user_name"), "somchai");
-    const std::string payload = core::session_codec::pack(login().values, 1704067200 + 365 * 24 * 3600);
+    const std::string payload = staff::session_codec::pack(login().values, 1704067200 + 365 * 24 * 3600);
     now = kStart;
-    EXPECT_TRUE(store.read(with_cookie(core::session_codec::seal(payload, "a secret key for tests"))).values.empty());
+    EXPECT_TRUE(store.read(with_cookie(staff::session_codec::seal(payload, "a secret key for tests"))).values.empty());
 }
 
 TEST_F(SessionTest, MalformedCookiesAreEmptySessions) {
@@ -158,17 +158,17 @@ TEST_F(SessionTest, MalformedCookiesAreEmptySessions) {
         good.substr(0, good.find('.')) + ".short",
         std::string(5000, 'A') + mac,
         // Signed correctly, but not a payload the store writes.
-        core::session_codec::seal("", key),
-        core::session_codec::seal("1234567", key),
-        core::session_codec::seal(std::string(8, '\0') + std::string("\x00\x00\x00\x05" "ab", 6), key),
-        core::session_codec::seal(std::string(8, '\0') + std::string("\x00\x00\x00\x01k\x00\x00\x00\x01v", 10) +
+        staff::session_codec::seal("", key),
+        staff::session_codec::seal("1234567", key),
+        staff::session_codec::seal(std::string(8, '\0') + std::string("\x00\x00\x00\x05" "ab", 6), key),
+        staff::session_codec::seal(std::string(8, '\0') + std::string("\x00\x00\x00\x01k\x00\x00\x00\x01v", 10) +
                                       std::string("\x00\x00\x00\x01k\x00\x00\x00\x01w", 10),
                                   key),
     };
     for (const auto& c : cookies) EXPECT_TRUE(store.read(with_cookie(c)).values.empty()) << c;
     EXPECT_TRUE(store.read(http::Request{}).values.empty());
 
-    core::Session huge;
+    staff::Session huge;
     huge.set("user_id", std::string(4000, 'x'));
     http::Response res;
     EXPECT_EQ(store.save(huge, res), "the session is too large for its cookie");
@@ -178,14 +178,14 @@ TEST_F(SessionTest, MalformedCookiesAreEmptySessions) {
 TEST(SessionCodec, Base64UrlIsStrict) {
     for (std::string bytes : {std::string(), std::string("f"), std::string("fo"), std::string("foo"),
                               std::string("\xff\xfe\xfd\x00", 4)}) {
-        EXPECT_EQ(core::session_codec::base64url_decode(core::session_codec::base64url_encode(bytes)), bytes);
+        EXPECT_EQ(staff::session_codec::base64url_decode(staff::session_codec::base64url_encode(bytes)), bytes);
     }
-    EXPECT_EQ(core::session_codec::base64url_encode("\xfb\xff"), "-_8");
-    EXPECT_EQ(core::session_codec::base64url_decode("Zg"), "f");
-    EXPECT_EQ(core::session_codec::base64url_decode("Zh"), std::nullopt);  // stray bits
-    EXPECT_EQ(core::session_codec::base64url_decode("Zg=="), std::nullopt);
-    EXPECT_EQ(core::session_codec::base64url_decode("Z"), std::nullopt);
-    EXPECT_EQ(core::session_codec::base64url_decode("Zm+v"), std::nullopt);
+    EXPECT_EQ(staff::session_codec::base64url_encode("\xfb\xff"), "-_8");
+    EXPECT_EQ(staff::session_codec::base64url_decode("Zg"), "f");
+    EXPECT_EQ(staff::session_codec::base64url_decode("Zh"), std::nullopt);  // stray bits
+    EXPECT_EQ(staff::session_codec::base64url_decode("Zg=="), std::nullopt);
+    EXPECT_EQ(staff::session_codec::base64url_decode("Z"), std::nullopt);
+    EXPECT_EQ(staff::session_codec::base64url_decode("Zm+v"), std::nullopt);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The deployment settings as the server reads them from its environment.
-#include "core/settings.hpp"
+#include "deployment/settings.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@ namespace {
 
 using Env = std::map<std::string, std::string>;
 
-std::variant<core::Settings, std::string> load(const Env& env) {
-    return core::load_settings([&](const char* name) -> const char* {
+std::variant<deployment::Settings, std::string> load(const Env& env) {
+    return deployment::load_settings([&](const char* name) -> const char* {
         auto found = env.find(name);
         return found == env.end() ? nullptr : found->second.c_str();
     });
@@ -47,8 +47,8 @@ TEST(Settings, EncryptionAndTheLoginTimeoutOfTheDatabase) {
             EXPECT_NE(std::get<std::string>(loaded).find(c.problem), std::string::npos) << std::get<std::string>(loaded);
             continue;
         }
-        ASSERT_TRUE(std::holds_alternative<core::Settings>(loaded)) << label << ": " << std::get<std::string>(loaded);
-        const sql::Config& db = std::get<core::Settings>(loaded).database;
+        ASSERT_TRUE(std::holds_alternative<deployment::Settings>(loaded)) << label << ": " << std::get<std::string>(loaded);
+        const sql::Config& db = std::get<deployment::Settings>(loaded).database;
         EXPECT_EQ(db.encryption, c.encryption) << label;
         EXPECT_EQ(db.login_timeout.count(), c.timeout) << label;
     }
@@ -80,8 +80,8 @@ TEST(Settings, TheQueryTimeoutAndThePoolSizeOfTheDatabase) {
             EXPECT_NE(std::get<std::string>(loaded).find(c.problem), std::string::npos) << std::get<std::string>(loaded);
             continue;
         }
-        ASSERT_TRUE(std::holds_alternative<core::Settings>(loaded)) << label << ": " << std::get<std::string>(loaded);
-        const sql::Config& db = std::get<core::Settings>(loaded).database;
+        ASSERT_TRUE(std::holds_alternative<deployment::Settings>(loaded)) << label << ": " << std::get<std::string>(loaded);
+        const sql::Config& db = std::get<deployment::Settings>(loaded).database;
         EXPECT_EQ(db.query_timeout.count(), c.timeout) << label;
         EXPECT_EQ(db.pool_max, c.most) << label;
     }
@@ -102,7 +102,7 @@ TEST(Settings, ASessionKeyShorterThanSixteenBytesIsRefusedAndTheDeployedOneAccep
         Env env = kBase;
         env["SESSION_KEY"] = c.key;
         auto loaded = load(env);
-        EXPECT_EQ(std::holds_alternative<core::Settings>(loaded), c.accepted) << c.key.size() << " bytes";
+        EXPECT_EQ(std::holds_alternative<deployment::Settings>(loaded), c.accepted) << c.key.size() << " bytes";
         if (c.accepted) continue;
         const std::string& problem = std::get<std::string>(loaded);
         EXPECT_NE(problem.find("SESSION_KEY must be at least 16 bytes long"), std::string::npos) << problem;
@@ -146,8 +146,8 @@ TEST(Settings, VideoThumbnailsComeFromYouTubeAnotherAddressOrNowhere) {
                 << std::get<std::string>(loaded);
             continue;
         }
-        ASSERT_TRUE(std::holds_alternative<core::Settings>(loaded)) << label << ": " << std::get<std::string>(loaded);
-        EXPECT_EQ(std::get<core::Settings>(loaded).video_thumbnails, c.origin) << label;
+        ASSERT_TRUE(std::holds_alternative<deployment::Settings>(loaded)) << label << ": " << std::get<std::string>(loaded);
+        EXPECT_EQ(std::get<deployment::Settings>(loaded).video_thumbnails, c.origin) << label;
     }
 }
 
@@ -171,13 +171,13 @@ TEST(Settings, TheHourlyCeilingOfEnquiriesIsAPositiveNumber) {
                 << std::get<std::string>(loaded);
             continue;
         }
-        ASSERT_TRUE(std::holds_alternative<core::Settings>(loaded)) << label << ": " << std::get<std::string>(loaded);
-        EXPECT_EQ(std::get<core::Settings>(loaded).enquiry_max_per_hour, c.ceiling) << label;
+        ASSERT_TRUE(std::holds_alternative<deployment::Settings>(loaded)) << label << ": " << std::get<std::string>(loaded);
+        EXPECT_EQ(std::get<deployment::Settings>(loaded).enquiry_max_per_hour, c.ceiling) << label;
     }
 }
 
-std::variant<core::MailSettings, std::string> load_mail(const Env& env) {
-    return core::load_mail_settings([&](const char* name) -> const char* {
+std::variant<deployment::MailSettings, std::string> load_mail(const Env& env) {
+    return deployment::load_mail_settings([&](const char* name) -> const char* {
         auto found = env.find(name);
         return found == env.end() ? nullptr : found->second.c_str();
     });
@@ -220,8 +220,8 @@ TEST(MailSettings, NoHostNoMailAHostNeedsSenderAndRecipients) {
             EXPECT_TRUE(std::holds_alternative<std::string>(load(full))) << "the server refuses to start";
             continue;
         }
-        ASSERT_TRUE(std::holds_alternative<core::MailSettings>(loaded)) << std::get<std::string>(loaded);
-        EXPECT_EQ(std::get<core::MailSettings>(loaded).enabled(), env.contains("SMTP_HOST"));
+        ASSERT_TRUE(std::holds_alternative<deployment::MailSettings>(loaded)) << std::get<std::string>(loaded);
+        EXPECT_EQ(std::get<deployment::MailSettings>(loaded).enabled(), env.contains("SMTP_HOST"));
     }
 }
 
@@ -232,8 +232,8 @@ TEST(MailSettings, AreReadWithTheirDefaults) {
                              {"SMTP_USER", "web"},
                              {"SMTP_PASSWORD", "pw"},
                              {"SMTP_CA_FILE", "/etc/ca.pem"}});
-    ASSERT_TRUE(std::holds_alternative<core::MailSettings>(loaded)) << std::get<std::string>(loaded);
-    const auto& m = std::get<core::MailSettings>(loaded);
+    ASSERT_TRUE(std::holds_alternative<deployment::MailSettings>(loaded)) << std::get<std::string>(loaded);
+    const auto& m = std::get<deployment::MailSettings>(loaded);
     EXPECT_EQ(m.smtp.host, "smtp.example");
     EXPECT_EQ(m.smtp.port, 587);
     EXPECT_EQ(m.smtp.tls, mail::SmtpSettings::Tls::StartTls);
@@ -246,9 +246,9 @@ TEST(MailSettings, AreReadWithTheirDefaults) {
     Env env = kBase;
     env.insert({{"SMTP_HOST", "smtp.example"}, {"SMTP_FROM", "web@example"}, {"SMTP_TO", "sales@example"}});
     auto settings = load(env);
-    ASSERT_TRUE(std::holds_alternative<core::Settings>(settings)) << std::get<std::string>(settings);
-    EXPECT_EQ(std::get<core::Settings>(settings).mail.to, std::vector<std::string>{"sales@example"});
-    EXPECT_FALSE(std::get<core::Settings>(load(kBase)).mail.enabled());
+    ASSERT_TRUE(std::holds_alternative<deployment::Settings>(settings)) << std::get<std::string>(settings);
+    EXPECT_EQ(std::get<deployment::Settings>(settings).mail.to, std::vector<std::string>{"sales@example"});
+    EXPECT_FALSE(std::get<deployment::Settings>(load(kBase)).mail.enabled());
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ TEST(RetentionMonths, OnlyAWholeNumberOfMonthsFromOneToTenYears) {
         {"120", 120},
     };
     for (const auto& c : cases) {
-        core::DealerSettings settings{{"another_setting", "12"}};
+        dealer::DealerSettings settings{{"another_setting", "12"}};
         if (c.stored) settings[std::string(enquiries::kRetentionSetting)] = *c.stored;
         EXPECT_EQ(enquiries::retentionMonths(settings), c.months) << (c.stored ? *c.stored : "(absent)");
     }

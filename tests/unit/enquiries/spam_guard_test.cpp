@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/session.hpp"
+#include "staff/session.hpp"
 
 namespace {
 
@@ -20,8 +20,8 @@ protected:
         app.now = [this] { return now; };
     }
     Time now = kStart;
-    core::SessionStore sessions{"the key of the stamp tests, long enough", [this] { return now; }};
-    core::App app;
+    staff::SessionStore sessions{"the key of the stamp tests, long enough", [this] { return now; }};
+    web::App app;
 };
 
 TEST_F(StampTest, AStampIsFineFromThreeSecondsToADay) {
@@ -47,7 +47,7 @@ TEST_F(StampTest, MissingForgedAndForeignStampsAreInvalid) {
     std::string altered = stamp;
     altered[altered.size() / 3] = altered[altered.size() / 3] == 'A' ? 'B' : 'A';
     const auto made = std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kStart.time_since_epoch()).count());
-    const core::SessionStore other_key{"another key of the same length, or so", [this] { return now; }};
+    const staff::SessionStore other_key{"another key of the same length, or so", [this] { return now; }};
     const std::string cases[] = {
         "",
         "enquiry:" + made,                        // the payload without its seal

@@ -29,7 +29,7 @@ enquiries::Enquiry model_enquiry() {
 }
 
 TEST(EnquiryMail, NamesTheModelAndTheCustomerAndLinksToTheBackOffice) {
-    core::MailSettings settings;
+    deployment::MailSettings settings;
     settings.from = "website@tarvo.test";
     settings.to = {"sales@tarvo.test", "bangna@tarvo.test"};
     const mail::Message m = enquiries::enquiryMail(model_enquiry(), settings, "https://tarvo.test");
@@ -70,7 +70,7 @@ TEST(EnquiryMail, ThePageLineIsAPathOfTheSiteOnly) {
 }
 
 TEST(DigestMail, CountsTheFlaggedListsTheFirstAndLinksToThem) {
-    core::MailSettings settings;
+    deployment::MailSettings settings;
     settings.from = "website@tarvo.test";
     settings.to = {"sales@tarvo.test"};
     enquiries::Enquiry general = model_enquiry();

@@ -34,8 +34,8 @@ TEST(MonthlyPayment, FollowsTheFlatRateConventionRoundedUpToTheBaht) {
     }
 }
 
-core::DealerSettings settings(const char* rate, const char* down, const char* months) {
-    core::DealerSettings s;
+dealer::DealerSettings settings(const char* rate, const char* down, const char* months) {
+    dealer::DealerSettings s;
     if (rate) s.emplace(std::string(kRateSetting), rate);
     if (down) s.emplace(std::string(kDownSetting), down);
     if (months) s.emplace(std::string(kMonthsSetting), months);

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "public_site/catalogue.hpp"
+#include "catalogue/catalogue.hpp"
 #include "public_site/catalogue_pages.hpp"
 
 namespace {
 
-using public_site::FamilyGroup;
-using public_site::MotorcycleFuel;
+using catalogue::FamilyGroup;
+using catalogue::MotorcycleFuel;
 
 MotorcycleFuel model(std::string tech, std::string brand, std::string family, double price, std::int64_t count) {
     MotorcycleFuel m;
@@ -137,7 +137,7 @@ TEST(GroupByBrandAndFamily, BrandsInListOrderFamiliesByFirstModelKeysAsStored) {
         model("h3", "HONDA", "WAVE", 1, 0),   model("h4", "HONDA", "WAVE ", 1, 0), model("x1", "UNLISTED", "X", 1, 0),
         model("y2", "YAMAHA", "WAVE", 1, 0),
     };
-    auto groups = public_site::groupByBrandAndFamily(models, {"YAMAHA", "KAWASAKI", "HONDA", "YAMAHA"});
+    auto groups = catalogue::groupByBrandAndFamily(models, {"YAMAHA", "KAWASAKI", "HONDA", "YAMAHA"});
     ASSERT_EQ(groups.size(), 2u);  // KAWASAKI has no model; YAMAHA named twice gets one group
     EXPECT_EQ(groups[0].BrandName, "YAMAHA");
     ASSERT_EQ(groups[0].Families.size(), 2u);

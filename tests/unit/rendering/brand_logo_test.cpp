@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "rendering/brand_logo.hpp"
+#include "catalogue/brand_logo.hpp"
 
-using rendering::getBrandLogo;
-using rendering::getEVBrandLogo;
+using catalogue::getBrandLogo;
+using catalogue::getEVBrandLogo;
 
 TEST(BrandLogo, MatchesTheTrimmedNameInCapitals) {
     struct Case {

@@ -55,7 +55,7 @@ http::Handler uploaded_files(http::Handler serve) {
 http::Handler changes_catalogue(http::Handler change) {
     return [change = std::move(change)](http::Request& request, http::Response& response) {
         change(request, response);
-        if (web::reports_success(response)) public_site::catalogueChanged();
+        if (web::reports_success(response)) public_site::catalogue_changed();
     };
 }
 

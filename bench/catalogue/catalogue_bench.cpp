@@ -208,7 +208,7 @@ void print_plan(sql::Pool& pool, const sql::Statement& statement) {
 void BM_FuelModelQuery(benchmark::State& state) {
     std::size_t rows = 0;
     for (auto _ : state) {
-        auto result = g_fixture->pool->query(catalogue::catalogue_sql::kFuelNewModels);
+        auto result = g_fixture->pool->query(catalogue::sql_text::kFuelNewModels);
         if (!result.ok()) state.SkipWithError(result.error().message.c_str());
         rows = result.ok() ? result.value().size() : 0;
     }
@@ -218,7 +218,7 @@ void BM_FuelModelQuery(benchmark::State& state) {
 // The SQL Server text translated word for word, for comparison: SQLite scans the grouped
 // stock count once per product row.
 void BM_FuelModelQueryWordForWord(benchmark::State& state) {
-    const sql::Statement& s = catalogue::catalogue_sql::kFuelNewModels;
+    const sql::Statement& s = catalogue::sql_text::kFuelNewModels;
     std::string text = s.sqlserver;
     for (auto [from, to] : {std::pair<std::string_view, std::string_view>{".dbo.", "."}, {"N'%", "'%"}}) {
         for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
@@ -237,7 +237,7 @@ void BM_FuelModelQueryWordForWord(benchmark::State& state) {
 void BM_GetMotorcycleFuelData(benchmark::State& state) {
     std::size_t models = 0;
     for (auto _ : state) {
-        auto result = catalogue::getMotorcycleFuelData(*g_fixture->pool);
+        auto result = catalogue::get_motorcycle_fuel_data(*g_fixture->pool);
         if (!result.ok()) state.SkipWithError(result.error().message.c_str());
         models = result.ok() ? result.value().Motorcycles.size() : 0;
         benchmark::DoNotOptimize(result);
@@ -247,7 +247,7 @@ void BM_GetMotorcycleFuelData(benchmark::State& state) {
 
 void BM_ProductMotorcyclePageData(benchmark::State& state) {
     for (auto _ : state) {
-        auto data = public_site::fuelCatalogueData(g_fixture->app, "product_motorcycle");
+        auto data = public_site::fuel_catalogue_data(g_fixture->app, "product_motorcycle");
         if (data.unavailable) state.SkipWithError("no page data");
         benchmark::DoNotOptimize(data);
     }
@@ -255,7 +255,7 @@ void BM_ProductMotorcyclePageData(benchmark::State& state) {
 
 void BM_GetUsedMotorcycleFuelData(benchmark::State& state) {
     for (auto _ : state) {
-        auto result = catalogue::getUsedMotorcycleFuelData(*g_fixture->pool);
+        auto result = catalogue::get_used_motorcycle_fuel_data(*g_fixture->pool);
         if (!result.ok()) state.SkipWithError(result.error().message.c_str());
         benchmark::DoNotOptimize(result);
     }
@@ -263,7 +263,7 @@ void BM_GetUsedMotorcycleFuelData(benchmark::State& state) {
 
 void BM_GetMotorcycleEVData(benchmark::State& state) {
     for (auto _ : state) {
-        auto result = catalogue::getMotorcycleEVData(*g_fixture->pool);
+        auto result = catalogue::get_motorcycle_ev_data(*g_fixture->pool);
         if (!result.ok()) state.SkipWithError(result.error().message.c_str());
         benchmark::DoNotOptimize(result);
     }
@@ -301,7 +301,7 @@ int main(int argc, char** argv) {
     auto fixture = make_fixture(scale, keep_in);
     g_fixture = fixture.get();
     if (plan) {
-        namespace q = catalogue::catalogue_sql;
+        namespace q = catalogue::sql_text;
         for (const sql::Statement* s : {&q::kFuelNewModels, &q::kFuelUsedModels, &q::kElectricNewModels,
                                         &q::kElectricUsedModels, &q::kFuelBrands, &q::kProductTypes}) {
             print_plan(*fixture->pool, *s);

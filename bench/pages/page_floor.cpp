@@ -39,18 +39,18 @@ struct Query {
 // The statements of one view, in the order the page runs them: the page's own data, then
 // the two brand menus that the dispatcher adds to every rendered page.
 std::vector<Query> page_queries(std::string_view page) {
-    namespace cat = catalogue::catalogue_sql;
-    namespace home = public_site::home_page_sql;
-    namespace nav = rendering::navbar_sql;
+    namespace cat = catalogue::sql_text;
+    namespace home = public_site::sql_text;
+    namespace nav = rendering::sql_text;
     const std::vector<Query> menus = {{&nav::kNavbarBrands, {}}, {&nav::kNavbarEVBrands, {}}};
     std::vector<Query> own;
     if (page == "index") {
         own = {{&home::kLatestNews, {}}, {&home::kLatestVideoReviews, {}}, {&home::kLatestPromotions, {}}};
     } else if (page == "product_motorcycle" || page == "backend_setting/main_motorcycle_fuel") {
-        // getMotorcycleFuelData: the model query, the brand list, the product types.
+        // get_motorcycle_fuel_data: the model query, the brand list, the product types.
         own = {{&cat::kFuelNewModels, {}}, {&cat::kFuelBrands, {}}, {&cat::kProductTypes, {}}};
     } else if (page == "api_branches") {
-        return {{&public_site::branches_sql::kBranchesOfProvince, {std::string("40")}}};  // no menus: JSON
+        return {{&public_site::sql_text::kBranchesOfProvince, {std::string("40")}}};  // no menus: JSON
     } else {
         return {};
     }

@@ -107,8 +107,8 @@ void BM_NavbarQueries(benchmark::State& state) {
     Fixture& f = fixture();
     QuietLog quiet;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(rendering::getNavbarBrands(*f.app.db));
-        benchmark::DoNotOptimize(rendering::getNavbarEVBrands(*f.app.db));
+        benchmark::DoNotOptimize(rendering::get_navbar_brands(*f.app.db));
+        benchmark::DoNotOptimize(rendering::get_navbar_ev_brands(*f.app.db));
     }
 }
 BENCHMARK(BM_NavbarQueries)->Unit(benchmark::kMicrosecond);
@@ -120,8 +120,8 @@ void BM_ExecuteParsedSet(benchmark::State& state) {
                                          rendering::page_functions(bench_files(), bench_site()));
     if (!parsed.ok()) return state.SkipWithError(parsed.error.c_str());
     rendering::PageData data{
-        {"NavbarBrands", tmpl::to_value(rendering::getNavbarBrands(*f.app.db).brands)},
-        {"NavbarEVBrands", tmpl::to_value(rendering::getNavbarEVBrands(*f.app.db).brands)},
+        {"NavbarBrands", tmpl::to_value(rendering::get_navbar_brands(*f.app.db).brands)},
+        {"NavbarEVBrands", tmpl::to_value(rendering::get_navbar_ev_brands(*f.app.db).brands)},
         {"CurrentDate", tmpl::to_value("5 มกราคม 2567")},
         {"User", tmpl::to_value(rendering::UserInfo{})},
         {"CurrentYear", tmpl::to_value(2024)},

@@ -43,11 +43,11 @@ std::string look_up(const Table& table, const std::string& key) {
 
 }  // namespace
 
-std::string getBrandLogo(std::string_view brand_name) {
+std::string get_brand_logo(std::string_view brand_name) {
     return look_up(kLogos, text::to_upper_ascii(text::trim_space(brand_name)));
 }
 
-std::string getEVBrandLogo(std::string_view brand_name) {
+std::string get_ev_brand_logo(std::string_view brand_name) {
     return look_up(kEVLogos, text::to_upper_ascii(brand_name));
 }
 

@@ -12,7 +12,7 @@
 namespace catalogue {
 namespace {
 
-namespace q = catalogue_sql;
+namespace q = sql_text;
 
 static_assert(kNewProductFilter == q::kNewProducts.sqlserver);
 static_assert(kUsedProductFilter == q::kUsedProducts.sqlserver);
@@ -67,7 +67,7 @@ std::optional<MotorcycleFuel> read_model(const sql::Row& row) {
     m.ModelName = r.text();
     m.Price = r.number();
     if (!r.ok()) return std::nullopt;
-    m.BrandLogo = catalogue::getBrandLogo(m.BrandName);
+    m.BrandLogo = catalogue::get_brand_logo(m.BrandName);
     return m;
 }
 
@@ -132,36 +132,36 @@ sql::Result<CatalogueResult> fetch(sql::Pool& db, Variant variant, std::string_v
     in_fixed_order_within_brands(result.Motorcycles);
     result.Brands = read_brands(db, variant == Variant::Fuel ? q::kFuelBrands : q::kElectricBrands);
     result.ProductTypes = read_product_types(db);
-    result.BrandGroups = groupByBrandAndFamily(result.Motorcycles, result.Brands);
+    result.BrandGroups = group_by_brand_and_family(result.Motorcycles, result.Brands);
     return result;
 }
 
 }  // namespace
 
-sql::Result<CatalogueResult> fetchMotorcycleFuelData(sql::Pool& db, std::string_view ptypeFilter,
+sql::Result<CatalogueResult> fetch_motorcycle_fuel_data(sql::Pool& db, std::string_view ptypeFilter,
                                                      std::string_view stockFilter) {
     return fetch(db, Variant::Fuel, ptypeFilter, stockFilter);
 }
 
-sql::Result<CatalogueResult> fetchMotorcycleEVData(sql::Pool& db, std::string_view ptypeFilter,
+sql::Result<CatalogueResult> fetch_motorcycle_ev_data(sql::Pool& db, std::string_view ptypeFilter,
                                                    std::string_view stockFilter) {
     return fetch(db, Variant::Electric, ptypeFilter, stockFilter);
 }
 
-sql::Result<CatalogueResult> getMotorcycleFuelData(sql::Pool& db) {
-    return fetchMotorcycleFuelData(db, kNewProductFilter, kAnyStockFilter);
+sql::Result<CatalogueResult> get_motorcycle_fuel_data(sql::Pool& db) {
+    return fetch_motorcycle_fuel_data(db, kNewProductFilter, kAnyStockFilter);
 }
 
-sql::Result<CatalogueResult> getUsedMotorcycleFuelData(sql::Pool& db) {
-    return fetchMotorcycleFuelData(db, kUsedProductFilter, kInStockFilter);
+sql::Result<CatalogueResult> get_used_motorcycle_fuel_data(sql::Pool& db) {
+    return fetch_motorcycle_fuel_data(db, kUsedProductFilter, kInStockFilter);
 }
 
-sql::Result<CatalogueResult> getMotorcycleEVData(sql::Pool& db) {
-    return fetchMotorcycleEVData(db, kNewProductFilter, kAnyStockFilter);
+sql::Result<CatalogueResult> get_motorcycle_ev_data(sql::Pool& db) {
+    return fetch_motorcycle_ev_data(db, kNewProductFilter, kAnyStockFilter);
 }
 
-sql::Result<CatalogueResult> getUsedMotorcycleEVData(sql::Pool& db) {
-    return fetchMotorcycleEVData(db, kUsedProductFilter, kInStockFilter);
+sql::Result<CatalogueResult> get_used_motorcycle_ev_data(sql::Pool& db) {
+    return fetch_motorcycle_ev_data(db, kUsedProductFilter, kInStockFilter);
 }
 
 sql::Result<bool> has_product(sql::Pool& db, bool electric, bool used, std::string_view brand_no,
@@ -173,7 +173,7 @@ sql::Result<bool> has_product(sql::Pool& db, bool electric, bool used, std::stri
     return !rows.value().empty();
 }
 
-std::vector<BrandGroup> groupByBrandAndFamily(const std::vector<MotorcycleFuel>& models,
+std::vector<BrandGroup> group_by_brand_and_family(const std::vector<MotorcycleFuel>& models,
                                               const std::vector<std::string>& brands) {
     std::map<brandFamilyKey, std::vector<MotorcycleFuel>> models_of;
     std::vector<brandFamilyKey> family_order;

@@ -88,16 +88,16 @@ inline constexpr std::string_view kInStockFilter = "AND ISNULL(d.cnt1, 0) > 0";
 // the brand list and the product types. The filters must be one of the fixed fragments
 // above: any other text is refused with an error and never reaches the database. A failed
 // model query is returned as the error; a failed brand or type query leaves its list empty.
-sql::Result<CatalogueResult> fetchMotorcycleFuelData(sql::Pool& db, std::string_view ptypeFilter,
+sql::Result<CatalogueResult> fetch_motorcycle_fuel_data(sql::Pool& db, std::string_view ptypeFilter,
                                                      std::string_view stockFilter);
-sql::Result<CatalogueResult> fetchMotorcycleEVData(sql::Pool& db, std::string_view ptypeFilter,
+sql::Result<CatalogueResult> fetch_motorcycle_ev_data(sql::Pool& db, std::string_view ptypeFilter,
                                                    std::string_view stockFilter);
 
 // New models whatever their stock, and used models with at least one unit in stock.
-sql::Result<CatalogueResult> getMotorcycleFuelData(sql::Pool& db);
-sql::Result<CatalogueResult> getUsedMotorcycleFuelData(sql::Pool& db);
-sql::Result<CatalogueResult> getMotorcycleEVData(sql::Pool& db);
-sql::Result<CatalogueResult> getUsedMotorcycleEVData(sql::Pool& db);
+sql::Result<CatalogueResult> get_motorcycle_fuel_data(sql::Pool& db);
+sql::Result<CatalogueResult> get_used_motorcycle_fuel_data(sql::Pool& db);
+sql::Result<CatalogueResult> get_motorcycle_ev_data(sql::Pool& db);
+sql::Result<CatalogueResult> get_used_motorcycle_ev_data(sql::Pool& db);
 
 // Whether the ERP has a product of this brand code and technical name among the fuel or
 // electric models, new or used: one keyed lookup. Every row of those entry points passes
@@ -109,7 +109,7 @@ sql::Result<bool> has_product(sql::Pool& db, bool electric, bool used, std::stri
 // The models grouped by brand (in the order of `brands`) and, within a brand, by family
 // name (in the order of each family's first model). Models of a brand missing from
 // `brands` are in no group.
-std::vector<BrandGroup> groupByBrandAndFamily(const std::vector<MotorcycleFuel>& models,
+std::vector<BrandGroup> group_by_brand_and_family(const std::vector<MotorcycleFuel>& models,
                                               const std::vector<std::string>& brands);
 
 }  // namespace catalogue

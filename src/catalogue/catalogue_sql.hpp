@@ -30,7 +30,7 @@
 #include <string>
 #include <string_view>
 
-namespace catalogue::catalogue_sql {
+namespace catalogue::sql_text {
 
 // A fixed piece of SQL in both dialects.
 struct Fragment {
@@ -180,9 +180,9 @@ inline const sql::Statement kElectricUsedModels =
 inline const sql::Statement kFuelBrands = sql::registered({
     .name = "catalogue.fuel_brands",
     .sqlserver = "SELECT BRAND_NO, BRAND_NAME FROM TARVODB.dbo.product_basebrand WHERE serie_no = '002' "
-                 "AND BRAND_NO NOT IN (" + std::string(rendering::navbar_sql::kExcludedFuelBrandCodes) + ") ORDER BY BRAND_NAME",
+                 "AND BRAND_NO NOT IN (" + std::string(rendering::sql_text::kExcludedFuelBrandCodes) + ") ORDER BY BRAND_NAME",
     .sqlite = "SELECT BRAND_NO, BRAND_NAME FROM TARVODB.product_basebrand WHERE serie_no = '002' "
-              "AND BRAND_NO NOT IN (" + std::string(rendering::navbar_sql::kExcludedFuelBrandCodes) +
+              "AND BRAND_NO NOT IN (" + std::string(rendering::sql_text::kExcludedFuelBrandCodes) +
               ") ORDER BY BRAND_NAME COLLATE THAI",
 });
 
@@ -217,4 +217,4 @@ inline const sql::Statement kProductTypes = sql::registered({
     .sqlite = "SELECT PT_NO, PT_NAME FROM CONFIG.NEWPXR_PRODUCT_TYPE ORDER BY PT_NAME COLLATE THAI",
 });
 
-}  // namespace catalogue::catalogue_sql
+}  // namespace catalogue::sql_text

@@ -17,17 +17,17 @@ struct AdminPage {
 };
 
 constexpr AdminPage kAdminPages[] = {
-    {"backend_setting/main_motorcycle_fuel", catalogue::getMotorcycleFuelData, "Fetching motorcycle fuel data..."},
-    {"backend_setting/main_used_motorcycle_fuel", catalogue::getUsedMotorcycleFuelData,
+    {"backend_setting/main_motorcycle_fuel", catalogue::get_motorcycle_fuel_data, "Fetching motorcycle fuel data..."},
+    {"backend_setting/main_used_motorcycle_fuel", catalogue::get_used_motorcycle_fuel_data,
      "Fetching used motorcycle fuel data..."},
-    {"backend_setting/main_motorcycle_ev", catalogue::getMotorcycleEVData, "Fetching motorcycle EV data..."},
-    {"backend_setting/main_used_motorcycle_ev", catalogue::getUsedMotorcycleEVData,
+    {"backend_setting/main_motorcycle_ev", catalogue::get_motorcycle_ev_data, "Fetching motorcycle EV data..."},
+    {"backend_setting/main_used_motorcycle_ev", catalogue::get_used_motorcycle_ev_data,
      "Fetching used motorcycle EV data..."},
 };
 
 }  // namespace
 
-rendering::PageResult catalogueAdminData(const web::App& app, std::string_view page) {
+rendering::PageResult catalogue_admin_data(const web::App& app, std::string_view page) {
     for (const AdminPage& p : kAdminPages) {
         if (p.page != page) continue;
         logging::write(p.log_line);
@@ -46,7 +46,7 @@ rendering::PageResult catalogueAdminData(const web::App& app, std::string_view p
 }
 
 void add_catalogue_page_providers(rendering::Providers& providers) {
-    for (const AdminPage& p : kAdminPages) providers.add(std::string(p.page), catalogueAdminData);
+    for (const AdminPage& p : kAdminPages) providers.add(std::string(p.page), catalogue_admin_data);
 }
 
 }  // namespace catalogue_admin

@@ -14,7 +14,7 @@ namespace catalogue_admin {
 // "backend_setting/main_motorcycle_ev" and "backend_setting/main_used_motorcycle_ev": the
 // keys "Motorcycles", "BrandGroups", "Brands" and "ProductTypes"; unavailable when the
 // model query fails (staff would take an empty list for an empty catalogue).
-rendering::PageResult catalogueAdminData(const web::App& app, std::string_view page);
+rendering::PageResult catalogue_admin_data(const web::App& app, std::string_view page);
 
 // Registers the provider under the four page names.
 void add_catalogue_page_providers(rendering::Providers& providers);

@@ -21,10 +21,10 @@ struct CatalogueKind {
 };
 
 constexpr CatalogueKind kCatalogues[] = {
-    {"NewFuel", "/backend_setting/main_motorcycle_fuel.html", catalogue::getMotorcycleFuelData},
-    {"UsedFuel", "/backend_setting/main_used_motorcycle_fuel.html", catalogue::getUsedMotorcycleFuelData},
-    {"NewEv", "/backend_setting/main_motorcycle_ev.html", catalogue::getMotorcycleEVData},
-    {"UsedEv", "/backend_setting/main_used_motorcycle_ev.html", catalogue::getUsedMotorcycleEVData},
+    {"NewFuel", "/backend_setting/main_motorcycle_fuel.html", catalogue::get_motorcycle_fuel_data},
+    {"UsedFuel", "/backend_setting/main_used_motorcycle_fuel.html", catalogue::get_used_motorcycle_fuel_data},
+    {"NewEv", "/backend_setting/main_motorcycle_ev.html", catalogue::get_motorcycle_ev_data},
+    {"UsedEv", "/backend_setting/main_used_motorcycle_ev.html", catalogue::get_used_motorcycle_ev_data},
 };
 
 bool blank(std::string_view text) { return text::trim_space(text).empty(); }
@@ -36,7 +36,7 @@ CatalogueCount count_catalogue(const std::vector<catalogue::MotorcycleFuel>& mod
     count.Known = true;
     for (const catalogue::MotorcycleFuel& m : models) {
         ++count.Total;
-        ++(public_site::isShown(m) ? count.Shown : count.Hidden);
+        ++(public_site::is_shown(m) ? count.Shown : count.Hidden);
         if (blank(m.PdImg)) ++count.NoPicture;
         if (blank(m.PtNo)) ++count.NoType;
     }
@@ -67,7 +67,7 @@ rendering::PageResult dashboard_data(const web::App& app, std::string_view) {
     data.emplace_back("OpenPromotions", tmpl::to_value(promotions));
     data.emplace_back("OpenNews", tmpl::to_value(news));
     std::int64_t fresh = -1;
-    if (auto rows = app.db->query(enquiries::enquiries_sql::kCountNew); !rows.ok()) {
+    if (auto rows = app.db->query(enquiries::sql_text::kCountNew); !rows.ok()) {
         logging::out("❌ Error counting new enquiries: {}", rows.error().message);
     } else {
         read_any = true;

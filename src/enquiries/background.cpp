@@ -40,17 +40,17 @@ std::pair<std::string, std::string> stored_moment(std::chrono::system_clock::tim
     const std::time_t seconds = std::chrono::system_clock::to_time_t(t);
     std::tm local{};
     localtime_r(&seconds, &local);
-    return {rendering::storageDate(local), rendering::storageTime(local)};
+    return {rendering::storage_date(local), rendering::storage_time(local)};
 }
 
 std::string site_of(const web::App& app) { return app.origins.empty() ? std::string() : app.origins.front(); }
 
 }  // namespace
 
-mail::Message enquiryMail(const Enquiry& e, const deployment::MailSettings& settings, std::string_view site) {
+mail::Message enquiry_mail(const Enquiry& e, const deployment::MailSettings& settings, std::string_view site) {
     const std::string about = e.EQ_MODEL_NAME.empty() ? std::string("สอบถามทั่วไป") : e.EQ_MODEL_NAME;
     std::string text = "มีผู้ฝากข้อมูลให้ติดต่อกลับทางเว็บไซต์\n\n";
-    text += fmt::format("ชื่อ: {}\nเบอร์มือถือ: {}\n", e.EQ_NAME, displayPhone(e.EQ_PHONE));
+    text += fmt::format("ชื่อ: {}\nเบอร์มือถือ: {}\n", e.EQ_NAME, display_phone(e.EQ_PHONE));
     if (!e.EQ_LINE.empty()) text += fmt::format("LINE ID: {}\n", e.EQ_LINE);
     if (!e.PRODUCT_TECHNAME.empty()) {
         text += fmt::format("รุ่นที่สนใจ: {} ({}/{})\n", e.EQ_MODEL_NAME, e.BRAND_NO, e.PRODUCT_TECHNAME);
@@ -59,19 +59,19 @@ mail::Message enquiryMail(const Enquiry& e, const deployment::MailSettings& sett
                         e.ContactTime);
     if (!e.EQ_MESSAGE.empty()) text += fmt::format("\nข้อความ:\n{}\n", e.EQ_MESSAGE);
     // The page as a path of the site, whatever an older version stored.
-    text += fmt::format("\nส่งเมื่อ {} เวลา {} น. จากหน้า {}{}\n", e.DateText, e.EQ_TIME, site, sitePath(e.EQ_PAGE));
+    text += fmt::format("\nส่งเมื่อ {} เวลา {} น. จากหน้า {}{}\n", e.DateText, e.EQ_TIME, site, site_path(e.EQ_PAGE));
     text += fmt::format("บันทึกการติดตามได้ที่ {}/backend_setting/main_enquiry.html (รายการที่ {})\n", site, e.EQ_ID);
     return {settings.from, settings.to, fmt::format("ลูกค้าสอบถาม: {} – {}", about, e.EQ_NAME), std::move(text)};
 }
 
-mail::Message digestMail(std::int64_t count, const std::vector<Enquiry>& first, std::int64_t ceiling,
+mail::Message digest_mail(std::int64_t count, const std::vector<Enquiry>& first, std::int64_t ceiling,
                          const deployment::MailSettings& settings, std::string_view site) {
     std::string text = fmt::format(
         "มีผู้ส่งแบบฟอร์มติดต่อเข้ามาเกิน {} รายการต่อชั่วโมง รายการที่เกินมา {} รายการบันทึกไว้เป็น "
         "\"สงสัยว่าเป็นสแปม\" และแจ้งรวมในอีเมลฉบับนี้แทนการแจ้งทีละรายการ\n\n",
         ceiling, count);
     for (const Enquiry& e : first) {
-        text += fmt::format("- {} {} น. {} {} {}\n", e.DateText, e.EQ_TIME, e.EQ_NAME, displayPhone(e.EQ_PHONE),
+        text += fmt::format("- {} {} น. {} {} {}\n", e.DateText, e.EQ_TIME, e.EQ_NAME, display_phone(e.EQ_PHONE),
                             e.EQ_MODEL_NAME.empty() ? std::string("สอบถามทั่วไป") : e.EQ_MODEL_NAME);
     }
     if (count > static_cast<std::int64_t>(first.size())) {
@@ -109,7 +109,7 @@ Background::Round Background::send_waiting() {
     const std::int64_t lease = pacing_.lease.count();
     // A round reads a batch at a time; a full batch settled means more may wait.
     for (;;) {
-        auto rows = app_.db->query(enquiries_sql::kMailWaiting);
+        auto rows = app_.db->query(sql_text::kMailWaiting);
         if (!rows.ok()) {
             logging::out("❌ Error reading the enquiries to mail: {}", rows.error().message);
             return Round::Deferred;
@@ -117,21 +117,21 @@ Background::Round Background::send_waiting() {
         bool all_marked = true;
         std::size_t settled = 0;
         for (const sql::Row& row : rows.value()) {
-            auto enquiry = readEnquiry(row, true);
+            auto enquiry = read_enquiry(row, true);
             if (!enquiry) continue;
-            auto claimed = app_.db->exec(enquiries_sql::kMailClaim, {claimer_, lease, enquiry->EQ_ID});
+            auto claimed = app_.db->exec(sql_text::kMailClaim, {claimer_, lease, enquiry->EQ_ID});
             if (!claimed.ok()) {
                 logging::out("❌ Error claiming the mail of enquiry {}: {}", enquiry->EQ_ID, claimed.error().message);
                 all_marked = false;
                 continue;
             }
             if (claimed.value() == 0) continue;  // another instance sends it, or it went
-            const mail::SendResult sent = mail::send(mail_.smtp, enquiryMail(*enquiry, mail_, site));
+            const mail::SendResult sent = mail::send(mail_.smtp, enquiry_mail(*enquiry, mail_, site));
             const std::int64_t tries = enquiry->EQ_MAIL_TRIES + 1;
             const bool given_up = sent.outcome == mail::Outcome::Refused ||
                                   (sent.outcome == mail::Outcome::Deferred && tries >= pacing_.max_tries);
             const std::string state = sent.delivered() ? "S" : given_up ? "F" : "P";
-            auto marked = app_.db->exec(enquiries_sql::kMailResult, {state, tries, enquiry->EQ_ID, claimer_});
+            auto marked = app_.db->exec(sql_text::kMailResult, {state, tries, enquiry->EQ_ID, claimer_});
             if (!marked.ok()) {
                 logging::out("❌ Error recording the mail of enquiry {}: {}", enquiry->EQ_ID, marked.error().message);
                 all_marked = false;
@@ -157,21 +157,21 @@ Background::Round Background::send_waiting() {
         }
         // Rows that cannot be read, a mail whose state could not be recorded, or rows that
         // other instances claimed would be read again: not in this round.
-        if (rows.value().size() < enquiries_sql::kMailBatch || !all_marked || settled == 0) return Round::Done;
+        if (rows.value().size() < sql_text::kMailBatch || !all_marked || settled == 0) return Round::Done;
     }
 }
 
 Background::Round Background::send_digest() {
     const auto [day, clock] = stored_moment(app_.now() - pacing_.digest_delay);
     const std::string claim = fmt::format("{}#{}", claimer_, ++digests_);
-    auto claimed = app_.db->exec(enquiries_sql::kDigestClaim, {claim, pacing_.lease.count(), day, clock});
+    auto claimed = app_.db->exec(sql_text::kDigestClaim, {claim, pacing_.lease.count(), day, clock});
     if (!claimed.ok()) {
         logging::out("❌ Error claiming the flagged enquiries for their digest: {}", claimed.error().message);
         return Round::Deferred;
     }
     if (claimed.value() > 0) {
-        auto count = app_.db->query(enquiries_sql::kDigestCount, {claim});
-        auto rows = app_.db->query(enquiries_sql::kDigestRows, {claim});
+        auto count = app_.db->query(sql_text::kDigestCount, {claim});
+        auto rows = app_.db->query(sql_text::kDigestRows, {claim});
         if (!count.ok() || !rows.ok()) {
             // The claim runs out and the next round, here or elsewhere, takes it over.
             logging::out("❌ Error reading the flagged enquiries for their digest: {}",
@@ -180,13 +180,13 @@ Background::Round Background::send_digest() {
         }
         std::vector<Enquiry> first;
         for (const sql::Row& row : rows.value()) {
-            if (auto enquiry = readEnquiry(row)) first.push_back(std::move(*enquiry));
+            if (auto enquiry = read_enquiry(row)) first.push_back(std::move(*enquiry));
         }
         const std::int64_t total = count.value().empty() ? 0 : count.value()[0].integer(0);
         const mail::SendResult sent =
-            mail::send(mail_.smtp, digestMail(total, first, app_.enquiry_max_per_hour, mail_, site_of(app_)));
+            mail::send(mail_.smtp, digest_mail(total, first, app_.enquiry_max_per_hour, mail_, site_of(app_)));
         const std::string state = sent.delivered() ? "S" : sent.outcome == mail::Outcome::Refused ? "F" : "P";
-        if (auto marked = app_.db->exec(enquiries_sql::kDigestResult, {state, pacing_.max_tries, claim});
+        if (auto marked = app_.db->exec(sql_text::kDigestResult, {state, pacing_.max_tries, claim});
             !marked.ok()) {
             logging::out("❌ Error recording the digest of {} flagged enquiries: {}", total,
                          marked.error().message);
@@ -199,19 +199,19 @@ Background::Round Background::send_digest() {
         }
     }
     // Those that came since, or that are not due yet: looked at again soon.
-    auto waiting = app_.db->query(enquiries_sql::kDigestWaiting);
+    auto waiting = app_.db->query(sql_text::kDigestWaiting);
     digest_waits_ = waiting.ok() && !waiting.value().empty() && waiting.value()[0].integer(0) > 0;
     return Round::Done;
 }
 
 void Background::tidy() {
-    if (auto purged = purgeExpired(app_); !purged.ok()) {
+    if (auto purged = purge_expired(app_); !purged.ok()) {
         logging::out("❌ Error deleting old enquiries: {}", purged.error().message);
     }
-    if (auto purged = app_.db->exec(enquiries_sql::kStampPurge, {std::int64_t{kStampKeptHours}}); !purged.ok()) {
+    if (auto purged = app_.db->exec(sql_text::kStampPurge, {std::int64_t{kStampKeptHours}}); !purged.ok()) {
         logging::out("❌ Error deleting old form stamps: {}", purged.error().message);
     }
-    if (auto made = fillSearchTexts(*app_.db); !made.ok()) {
+    if (auto made = fill_search_texts(*app_.db); !made.ok()) {
         logging::out("❌ Error making the search text of older enquiries: {}", made.error().message);
     } else if (made.value() > 0) {
         logging::out("Search texts made for {} enquiries", made.value());

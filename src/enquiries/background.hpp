@@ -1,7 +1,7 @@
 // The enquiries' work that no visitor waits for, on one thread of its own:
 // - the staff's e-mail about each new enquiry, when mail is set up. An enquiry is stored
 //   first, its e-mail marked as waiting ('P'); the thread claims what waits (the outbox of
-//   enquiries_sql.hpp: several instances on one database never send one e-mail twice, and
+//   sql_text.hpp: several instances on one database never send one e-mail twice, and
 //   a claim left by a process that died is taken over after its lease) and sends it.
 //   A message the mail server refuses for good (a 5xx answer to its content) is marked
 //   failed ('F') at once and the others go on; while the server cannot be reached, or
@@ -49,11 +49,11 @@ struct Pacing {
 
 // The staff's e-mail about one enquiry; `site` the origin for the back-office link (may
 // be empty).
-mail::Message enquiryMail(const Enquiry& enquiry, const deployment::MailSettings& settings, std::string_view site);
+mail::Message enquiry_mail(const Enquiry& enquiry, const deployment::MailSettings& settings, std::string_view site);
 
 // The digest about `count` flagged enquiries, listing `first` of them (the oldest);
 // `ceiling` the hourly ceiling they came beyond.
-mail::Message digestMail(std::int64_t count, const std::vector<Enquiry>& first, std::int64_t ceiling,
+mail::Message digest_mail(std::int64_t count, const std::vector<Enquiry>& first, std::int64_t ceiling,
                          const deployment::MailSettings& settings, std::string_view site);
 
 class Background {

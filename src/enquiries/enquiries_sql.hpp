@@ -17,7 +17,7 @@
 
 #include <string>
 
-namespace enquiries::enquiries_sql {
+namespace enquiries::sql_text {
 
 namespace enquiry = sqlserver_columns::CONFIG::NEWPXR_ENQUIRY;
 namespace stamp = sqlserver_columns::CONFIG::NEWPXR_FORM_STAMP;
@@ -371,4 +371,4 @@ inline const sql::Statement kCountAll = sql::registered({
     .types = {},
 });
 
-}  // namespace enquiries::enquiries_sql
+}  // namespace enquiries::sql_text

@@ -18,16 +18,16 @@ constexpr std::array kStatuses = {
 
 }  // namespace
 
-std::span<const EnquiryStatus> enquiryStatuses() { return kStatuses; }
+std::span<const EnquiryStatus> enquiry_statuses() { return kStatuses; }
 
-std::string statusName(std::string_view code) {
+std::string status_name(std::string_view code) {
     for (const EnquiryStatus& status : kStatuses) {
         if (status.code == code) return std::string(status.name);
     }
     return std::string(code);
 }
 
-std::optional<Enquiry> readEnquiry(const sql::Row& row, bool with_tries) {
+std::optional<Enquiry> read_enquiry(const sql::Row& row, bool with_tries) {
     sql::RowReader r(row);
     Enquiry e;
     e.EQ_ID = r.integer();
@@ -36,18 +36,18 @@ std::optional<Enquiry> readEnquiry(const sql::Row& row, bool with_tries) {
     e.EQ_LINE = r.text();
     e.EQ_BRANCH = r.text();
     e.EQ_CONTACT_TIME = r.text();
-    e.ContactTime = std::string(contactTimeLabel(e.EQ_CONTACT_TIME));
+    e.ContactTime = std::string(contact_time_label(e.EQ_CONTACT_TIME));
     e.EQ_MESSAGE = r.text();
     e.BRAND_NO = r.text();
     e.PRODUCT_TECHNAME = r.text();
     e.EQ_MODEL_NAME = r.text();
     e.EQ_PAGE = r.text();
     const auto date = r.datetime();
-    e.EQ_DATE = rendering::fieldDate(date);
-    e.DateText = rendering::thaiLongDate(date);
-    e.EQ_TIME = rendering::fieldTime(r.datetime()).substr(0, 5);
+    e.EQ_DATE = rendering::field_date(date);
+    e.DateText = rendering::thai_long_date(date);
+    e.EQ_TIME = rendering::field_time(r.datetime()).substr(0, 5);
     e.EQ_STATUS = r.text();
-    e.StatusName = statusName(e.EQ_STATUS);
+    e.StatusName = status_name(e.EQ_STATUS);
     e.EQ_NOTE = r.text();
     e.US_NAMEEDIT = r.text();
     e.EQ_DATEEDIT = r.text();

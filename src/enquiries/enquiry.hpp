@@ -52,12 +52,12 @@ struct EnquiryStatus {
     std::string_view name;
 };
 TARVO_RECORD(EnquiryStatus, code, name)
-std::span<const EnquiryStatus> enquiryStatuses();
+std::span<const EnquiryStatus> enquiry_statuses();
 // The Thai name of a state; the code itself when it is none of them.
-std::string statusName(std::string_view code);
+std::string status_name(std::string_view code);
 
 // A row of the list statements (with the tries column after them when `with_tries`);
 // nothing when it cannot be read.
-std::optional<Enquiry> readEnquiry(const sql::Row& row, bool with_tries = false);
+std::optional<Enquiry> read_enquiry(const sql::Row& row, bool with_tries = false);
 
 }  // namespace enquiries

@@ -37,7 +37,7 @@ bool is_line_id(std::string_view id) {
 // characters an address holds (RFC 3986: letters and digits, "-._~", "!$&'()*+,;=",
 // ":@/?#" and %-escapes), as a browser's location gives it. Any blank, control, backslash
 // or other letter means words typed in its place, which must not reach the staff's e-mail.
-std::string site_path(std::string_view page) {
+std::string only_site_path(std::string_view page) {
     if (page.empty() || page.front() != '/' || page.starts_with("//") || page.size() > 500) return "/";
     constexpr std::string_view kMarks = "-._~!$&'()*+,;=:@/?#";
     auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); };
@@ -54,23 +54,23 @@ std::string site_path(std::string_view page) {
 
 }  // namespace
 
-std::span<const ContactTime> contactTimes() { return kContactTimes; }
+std::span<const ContactTime> contact_times() { return kContactTimes; }
 
-std::string sitePath(std::string_view page) { return site_path(page); }
+std::string site_path(std::string_view page) { return only_site_path(page); }
 
-std::string displayPhone(const std::string& phone) {
+std::string display_phone(const std::string& phone) {
     if (phone.size() != 10) return phone;
     return phone.substr(0, 3) + "-" + phone.substr(3, 3) + "-" + phone.substr(6);
 }
 
-std::string_view contactTimeLabel(std::string_view key) {
+std::string_view contact_time_label(std::string_view key) {
     for (const ContactTime& time : kContactTimes) {
         if (time.key == key) return time.label;
     }
     return kContactTimes.front().label;
 }
 
-std::optional<std::string> thaiMobile(std::string_view typed) {
+std::optional<std::string> thai_mobile(std::string_view typed) {
     std::string digits;
     bool plus = false;
     for (char c : typed) {
@@ -93,7 +93,7 @@ std::optional<std::string> thaiMobile(std::string_view typed) {
     return digits;
 }
 
-CheckedForm checkEnquiry(const EnquiryForm& sent, std::span<const std::string> branches) {
+CheckedForm check_enquiry(const EnquiryForm& sent, std::span<const std::string> branches) {
     CheckedForm out;
     EnquiryForm& f = out.form;
     auto refuse = [&out](std::string_view field, std::string_view message) {
@@ -114,7 +114,7 @@ CheckedForm checkEnquiry(const EnquiryForm& sent, std::span<const std::string> b
     const std::string_view phone = text::trim_space(sent.phone);
     if (phone.empty()) {
         refuse("phone", "กรุณากรอกเบอร์มือถือ");
-    } else if (auto mobile = thaiMobile(phone)) {
+    } else if (auto mobile = thai_mobile(phone)) {
         f.phone = *mobile;
     } else {
         f.phone = std::string(phone.substr(0, 20));

@@ -16,7 +16,7 @@ struct EnquiryForm {
     std::string phone;
     std::string line_id;
     std::string branch;        // a branch's name; empty: any branch
-    std::string contact_time;  // a key of contactTimes()
+    std::string contact_time;  // a key of contact_times()
     std::string message;
     bool consent = false;
     std::string brand;         // the model asked about (empty on the general form)
@@ -40,25 +40,25 @@ struct ContactTime {
     std::string_view key;
     std::string_view label;
 };
-std::span<const ContactTime> contactTimes();
-std::string_view contactTimeLabel(std::string_view key);
+std::span<const ContactTime> contact_times();
+std::string_view contact_time_label(std::string_view key);
 
 // The Thai mobile number in the ten-digit form "0812345678", from what a visitor types:
 // blanks, dashes, dots and brackets ignored, "+66" or "66" in front of the number without
 // its 0. Nothing unless it is a mobile number (06, 08 or 09 and eight more digits).
-std::optional<std::string> thaiMobile(std::string_view typed);
+std::optional<std::string> thai_mobile(std::string_view typed);
 
 // A stored mobile number as people write it, "0812345678" as "081-234-5678" (spreadsheets
 // also keep it as text, where a number would lose its leading 0); anything else as it is.
-std::string displayPhone(const std::string& phone);
+std::string display_phone(const std::string& phone);
 
 // Where a form was sent from, as kept: a path of this site ("/" and then only the
 // characters of an address: no blanks, controls, other letters or "//" in front), or "/"
 // for anything else, such as words a visitor typed in its place.
-std::string sitePath(std::string_view page);
+std::string site_path(std::string_view page);
 
 // Checks every field; `branches` are the names a visitor may choose from.
-CheckedForm checkEnquiry(const EnquiryForm& sent, std::span<const std::string> branches);
+CheckedForm check_enquiry(const EnquiryForm& sent, std::span<const std::string> branches);
 
 // The longest texts accepted, as their columns count them: UTF-16 code units, so an
 // emoji counts two (text::utf16_units).

@@ -51,7 +51,7 @@ sql::Params filter_params(const EnquiryFilter& f) {
 std::vector<Enquiry> read_all(const sql::Rows& rows) {
     std::vector<Enquiry> list;
     for (const sql::Row& row : rows) {
-        if (auto enquiry = readEnquiry(row)) list.push_back(std::move(*enquiry));
+        if (auto enquiry = read_enquiry(row)) list.push_back(std::move(*enquiry));
     }
     return list;
 }
@@ -60,15 +60,15 @@ std::int64_t first_count(const sql::Rows& rows) { return rows.empty() ? 0 : rows
 
 }  // namespace
 
-sql::Result<std::vector<std::string>> branchChoices(sql::Pool& pool) {
-    auto branches = public_site::allBranches(pool);
+sql::Result<std::vector<std::string>> branch_choices(sql::Pool& pool) {
+    auto branches = public_site::all_branches(pool);
     if (!branches.ok()) return branches.error();
     std::vector<std::string> names;
     for (auto& b : branches.value()) names.push_back(std::move(b.BR_NAME));
     return names;
 }
 
-EnquiryFilter filterOf(const http::Request& request) {
+EnquiryFilter filter_of(const http::Request& request) {
     auto value = [&](std::string_view name) { return request.query_value(name).value_or(""); };
     EnquiryFilter f{value("status"), value("branch"), value("from"), value("to"), value("q"), value("spam")};
     if (!is_day(f.from)) f.from.clear();
@@ -77,55 +77,55 @@ EnquiryFilter filterOf(const http::Request& request) {
     return f;
 }
 
-sql::Result<std::vector<Enquiry>> filteredEnquiries(sql::Pool& pool, const EnquiryFilter& filter) {
-    auto rows = pool.query(enquiries_sql::kExport, filter_params(filter));
+sql::Result<std::vector<Enquiry>> filtered_enquiries(sql::Pool& pool, const EnquiryFilter& filter) {
+    auto rows = pool.query(sql_text::kExport, filter_params(filter));
     if (!rows.ok()) return rows.error();
     return read_all(rows.value());
 }
 
-sql::Result<ListPage> listPage(sql::Pool& pool, const ListRequest& request) {
+sql::Result<ListPage> list_page(sql::Pool& pool, const ListRequest& request) {
     ListPage page;
-    auto all = pool.query(enquiries_sql::kCountAll);
+    auto all = pool.query(sql_text::kCountAll);
     if (!all.ok()) return all.error();
     page.total = first_count(all.value());
     sql::Params params = filter_params(request.filter);
-    auto filtered = pool.query(enquiries_sql::kListCount, params);
+    auto filtered = pool.query(sql_text::kListCount, params);
     if (!filtered.ok()) return filtered.error();
     page.filtered = first_count(filtered.value());
 
     std::size_t order = 0;
-    for (std::size_t i = 0; i < std::size(enquiries_sql::kListOrders); ++i) {
-        if (request.order == enquiries_sql::kListOrders[i].key) order = i;
+    for (std::size_t i = 0; i < std::size(sql_text::kListOrders); ++i) {
+        if (request.order == sql_text::kListOrders[i].key) order = i;
     }
     const std::int64_t most = std::numeric_limits<std::int32_t>::max();
     params.emplace_back(std::clamp<std::int64_t>(request.start, 0, most));
     params.emplace_back(std::clamp<std::int64_t>(request.length, 1, kMostRowsPerPage));
-    auto rows = pool.query(enquiries_sql::kListPages[order * 2 + (request.ascending ? 0 : 1)], params);
+    auto rows = pool.query(sql_text::kListPages[order * 2 + (request.ascending ? 0 : 1)], params);
     if (!rows.ok()) return rows.error();
     page.rows = read_all(rows.value());
     return page;
 }
 
-sql::Result<std::size_t> fillSearchTexts(sql::Pool& pool) {
+sql::Result<std::size_t> fill_search_texts(sql::Pool& pool) {
     std::size_t made = 0;
     for (;;) {
-        auto rows = pool.query(enquiries_sql::kSearchMissing);
+        auto rows = pool.query(sql_text::kSearchMissing);
         if (!rows.ok()) return rows.error();
         std::size_t batch = 0;
         for (const sql::Row& row : rows.value()) {
-            auto enquiry = readEnquiry(row);
+            auto enquiry = read_enquiry(row);
             if (!enquiry) continue;
-            auto set = pool.exec(enquiries_sql::kSearchSet, {searchText(*enquiry), enquiry->EQ_ID});
+            auto set = pool.exec(sql_text::kSearchSet, {search_text(*enquiry), enquiry->EQ_ID});
             if (!set.ok()) return set.error();
             ++batch;
         }
         made += batch;
         // A batch of rows that cannot be read would come back each time.
-        if (rows.value().size() < enquiries_sql::kSearchBatch || batch == 0) return made;
+        if (rows.value().size() < sql_text::kSearchBatch || batch == 0) return made;
     }
 }
 
-std::string searchText(const Enquiry& e) {
+std::string search_text(const Enquiry& e) {
     std::string text;
     for (const std::string* field : {&e.EQ_NAME, &e.EQ_PHONE, &e.EQ_LINE, &e.EQ_MODEL_NAME, &e.PRODUCT_TECHNAME,
                                      &e.EQ_MESSAGE, &e.EQ_NOTE}) {

@@ -16,7 +16,7 @@
 namespace enquiries {
 
 // The branches a visitor may choose, by name (the form's choices and what it accepts).
-sql::Result<std::vector<std::string>> branchChoices(sql::Pool& pool);
+sql::Result<std::vector<std::string>> branch_choices(sql::Pool& pool);
 
 struct EnquiryFilter {
     std::string status;  // a state's code; empty: any
@@ -29,17 +29,17 @@ struct EnquiryFilter {
 
 // The filters of a request's query: status, branch, from, to, q and spam. A day that is
 // not "YYYY-MM-DD" and a spam choice other than Y or N are no filter.
-EnquiryFilter filterOf(const http::Request& request);
+EnquiryFilter filter_of(const http::Request& request);
 
 // Every enquiry the filter selects, newest first (the export).
-sql::Result<std::vector<Enquiry>> filteredEnquiries(sql::Pool& pool, const EnquiryFilter& filter);
+sql::Result<std::vector<Enquiry>> filtered_enquiries(sql::Pool& pool, const EnquiryFilter& filter);
 
 // The longest page the list asks for.
 inline constexpr std::int64_t kMostRowsPerPage = 100;
 
 struct ListRequest {
     EnquiryFilter filter;
-    std::string order = "date";  // a key of enquiries_sql::kListOrders; another: "date"
+    std::string order = "date";  // a key of sql_text::kListOrders; another: "date"
     bool ascending = false;
     std::int64_t start = 0;   // rows skipped
     std::int64_t length = 25;  // 1 to kMostRowsPerPage
@@ -50,14 +50,14 @@ struct ListPage {
     std::int64_t filtered = 0;  // those the filter selects
     std::vector<Enquiry> rows;  // the page of them
 };
-sql::Result<ListPage> listPage(sql::Pool& pool, const ListRequest& request);
+sql::Result<ListPage> list_page(sql::Pool& pool, const ListRequest& request);
 
 // Makes the search text of the enquiries that have none (stored by an earlier version, or
 // by one still running beside this one), a batch at a time; how many it made.
-sql::Result<std::size_t> fillSearchTexts(sql::Pool& pool);
+sql::Result<std::size_t> fill_search_texts(sql::Pool& pool);
 
 // The folded text of an enquiry's searched fields (search::fold of each, one a line), as
 // stored in EQ_SEARCH: the search compares the folded words typed with it.
-std::string searchText(const Enquiry& enquiry);
+std::string search_text(const Enquiry& enquiry);
 
 }  // namespace enquiries

@@ -43,7 +43,7 @@ nlohmann::json row_json(const Enquiry& e) {
         {"phone", e.EQ_PHONE},
         {"line", e.EQ_LINE},
         {"model", e.EQ_MODEL_NAME},
-        {"page", sitePath(e.EQ_PAGE)},
+        {"page", site_path(e.EQ_PAGE)},
         {"message", e.EQ_MESSAGE},
         {"branch", e.EQ_BRANCH},
         {"contactTime", e.ContactTime},
@@ -62,12 +62,12 @@ http::Handler enquiry_list(const web::App& app) {
     return [&app](http::Request& request, http::Response& response) {
         if (!staff::endpoint_check(app, request, response)) return;
         ListRequest asked;
-        asked.filter = filterOf(request);
+        asked.filter = filter_of(request);
         asked.order = request.query_value("order").value_or("date");
         asked.ascending = request.query_value("dir").value_or("") == "asc";
         asked.start = number(request, "start", 0);
         asked.length = number(request, "length", 25);
-        auto page = listPage(*app.db, asked);
+        auto page = list_page(*app.db, asked);
         if (!page.ok()) {
             logging::out("❌ Error querying enquiries: {}", page.error().message);
             return web::outcome(response, false, "อ่านรายการไม่สำเร็จ กรุณาลองใหม่", 500);

@@ -24,7 +24,7 @@ TARVO_RECORD(Choice, key, label)
 
 // The branch choices; nothing, after logging why, when they cannot be read.
 std::optional<std::vector<std::string>> read_branch_names(const web::App& app) {
-    auto names = branchChoices(*app.db);
+    auto names = branch_choices(*app.db);
     if (!names.ok()) {
         logging::out("❌ Error querying branches for the enquiry form: {}", names.error().message);
         return std::nullopt;
@@ -38,9 +38,9 @@ std::vector<std::string> branch_names(const web::App& app) { return read_branch_
 // "EnquiryStamp", "EnquiryBranches" (names) and "ContactTimes" (key, label).
 rendering::PageData form_keys(const web::App& app, std::vector<std::string> branches) {
     std::vector<Choice> times;
-    for (const ContactTime& t : contactTimes()) times.push_back({std::string(t.key), std::string(t.label)});
+    for (const ContactTime& t : contact_times()) times.push_back({std::string(t.key), std::string(t.label)});
     return rendering::PageData{
-        {"EnquiryStamp", tmpl::to_value(formStamp(app))},
+        {"EnquiryStamp", tmpl::to_value(form_stamp(app))},
         {"EnquiryBranches", tmpl::to_value(branches)},
         {"ContactTimes", tmpl::to_value(times)},
     };
@@ -59,17 +59,17 @@ rendering::PageResult enquiry_page(const web::App& app, std::string_view) {
 }
 
 // The list's frame: its rows come a page at a time from "/api/enquiry/list".
-rendering::PageResult list_page(const web::App& app, std::string_view) {
-    if (auto purged = purgeExpired(app); !purged.ok()) {
+rendering::PageResult list_page_data(const web::App& app, std::string_view) {
+    if (auto purged = purge_expired(app); !purged.ok()) {
         logging::out("❌ Error deleting old enquiries: {}", purged.error().message);
     }
     // Rows an older instance stored are searchable as soon as staff look.
-    if (auto made = fillSearchTexts(*app.db); !made.ok()) {
+    if (auto made = fill_search_texts(*app.db); !made.ok()) {
         logging::out("❌ Error making the search text of older enquiries: {}", made.error().message);
     }
-    auto counts = app.db->query(enquiries_sql::kCountAll);
-    auto fresh = app.db->query(enquiries_sql::kCountNew);
-    auto named = app.db->query(enquiries_sql::kNamedBranches);
+    auto counts = app.db->query(sql_text::kCountAll);
+    auto fresh = app.db->query(sql_text::kCountNew);
+    auto named = app.db->query(sql_text::kNamedBranches);
     for (const auto* read : {&counts, &fresh, &named}) {
         if (!read->ok()) {
             logging::out("❌ Error querying enquiries: {}", read->error().message);
@@ -87,9 +87,9 @@ rendering::PageResult list_page(const web::App& app, std::string_view) {
     }
     std::int64_t months = 0;
     if (auto settings = dealer::read_dealer_settings(*app.db); settings.ok()) {
-        months = retentionMonths(settings.value()).value_or(0);
+        months = retention_months(settings.value()).value_or(0);
     }
-    std::vector<EnquiryStatus> statuses(enquiryStatuses().begin(), enquiryStatuses().end());
+    std::vector<EnquiryStatus> statuses(enquiry_statuses().begin(), enquiry_statuses().end());
     return rendering::PageData{
         {"EnquiryCount", tmpl::to_value(count(counts.value(), 0))},
         {"FlaggedEnquiries", tmpl::to_value(count(counts.value(), 1))},
@@ -107,7 +107,7 @@ rendering::PageResult list_page(const web::App& app, std::string_view) {
 void add_page_providers(rendering::Providers& providers) {
     providers.add_to_page_file("model.html", model_form_data);
     providers.add("enquiry", enquiry_page);
-    providers.add("backend_setting/main_enquiry", list_page);
+    providers.add("backend_setting/main_enquiry", list_page_data);
 }
 
 }  // namespace enquiries

@@ -24,7 +24,7 @@ TARVO_RECORD(SettingsRequest, retentionMonths)
 
 }  // namespace
 
-std::optional<int> retentionMonths(const dealer::DealerSettings& settings) {
+std::optional<int> retention_months(const dealer::DealerSettings& settings) {
     auto found = settings.find(kRetentionSetting);
     if (found == settings.end()) return std::nullopt;
     const std::string_view text = text::trim_space(found->second);
@@ -36,7 +36,7 @@ std::optional<int> retentionMonths(const dealer::DealerSettings& settings) {
     return months;
 }
 
-std::string firstKeptDay(const std::tm& today, int months) {
+std::string first_kept_day(const std::tm& today, int months) {
     using namespace std::chrono;
     const year_month_day day{year{today.tm_year + 1900}, month{static_cast<unsigned>(today.tm_mon + 1)},
                              std::chrono::day{static_cast<unsigned>(today.tm_mday)}};
@@ -46,12 +46,12 @@ std::string firstKeptDay(const std::tm& today, int months) {
                        static_cast<unsigned>(kept.day()));
 }
 
-sql::Result<std::int64_t> purgeExpired(const web::App& app) {
+sql::Result<std::int64_t> purge_expired(const web::App& app) {
     auto settings = dealer::read_dealer_settings(*app.db);
     if (!settings.ok()) return settings.error();
-    const auto months = retentionMonths(settings.value());
+    const auto months = retention_months(settings.value());
     if (!months) return std::int64_t{0};
-    auto deleted = app.db->exec(enquiries_sql::kDeleteBefore, {firstKeptDay(app.local_now(), *months)});
+    auto deleted = app.db->exec(sql_text::kDeleteBefore, {first_kept_day(app.local_now(), *months)});
     if (deleted.ok() && deleted.value() > 0) {
         logging::out("Enquiries older than {} months deleted: {}", *months, deleted.value());
     }
@@ -74,7 +74,7 @@ http::Handler enquiry_settings(const web::App& app) {
             logging::out("❌ Error saving the enquiry retention: {}", written.error().message);
             return web::outcome(response, false, "บันทึกไม่สำเร็จ กรุณาลองใหม่");
         }
-        auto purged = purgeExpired(app);
+        auto purged = purge_expired(app);
         if (!purged.ok()) logging::out("❌ Error deleting old enquiries: {}", purged.error().message);
         web::outcome(response, true,
                       months == 0 ? std::string("บันทึกแล้ว: เก็บข้อมูลการติดต่อไว้ตลอด")

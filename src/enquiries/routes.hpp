@@ -28,6 +28,6 @@ http::Handler enquiry_settings(const web::App& app);
 void add_page_providers(rendering::Providers& providers);
 
 // The CSV file of the export, exposed for tests.
-std::string enquiriesCsv(const std::vector<Enquiry>& list);
+std::string enquiries_csv(const std::vector<Enquiry>& list);
 
 }  // namespace enquiries

@@ -43,11 +43,11 @@ bool is_nonce(std::string_view text) {
 
 }  // namespace
 
-std::string formStamp(const web::App& app) {
+std::string form_stamp(const web::App& app) {
     return app.sessions->seal(fmt::format("{}{}:{}", kStampPrefix, unix_seconds(app.now()), nonce()));
 }
 
-StampCheck checkStamp(const web::App& app, std::string_view stamp, std::string* key) {
+StampCheck check_stamp(const web::App& app, std::string_view stamp, std::string* key) {
     auto payload = app.sessions->unseal(stamp);
     if (!payload || !payload->starts_with(kStampPrefix)) return StampCheck::Invalid;
     std::int64_t made = 0;
@@ -67,7 +67,7 @@ StampCheck checkStamp(const web::App& app, std::string_view stamp, std::string* 
     return age < kShortestFill.count() ? StampCheck::TooQuick : StampCheck::Fine;
 }
 
-std::string clientKey(std::string_view remote) {
+std::string client_key(std::string_view remote) {
     const std::string address(remote.substr(0, remote.rfind(':')));
     in6_addr v6{};
     if (address.find(':') == std::string::npos || inet_pton(AF_INET6, address.c_str(), &v6) != 1) return address;
@@ -84,7 +84,7 @@ std::string clientKey(std::string_view remote) {
 }
 
 bool SendLimit::allow(std::string_view remote, Clock::time_point now) {
-    const std::string key = clientKey(remote);
+    const std::string key = client_key(remote);
     const std::string_view address = key;
     std::lock_guard lock(mutex_);
     if (sent_.size() >= kMaxAddresses) {

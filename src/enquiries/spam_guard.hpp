@@ -29,19 +29,19 @@ inline constexpr std::chrono::seconds kShortestFill{3};
 inline constexpr std::chrono::hours kLongestFill{24};
 
 // The stamp of a form made now: the time and a random number, signed.
-std::string formStamp(const web::App& app);
+std::string form_stamp(const web::App& app);
 
 enum class StampCheck { Fine, TooQuick, Invalid };
 // `key`, when given, receives what a stamp that is not Invalid signs: the same for every
 // copy of one stamp and for no other, to record its use by.
-StampCheck checkStamp(const web::App& app, std::string_view stamp, std::string* key = nullptr);
+StampCheck check_stamp(const web::App& app, std::string_view stamp, std::string* key = nullptr);
 
 // Who counts as one client: an IPv4 address ("203.0.113.7"), or the /64 network of an IPv6
 // address ("2001:db8:1:2::/64"), from a remote "address:port"; an IPv4 address written as
 // IPv6 ("::ffff:203.0.113.7") counts as itself. Anything else is taken as it stands.
-std::string clientKey(std::string_view remote);
+std::string client_key(std::string_view remote);
 
-// At most kPerWindow enquiries per client (clientKey: its port ignored, IPv6 by /64) in
+// At most kPerWindow enquiries per client (client_key: its port ignored, IPv6 by /64) in
 // kWindow, and kPerDay in a day. Safe to call from any thread.
 class SendLimit {
 public:

@@ -44,7 +44,7 @@ http::Handler enquiry_follow_up(const web::App& app) {
         auto read = json::read<FollowUpRequest>(*request.body);
         if (!read.ok()) return web::outcome(response, false, "Invalid request", 400);
         const FollowUpRequest& r = read.value;
-        const auto statuses = enquiryStatuses();
+        const auto statuses = enquiry_statuses();
         if (std::none_of(statuses.begin(), statuses.end(), [&](const EnquiryStatus& s) { return s.code == r.status; })) {
             return web::outcome(response, false, "สถานะไม่ถูกต้อง");
         }
@@ -53,16 +53,16 @@ http::Handler enquiry_follow_up(const web::App& app) {
         }
         const std::string user = staff::session_user_name(app, request);
         // The note is searched too: the enquiry's search text is made again with it.
-        auto found = app.db->query(enquiries_sql::kOne, {r.id});
+        auto found = app.db->query(sql_text::kOne, {r.id});
         if (!found.ok()) {
             logging::out("❌ Error reading enquiry {}: {}", r.id, found.error().message);
             return web::outcome(response, false, "บันทึกไม่สำเร็จ กรุณาลองใหม่");
         }
-        std::optional<Enquiry> enquiry = found.value().empty() ? std::nullopt : readEnquiry(found.value()[0]);
+        std::optional<Enquiry> enquiry = found.value().empty() ? std::nullopt : read_enquiry(found.value()[0]);
         if (!enquiry) return web::outcome(response, false, "ไม่พบรายการนี้ อาจถูกลบไปแล้ว");
         enquiry->EQ_NOTE = r.note;
-        auto written = app.db->exec(enquiries_sql::kFollowUp, {r.status, r.note, user, r.dateEdit.substr(0, 30),
-                                                                r.timeEdit.substr(0, 30), r.id, searchText(*enquiry)});
+        auto written = app.db->exec(sql_text::kFollowUp, {r.status, r.note, user, r.dateEdit.substr(0, 30),
+                                                                r.timeEdit.substr(0, 30), r.id, search_text(*enquiry)});
         if (!written.ok()) {
             logging::out("❌ Error updating enquiry {}: {}", r.id, written.error().message);
             return web::outcome(response, false, "บันทึกไม่สำเร็จ กรุณาลองใหม่");
@@ -78,7 +78,7 @@ http::Handler enquiry_delete(const web::App& app) {
         if (!web::require_post_json_first(request, response)) return;
         auto read = json::read<FollowUpRequest>(*request.body);
         if (!read.ok()) return web::outcome(response, false, "Invalid request", 400);
-        auto deleted = app.db->exec(enquiries_sql::kDelete, {read.value.id});
+        auto deleted = app.db->exec(sql_text::kDelete, {read.value.id});
         if (!deleted.ok()) {
             logging::out("❌ Error deleting enquiry {}: {}", read.value.id, deleted.error().message);
             return web::outcome(response, false, "ลบไม่สำเร็จ กรุณาลองใหม่");

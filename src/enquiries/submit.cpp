@@ -56,7 +56,7 @@ void stored(http::Response& response, const web::App& app, bool busy) {
     const nlohmann::json reply = {{"success", true},
                                   {"message", std::string(busy ? kBusy : kThanks)},
                                   {"busy", busy},
-                                  {"stamp", formStamp(app)}};
+                                  {"stamp", form_stamp(app)}};
     web::set_json_content_type(response);
     response.status = 200;
     response.body = json::to_json(reply);
@@ -68,8 +68,8 @@ sql::Result<bool> over_ceiling(const web::App& app) {
     const std::time_t since = std::chrono::system_clock::to_time_t(app.now() - kCeilingWindow);
     std::tm local{};
     localtime_r(&since, &local);
-    auto rows = app.db->query(enquiries_sql::kAcceptedSince,
-                              {rendering::storageDate(local), rendering::storageTime(local)});
+    auto rows = app.db->query(sql_text::kAcceptedSince,
+                              {rendering::storage_date(local), rendering::storage_time(local)});
     if (!rows.ok()) return rows.error();
     return !rows.value().empty() && rows.value()[0].integer(0) >= app.enquiry_max_per_hour;
 }
@@ -84,16 +84,16 @@ Kept keep(const web::App& app, const std::string& stamp_key, const sql::Params& 
         logging::out("❌ Error saving an enquiry: {}", tx.error().message);
         return Kept::Failed;
     }
-    auto used = tx.value().exec(enquiries_sql::kStampUse, {stamp_key});
+    auto used = tx.value().exec(sql_text::kStampUse, {stamp_key});
     if (!used.ok()) {
         (void)tx.value().rollback();  // nothing was kept; the destructor would do the same
         // The unique key refused it, or the database failed: which one, it says by the row.
-        auto known = app.db->query(enquiries_sql::kStampUsed, {stamp_key});
+        auto known = app.db->query(sql_text::kStampUsed, {stamp_key});
         if (known.ok() && !known.value().empty() && known.value()[0].integer(0) > 0) return Kept::StampUsed;
         logging::out("❌ Error saving an enquiry's form stamp: {}", used.error().message);
         return Kept::Failed;
     }
-    auto saved = tx.value().exec(enquiries_sql::kInsert, params);
+    auto saved = tx.value().exec(sql_text::kInsert, params);
     if (!saved.ok()) {
         logging::out("❌ Error saving an enquiry: {}", saved.error().message);
         return Kept::Failed;
@@ -138,7 +138,7 @@ http::Handler enquiry_submit(const web::App& app) {
             return stored(response, app, false);
         }
         std::string stamp_key;
-        switch (checkStamp(app, form.value(kStampField), &stamp_key)) {
+        switch (check_stamp(app, form.value(kStampField), &stamp_key)) {
             case StampCheck::Invalid:
                 return web::outcome(response, false, kStale, 400);
             case StampCheck::TooQuick:
@@ -147,12 +147,12 @@ http::Handler enquiry_submit(const web::App& app) {
                 break;
         }
 
-        auto branches = branchChoices(*app.db);
+        auto branches = branch_choices(*app.db);
         if (!branches.ok()) {
             logging::out("❌ Error querying branches for an enquiry: {}", branches.error().message);
             return web::outcome(response, false, kFailed, 500);
         }
-        CheckedForm checked = checkEnquiry(sent_form(form), branches.value());
+        CheckedForm checked = check_enquiry(sent_form(form), branches.value());
         if (!checked.errors.empty()) return field_errors(response, checked.errors);
         if (!limit->allow(request.remote, app.now())) return web::outcome(response, false, kTooMany, 429);
         // Beyond the ceiling an enquiry is still kept, as likely spam: a person among a
@@ -179,11 +179,11 @@ http::Handler enquiry_submit(const web::App& app) {
             f.branch,        f.contact_time,
             f.message,       std::string("Y"),
             f.brand,         f.tech,    f.model_name,
-            f.page,          rendering::storageDate(now),
-            rendering::storageTime(now),
+            f.page,          rendering::storage_date(now),
+            rendering::storage_time(now),
             mailed ? sql::Value(std::string("P")) : sql::Value(sql::null),
             flagged ? sql::Value(std::string("Y")) : sql::Value(sql::null),
-            searchText(searched),
+            search_text(searched),
         };
         switch (keep(app, stamp_key, params)) {
             case Kept::StampUsed:

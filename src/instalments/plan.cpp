@@ -64,14 +64,14 @@ std::string_view value_of(const dealer::DealerSettings& settings, std::string_vi
 
 }  // namespace
 
-std::int64_t monthlyPayment(double price, double rate, int down_percent, int months) {
+std::int64_t monthly_payment(double price, double rate, int down_percent, int months) {
     if (price <= 0 || months <= 0) return 0;
     const double financed = price - price * down_percent / 100.0;
     const double interest = financed * rate / 100.0 * months / 12.0;
     return baht_up((financed + interest) / months);
 }
 
-std::optional<Plan> planFrom(const dealer::DealerSettings& settings) {
+std::optional<Plan> plan_from(const dealer::DealerSettings& settings) {
     auto rate = rate_of(value_of(settings, kRateSetting));
     auto down = whole_numbers(value_of(settings, kDownSetting), 0, kHighestDown);
     auto months = whole_numbers(value_of(settings, kMonthsSetting), kShortestTerm, kLongestTerm);
@@ -79,12 +79,12 @@ std::optional<Plan> planFrom(const dealer::DealerSettings& settings) {
     return Plan{*rate, std::move(*down), std::move(*months)};
 }
 
-double lowestMonthly(double price, const std::optional<Plan>& plan) {
+double lowest_monthly(double price, const std::optional<Plan>& plan) {
     if (!plan) return 0;
-    return static_cast<double>(monthlyPayment(price, plan->rate, plan->down_percents.back(), plan->months.back()));
+    return static_cast<double>(monthly_payment(price, plan->rate, plan->down_percents.back(), plan->months.back()));
 }
 
-std::string checkPlanTexts(const PlanTexts& texts) {
+std::string check_plan_texts(const PlanTexts& texts) {
     const bool none = text::trim_space(texts.rate).empty() && text::trim_space(texts.down_percents).empty() &&
                       text::trim_space(texts.months).empty();
     if (none) return {};
@@ -98,14 +98,14 @@ std::string checkPlanTexts(const PlanTexts& texts) {
     return {};
 }
 
-PlanTable planTable(double price, const Plan& plan) {
+PlanTable plan_table(double price, const Plan& plan) {
     PlanTable table;
     table.Rate = plan.rate;
     for (int m : plan.months) table.Months.push_back(m);
     for (int down : plan.down_percents) {
         DownRow row{down, static_cast<double>(baht_up(price * down / 100.0)), {}};
         for (int m : plan.months) {
-            row.Payments.push_back({m, static_cast<double>(monthlyPayment(price, plan.rate, down, m))});
+            row.Payments.push_back({m, static_cast<double>(monthly_payment(price, plan.rate, down, m))});
         }
         table.Rows.push_back(std::move(row));
     }

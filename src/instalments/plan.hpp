@@ -35,14 +35,14 @@ struct Plan {
 };
 
 // The monthly payment in whole baht.
-std::int64_t monthlyPayment(double price, double rate, int down_percent, int months);
+std::int64_t monthly_payment(double price, double rate, int down_percent, int months);
 
 // The plan the settings hold, or nothing when no valid rate and terms are set.
-std::optional<Plan> planFrom(const dealer::DealerSettings& settings);
+std::optional<Plan> plan_from(const dealer::DealerSettings& settings);
 
 // "From … a month" of a price under a plan, in whole baht: 0 for no plan or a price of 0
 // or less.
-double lowestMonthly(double price, const std::optional<Plan>& plan);
+double lowest_monthly(double price, const std::optional<Plan>& plan);
 
 // The settings' texts checked as staff send them: an empty result when they make a plan
 // (or all three are empty: no estimates), else a Thai message naming what is wrong.
@@ -51,7 +51,7 @@ struct PlanTexts {
     std::string down_percents;  // "0, 10, 20"
     std::string months;         // "12, 24, 36"
 };
-std::string checkPlanTexts(const PlanTexts& texts);
+std::string check_plan_texts(const PlanTexts& texts);
 
 // What the model page shows: every down payment offered with its payment for each term.
 // Amounts in whole baht, held as numbers of money like prices.
@@ -72,6 +72,6 @@ struct PlanTable {
     std::vector<DownRow> Rows;
 };
 TARVO_RECORD(PlanTable, Rate, Months, Rows)
-PlanTable planTable(double price, const Plan& plan);
+PlanTable plan_table(double price, const Plan& plan);
 
 }  // namespace instalments

@@ -12,7 +12,7 @@
 namespace instalments {
 
 // The plan the dealer set, read now; nothing when none is set or it cannot be read.
-std::optional<Plan> currentPlan(const web::App& app);
+std::optional<Plan> current_plan(const web::App& app);
 
 // "/api/instalment/settings": JSON {"rate":"2.99","downPercents":"0, 10","months":"12, 24"};
 // all three empty: no estimates. Outcome objects with a Thai message.

@@ -32,26 +32,26 @@ rendering::PageResult settings_page(const web::App& app, std::string_view) {
         auto found = settings.value().find(name);
         return found == settings.value().end() ? std::string() : found->second;
     };
-    const auto plan = planFrom(settings.value());
+    const auto plan = plan_from(settings.value());
     rendering::PageData data{
         {"InstalmentRate", tmpl::to_value(stored(kRateSetting))},
         {"InstalmentDown", tmpl::to_value(stored(kDownSetting))},
         {"InstalmentMonths", tmpl::to_value(stored(kMonthsSetting))},
         {"ExamplePrice", tmpl::to_value(kExamplePrice)},
     };
-    if (plan) data.emplace_back("Example", tmpl::to_value(planTable(kExamplePrice, *plan)));
+    if (plan) data.emplace_back("Example", tmpl::to_value(plan_table(kExamplePrice, *plan)));
     return data;
 }
 
 }  // namespace
 
-std::optional<Plan> currentPlan(const web::App& app) {
+std::optional<Plan> current_plan(const web::App& app) {
     auto settings = dealer::read_dealer_settings(*app.db);
     if (!settings.ok()) {
         logging::out("❌ Error reading the instalment settings: {}", settings.error().message);
         return std::nullopt;
     }
-    return planFrom(settings.value());
+    return plan_from(settings.value());
 }
 
 http::Handler instalment_settings(const web::App& app) {
@@ -63,7 +63,7 @@ http::Handler instalment_settings(const web::App& app) {
         const PlanTexts texts{std::string(text::trim_space(read.value.rate)),
                               std::string(text::trim_space(read.value.downPercents)),
                               std::string(text::trim_space(read.value.months))};
-        if (std::string problem = checkPlanTexts(texts); !problem.empty()) {
+        if (std::string problem = check_plan_texts(texts); !problem.empty()) {
             return web::outcome(response, false, problem);
         }
         const std::string user = staff::session_user_name(app, request);

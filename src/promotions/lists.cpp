@@ -15,13 +15,13 @@ constexpr const char* kPromotionPage = "backend_setting/main_promotion";
 constexpr const char* kNewsPage = "backend_setting/main_news";
 
 void set_date_and_time(Promotion& p, const rendering::StoredTime& date, const rendering::StoredTime& time) {
-    p.PN_DATE = rendering::thaiLongDate(date);
-    p.PN_TIME = rendering::thaiClockTime(time);
-    p.FieldDate = rendering::fieldDate(date);
-    p.FieldTime = rendering::fieldTime(time);
+    p.PN_DATE = rendering::thai_long_date(date);
+    p.PN_TIME = rendering::thai_clock_time(time);
+    p.FieldDate = rendering::field_date(date);
+    p.FieldTime = rendering::field_time(time);
 }
 
-std::optional<std::vector<NewsGroup>> fetchNewsGroups(sql::Pool& db) {
+std::optional<std::vector<NewsGroup>> fetch_news_groups(sql::Pool& db) {
     auto rows = db.query(sql_text::kNewsGroups);
     if (!rows.ok()) {
         logging::out("❌ Error querying news groups: {}", rows.error());
@@ -37,7 +37,7 @@ std::optional<std::vector<NewsGroup>> fetchNewsGroups(sql::Pool& db) {
     return groups;
 }
 
-std::optional<std::vector<Promotion>> fetchNewsItems(sql::Pool& db) {
+std::optional<std::vector<Promotion>> fetch_news_items(sql::Pool& db) {
     auto rows = db.query(sql_text::kNewsList);
     if (!rows.ok()) {
         logging::out("❌ Error querying news: {}", rows.error());
@@ -80,7 +80,7 @@ std::optional<std::vector<Promotion>> fetchNewsItems(sql::Pool& db) {
 
 }  // namespace
 
-std::optional<std::vector<Promotion>> fetchPromotionList(const web::App& app) {
+std::optional<std::vector<Promotion>> fetch_promotion_list(const web::App& app) {
     logging::out("Fetching promotions for main_promotion page...");
     auto rows = app.db->query(sql_text::kPromotionList);
     if (!rows.ok()) {
@@ -107,28 +107,28 @@ std::optional<std::vector<Promotion>> fetchPromotionList(const web::App& app) {
     return promotions;
 }
 
-std::optional<NewsPageData> fetchNewsPageData(const web::App& app) {
+std::optional<NewsPageData> fetch_news_page_data(const web::App& app) {
     logging::out("Fetching news data for main_news page...");
-    auto groups = fetchNewsGroups(*app.db);
+    auto groups = fetch_news_groups(*app.db);
     if (!groups) return std::nullopt;
-    auto types = fetchNewsTypes(*app.db);
+    auto types = fetch_news_types(*app.db);
     if (!types.ok()) {
         logging::out("❌ Error querying news types: {}", types.error());
         return std::nullopt;
     }
-    auto items = fetchNewsItems(*app.db);
+    auto items = fetch_news_items(*app.db);
     if (!items) return std::nullopt;
     return NewsPageData{std::move(*groups), std::move(types.value()), std::move(*items)};
 }
 
 void add_page_providers(rendering::Providers& providers) {
     providers.add(kPromotionPage, [](const web::App& app, std::string_view) -> rendering::PageResult {
-        auto promotions = fetchPromotionList(app);
+        auto promotions = fetch_promotion_list(app);
         if (!promotions) return rendering::PageResult::cannot_read();
         return rendering::PageData{{"Promotions", tmpl::to_value(*promotions)}};
     });
     providers.add(kNewsPage, [](const web::App& app, std::string_view) -> rendering::PageResult {
-        auto data = fetchNewsPageData(app);
+        auto data = fetch_news_page_data(app);
         if (!data) return rendering::PageResult::cannot_read();
         return rendering::PageData{
             {"NewsGroups", tmpl::to_value(data->NewsGroups)},

@@ -12,7 +12,7 @@
 namespace promotions {
 
 // Every promotion, newest first; nothing when the query fails (logged).
-std::optional<std::vector<Promotion>> fetchPromotionList(const web::App& app);
+std::optional<std::vector<Promotion>> fetch_promotion_list(const web::App& app);
 
 // The news page's three lists (the news items, and the groups and types the editing form
 // offers); nothing when one of them cannot be read (logged).
@@ -21,6 +21,6 @@ struct NewsPageData {
     std::vector<NewsType> NewsTypes;
     std::vector<Promotion> Promotions;
 };
-std::optional<NewsPageData> fetchNewsPageData(const web::App& app);
+std::optional<NewsPageData> fetch_news_page_data(const web::App& app);
 
 }  // namespace promotions

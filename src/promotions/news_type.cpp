@@ -5,7 +5,7 @@
 
 namespace promotions {
 
-sql::Result<std::vector<NewsType>> fetchNewsTypes(sql::Pool& db) {
+sql::Result<std::vector<NewsType>> fetch_news_types(sql::Pool& db) {
     auto rows = db.query(sql_text::kNewsTypes);
     if (!rows.ok()) return rows.error();
     std::vector<NewsType> types;

@@ -1,6 +1,6 @@
 // The news type lookup (NEWPXR_PN_TYPE): the types of news items and of product reviews.
 //
-//   auto types = promotions::fetchNewsTypes(*app.db);
+//   auto types = promotions::fetch_news_types(*app.db);
 //   std::vector<promotions::NewsType> list = types.ok() ? types.value() : {};
 #pragma once
 
@@ -20,6 +20,6 @@ TARVO_RECORD(NewsType, PNT_TYPE, PNT_TYPENAME)
 
 // Every type row in the order the database returns them. Both columns are read as plain
 // text, so a row with a NULL in either is left out.
-sql::Result<std::vector<NewsType>> fetchNewsTypes(sql::Pool& db);
+sql::Result<std::vector<NewsType>> fetch_news_types(sql::Pool& db);
 
 }  // namespace promotions

@@ -26,15 +26,15 @@ std::vector<Branch> read_branches(const sql::Rows& rows) {
 
 }  // namespace
 
-sql::Result<std::vector<Branch>> allBranches(sql::Pool& pool) {
-    auto rows = pool.query(branches_sql::kBranchesOfAllProvinces);
+sql::Result<std::vector<Branch>> all_branches(sql::Pool& pool) {
+    auto rows = pool.query(sql_text::kBranchesOfAllProvinces);
     if (!rows.ok()) return rows.error();
     return read_branches(rows.value());
 }
 
 rendering::PageResult branches_page(const web::App& app, std::string_view) {
     logging::out("Fetching provinces for branches page...");
-    auto rows = app.db->query(branches_sql::kProvinces);
+    auto rows = app.db->query(sql_text::kProvinces);
     if (!rows.ok()) {
         logging::out("❌ Error querying provinces: {}", rows.error().message);
         return rendering::PageResult::cannot_read();
@@ -47,7 +47,7 @@ rendering::PageResult branches_page(const web::App& app, std::string_view) {
     }
     logging::out("✅ Found {} provinces for branches page", provinces.size());
     // The branches for search engines, from the table the page's script reads too.
-    auto branches = allBranches(*app.db);
+    auto branches = all_branches(*app.db);
     if (!branches.ok()) {
         logging::out("❌ Error querying branches: {}", branches.error().message);
         return rendering::PageResult::cannot_read();
@@ -63,7 +63,7 @@ http::Handler branches_api(const web::App& app) {
         std::string pr_code = request.query_value("pr_code").value_or("");
         if (pr_code.empty()) return web::plain_error(response, 400, "pr_code is required");
 
-        auto rows = app.db->query(branches_sql::kBranchesOfProvince, {pr_code});
+        auto rows = app.db->query(sql_text::kBranchesOfProvince, {pr_code});
         if (!rows.ok()) {
             logging::out("Error fetching branches for prCode {}: {}", pr_code, rows.error().message);
             // The database's own words (hosts, files, tables) are for the log, not for

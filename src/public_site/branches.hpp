@@ -32,7 +32,7 @@ TARVO_RECORD(Branch, PR_CODE, BR_NAME, ADDRESS, MOBILE, GPS_N, GPS_E)
 
 // Every complete branch of the provinces the site serves, by province and name (the
 // branch choice of the enquiry form).
-sql::Result<std::vector<Branch>> allBranches(sql::Pool& pool);
+sql::Result<std::vector<Branch>> all_branches(sql::Pool& pool);
 
 // Page data of "branches": "Provinces", ordered by name, and "Branches", the complete
 // branches of those provinces; unavailable when either query fails (the page's script

@@ -4,7 +4,7 @@
 #include "sql/statement.hpp"
 #include "sqlserver_columns.hpp"
 
-namespace public_site::branches_sql {
+namespace public_site::sql_text {
 
 // The provinces in which the dealer has branches.
 inline const sql::Statement kProvinces = sql::registered({
@@ -40,4 +40,4 @@ inline const sql::Statement kBranchesOfProvince = sql::registered({
     .types = {sqlserver_columns::TARVODB::BRANCH::PR_CODE},
 });
 
-}  // namespace public_site::branches_sql
+}  // namespace public_site::sql_text

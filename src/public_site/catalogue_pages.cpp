@@ -52,26 +52,26 @@ constexpr std::array<PriceBand, 4> kEvPriceBands = {{
 }};
 
 constexpr CataloguePage kPages[] = {
-    {"product_motorcycle", "รถจักรยานยนต์ใหม่", catalogue::getMotorcycleFuelData, false, false},
-    {"product_used_motorcycle", "รถจักรยานยนต์มือสอง", catalogue::getUsedMotorcycleFuelData, false, true},
-    {"product_ev", "รถจักรยานยนต์ไฟฟ้าใหม่", catalogue::getMotorcycleEVData, true, false},
-    {"product_used_ev", "รถจักรยานยนต์ไฟฟ้ามือสอง", catalogue::getUsedMotorcycleEVData, true, true},
+    {"product_motorcycle", "รถจักรยานยนต์ใหม่", catalogue::get_motorcycle_fuel_data, false, false},
+    {"product_used_motorcycle", "รถจักรยานยนต์มือสอง", catalogue::get_used_motorcycle_fuel_data, false, true},
+    {"product_ev", "รถจักรยานยนต์ไฟฟ้าใหม่", catalogue::get_motorcycle_ev_data, true, false},
+    {"product_used_ev", "รถจักรยานยนต์ไฟฟ้ามือสอง", catalogue::get_used_motorcycle_ev_data, true, true},
 };
 
 CatalogueFetch fetch_of(std::string_view page, bool electric) {
-    const CataloguePage* p = cataloguePage(page);
+    const CataloguePage* p = catalogue_page(page);
     return p && p->electric == electric ? p->fetch : nullptr;
 }
 
 // The models a page shows, each with the address of its own page and its instalment.
 std::vector<catalogue::MotorcycleFuel> with_model_pages(const web::App& app, std::string_view page,
                                              const std::vector<catalogue::MotorcycleFuel>& models) {
-    const auto plan = instalments::currentPlan(app);
+    const auto plan = instalments::current_plan(app);
     std::vector<catalogue::MotorcycleFuel> linked = models;
     for (catalogue::MotorcycleFuel& m : linked) {
-        if (!isShown(m)) continue;
-        m.ModelPage = modelPagePath(page, m);
-        m.Monthly = instalments::lowestMonthly(m.Price, plan);
+        if (!is_shown(m)) continue;
+        m.ModelPage = model_page_path(page, m);
+        m.Monthly = instalments::lowest_monthly(m.Price, plan);
     }
     return linked;
 }
@@ -96,7 +96,7 @@ bool in_stock(const catalogue::MotorcycleFuel& m) { return m.Count > 0; }
 std::vector<std::map<std::string, std::string>> shown_brands(const std::vector<catalogue::MotorcycleFuel>& models) {
     std::vector<std::string> names;
     for (const catalogue::MotorcycleFuel& m : models) {
-        if (isShown(m) && std::find(names.begin(), names.end(), m.BrandName) == names.end()) {
+        if (is_shown(m) && std::find(names.begin(), names.end(), m.BrandName) == names.end()) {
             names.push_back(m.BrandName);
         }
     }
@@ -109,29 +109,29 @@ std::vector<std::map<std::string, std::string>> shown_brands(const std::vector<c
 
 }  // namespace
 
-bool isShown(const catalogue::MotorcycleFuel& model) {
+bool is_shown(const catalogue::MotorcycleFuel& model) {
     return model.PdStatus == kShownStatus && model.FmlStatus == kShownStatus;
 }
 
-std::span<const CataloguePage> cataloguePages() { return kPages; }
+std::span<const CataloguePage> catalogue_pages() { return kPages; }
 
-const CataloguePage* cataloguePage(std::string_view page) {
+const CataloguePage* catalogue_page(std::string_view page) {
     for (const CataloguePage& p : kPages) {
         if (p.page == page) return &p;
     }
     return nullptr;
 }
 
-bool isOnPage(const catalogue::MotorcycleFuel& model, const CataloguePage& page) {
-    return isShown(model) && (!page.electric || evPriceBandKey(model.Price));
+bool is_on_page(const catalogue::MotorcycleFuel& model, const CataloguePage& page) {
+    return is_shown(model) && (!page.electric || ev_price_band_key(model.Price));
 }
 
-std::vector<catalogue::MotorcycleFuel> listedModels(const CataloguePage& page, const std::vector<catalogue::MotorcycleFuel>& rows) {
+std::vector<catalogue::MotorcycleFuel> listed_models(const CataloguePage& page, const std::vector<catalogue::MotorcycleFuel>& rows) {
     std::vector<catalogue::MotorcycleFuel> listed;
     std::unordered_set<std::string> addresses;
     for (const catalogue::MotorcycleFuel& m : rows) {
-        if (!isOnPage(m, page)) continue;
-        std::string address = modelPagePath(page.page, m);
+        if (!is_on_page(m, page)) continue;
+        std::string address = model_page_path(page.page, m);
         if (!addresses.insert(address).second) continue;
         listed.push_back(m);
         listed.back().ModelPage = std::move(address);
@@ -139,12 +139,12 @@ std::vector<catalogue::MotorcycleFuel> listedModels(const CataloguePage& page, c
     return listed;
 }
 
-std::string modelPagePath(std::string_view page, const catalogue::MotorcycleFuel& model) {
+std::string model_page_path(std::string_view page, const catalogue::MotorcycleFuel& model) {
     return "/" + std::string(page) + "/" + http::encode_component(model.BrandNo) + "/" +
            http::encode_component(model.ProductTechName);
 }
 
-std::string_view fuelCategoryKey(std::string_view ptNo) {
+std::string_view fuel_category_key(std::string_view ptNo) {
     std::string_view code = text::trim_space(ptNo);
     for (const CategoryCode& c : kFuelCategoryCodes) {
         if (c.pt_no == code) return c.key;
@@ -152,7 +152,7 @@ std::string_view fuelCategoryKey(std::string_view ptNo) {
     return kOtherCategory;
 }
 
-std::optional<std::string_view> evPriceBandKey(double price) {
+std::optional<std::string_view> ev_price_band_key(double price) {
     if (!(price > 0)) return std::nullopt;
     for (const PriceBand& band : kEvPriceBands) {
         if (price <= band.up_to) return band.key;
@@ -160,18 +160,18 @@ std::optional<std::string_view> evPriceBandKey(double price) {
     return std::nullopt;
 }
 
-bool stockOrder(const catalogue::MotorcycleFuel& x, const catalogue::MotorcycleFuel& y) {
+bool stock_order(const catalogue::MotorcycleFuel& x, const catalogue::MotorcycleFuel& y) {
     if (in_stock(x) != in_stock(y)) return in_stock(x);
     return x.Price < y.Price;
 }
 
-bool familyOrder(const catalogue::MotorcycleFuel& x, const catalogue::MotorcycleFuel& y) {
+bool family_order(const catalogue::MotorcycleFuel& x, const catalogue::MotorcycleFuel& y) {
     if (in_stock(x) != in_stock(y)) return in_stock(x);
     if (x.BrandName != y.BrandName) return x.BrandName < y.BrandName;  // std::string compares bytes unsigned
     return x.Price < y.Price;
 }
 
-std::vector<catalogue::FamilyGroup> groupByFamily(const std::vector<catalogue::MotorcycleFuel>& models) {
+std::vector<catalogue::FamilyGroup> group_by_family(const std::vector<catalogue::MotorcycleFuel>& models) {
     std::vector<catalogue::FamilyGroup> groups;
     std::map<std::string, std::size_t, std::less<>> place_of;
     for (const catalogue::MotorcycleFuel& m : models) {
@@ -191,12 +191,12 @@ std::vector<catalogue::FamilyGroup> groupByFamily(const std::vector<catalogue::M
         ++group.TotalCount;
     }
     for (catalogue::FamilyGroup& group : groups) {
-        std::stable_sort(group.Motorcycles.begin(), group.Motorcycles.end(), familyOrder);
+        std::stable_sort(group.Motorcycles.begin(), group.Motorcycles.end(), family_order);
     }
     return groups;
 }
 
-rendering::PageResult fuelCatalogueData(const web::App& app, std::string_view page,
+rendering::PageResult fuel_catalogue_data(const web::App& app, std::string_view page,
                                                      CataloguePart part) {
     CatalogueFetch fetch = fetch_of(page, false);
     if (fetch == nullptr) return {};
@@ -211,14 +211,14 @@ rendering::PageResult fuelCatalogueData(const web::App& app, std::string_view pa
     std::map<std::string_view, std::vector<catalogue::MotorcycleFuel>> by_category;
     for (std::string_view key : kFuelCategories) by_category[key];
     for (const catalogue::MotorcycleFuel& m : models) {
-        if (isShown(m)) by_category[fuelCategoryKey(m.PtNo)].push_back(m);
+        if (is_shown(m)) by_category[fuel_category_key(m.PtNo)].push_back(m);
     }
 
     rendering::PageData data;
     // Each category's families, made template values once: "Sent" shares them.
     std::map<std::string_view, tmpl::Value> families;
     for (std::string_view key : kFuelCategories) {
-        families[key] = tmpl::to_value(groupByFamily(by_category[key]));
+        families[key] = tmpl::to_value(group_by_family(by_category[key]));
         data.emplace_back(std::string(key), families[key]);
     }
     data.emplace_back("Motorcycles", tmpl::to_value(models));
@@ -245,7 +245,7 @@ rendering::PageResult fuelCatalogueData(const web::App& app, std::string_view pa
     return data;
 }
 
-rendering::PageResult evCatalogueData(const web::App& app, std::string_view page) {
+rendering::PageResult ev_catalogue_data(const web::App& app, std::string_view page) {
     CatalogueFetch fetch = fetch_of(page, true);
     if (fetch == nullptr) return {};
     logging::out("Fetching motorcycle EV data for {}...", page);
@@ -259,14 +259,14 @@ rendering::PageResult evCatalogueData(const web::App& app, std::string_view page
     std::map<std::string_view, std::vector<catalogue::MotorcycleFuel>> by_band;
     for (const PriceBand& band : kEvPriceBands) by_band[band.key];
     for (const catalogue::MotorcycleFuel& m : models) {
-        if (!isShown(m)) continue;
-        if (auto band = evPriceBandKey(m.Price)) by_band[*band].push_back(m);
+        if (!is_shown(m)) continue;
+        if (auto band = ev_price_band_key(m.Price)) by_band[*band].push_back(m);
     }
 
     rendering::PageData data;
     for (const PriceBand& band : kEvPriceBands) {
         std::vector<catalogue::MotorcycleFuel>& list = by_band[band.key];
-        std::stable_sort(list.begin(), list.end(), stockOrder);
+        std::stable_sort(list.begin(), list.end(), stock_order);
         data.emplace_back(std::string(band.key), tmpl::to_value(list));
     }
     data.emplace_back("Motorcycles", tmpl::to_value(models));
@@ -277,7 +277,7 @@ rendering::PageResult evCatalogueData(const web::App& app, std::string_view page
     return data;
 }
 
-CataloguePart cataloguePart(std::string_view asked) {
+CataloguePart catalogue_part(std::string_view asked) {
     if (asked == part_name(CataloguePart::rest)) return CataloguePart::rest;
     if (asked == part_name(CataloguePart::all)) return CataloguePart::all;
     return CataloguePart::first;
@@ -286,11 +286,11 @@ CataloguePart cataloguePart(std::string_view asked) {
 void add_catalogue_page_providers(rendering::Providers& providers) {
     for (const CataloguePage& p : kPages) {
         if (p.electric) {
-            providers.add(std::string(p.page), evCatalogueData);
+            providers.add(std::string(p.page), ev_catalogue_data);
             continue;
         }
         providers.add_for_request(std::string(p.page), [page = p.page](const web::App& app, const http::Request& request) {
-            return fuelCatalogueData(app, page, cataloguePart(request.query_value("part").value_or("")));
+            return fuel_catalogue_data(app, page, catalogue_part(request.query_value("part").value_or("")));
         });
     }
 }

@@ -15,7 +15,7 @@ namespace public_site {
 
 // The public site shows a model only when its model status and its family status are both
 // exactly "O"; a model or family without a settings row has an empty status.
-bool isShown(const catalogue::MotorcycleFuel& model);
+bool is_shown(const catalogue::MotorcycleFuel& model);
 
 using CatalogueFetch = sql::Result<catalogue::CatalogueResult> (*)(sql::Pool&);
 
@@ -29,53 +29,53 @@ struct CataloguePage {
 };
 
 // The four pages, and the one of a name (or null).
-std::span<const CataloguePage> cataloguePages();
-const CataloguePage* cataloguePage(std::string_view page);
+std::span<const CataloguePage> catalogue_pages();
+const CataloguePage* catalogue_page(std::string_view page);
 
 // True when the page lists the model: shown, and on an electric page priced above 0.
-bool isOnPage(const catalogue::MotorcycleFuel& model, const CataloguePage& page);
+bool is_on_page(const catalogue::MotorcycleFuel& model, const CataloguePage& page);
 
 // The models a page lists, in the catalogue query's order, each model once (its first row)
 // with its page's address in ModelPage.
-std::vector<catalogue::MotorcycleFuel> listedModels(const CataloguePage& page, const std::vector<catalogue::MotorcycleFuel>& rows);
+std::vector<catalogue::MotorcycleFuel> listed_models(const CataloguePage& page, const std::vector<catalogue::MotorcycleFuel>& rows);
 
 // The address of a model's own page below a catalogue page:
 // "/product_motorcycle/HON/AFS110KDF%20TH", the brand code and the technical name each as
 // one path segment.
-std::string modelPagePath(std::string_view page, const catalogue::MotorcycleFuel& model);
+std::string model_page_path(std::string_view page, const catalogue::MotorcycleFuel& model);
 
 // The category key of a shown fuel model by its product type code, trimmed of white space
 // and compared case-sensitively; unknown and empty codes give "GroupOthers".
-std::string_view fuelCategoryKey(std::string_view ptNo);
+std::string_view fuel_category_key(std::string_view ptNo);
 
 // The price band key of an electric model ("GroupOne" up to 20000 ... "GroupFour" above
 // 40000), or nothing for a price of 0 or less.
-std::optional<std::string_view> evPriceBandKey(double price);
+std::optional<std::string_view> ev_price_band_key(double price);
 
 // Models in stock first, then the lower price.
-bool stockOrder(const catalogue::MotorcycleFuel& x, const catalogue::MotorcycleFuel& y);
+bool stock_order(const catalogue::MotorcycleFuel& x, const catalogue::MotorcycleFuel& y);
 // Models in stock first, then brand name in byte order, then the lower price.
-bool familyOrder(const catalogue::MotorcycleFuel& x, const catalogue::MotorcycleFuel& y);
+bool family_order(const catalogue::MotorcycleFuel& x, const catalogue::MotorcycleFuel& y);
 
 // Family groups keyed by the trimmed family name alone ("อื่นๆ" when it is empty), in the
 // order of first appearance; each takes the brand name and logo of its first model and
 // holds its models in family order.
-std::vector<catalogue::FamilyGroup> groupByFamily(const std::vector<catalogue::MotorcycleFuel>& models);
+std::vector<catalogue::FamilyGroup> group_by_family(const std::vector<catalogue::MotorcycleFuel>& models);
 
 // Which families a fuel page's answer carries: the page with its first families (and
 // "More" true when others follow), the rest of them ("?part=rest", fetched by the page's
 // script), or every one ("?part=all", the address for browsers without scripts).
 enum class CataloguePart { first, rest, all };
 // The part a query value asks for; any other value asks for the page.
-CataloguePart cataloguePart(std::string_view asked);
+CataloguePart catalogue_part(std::string_view asked);
 
 // The providers of "product_motorcycle", "product_used_motorcycle", "product_ev" and
 // "product_used_ev". Unavailable when the catalogue query fails (the page answers 503).
 // The category keys of a fuel page always hold every family; "Sent"
 // holds, under the same keys, the families of the part asked for, and "Part" its name.
-rendering::PageResult fuelCatalogueData(const web::App& app, std::string_view page,
+rendering::PageResult fuel_catalogue_data(const web::App& app, std::string_view page,
                                         CataloguePart part = CataloguePart::first);
-rendering::PageResult evCatalogueData(const web::App& app, std::string_view page);
+rendering::PageResult ev_catalogue_data(const web::App& app, std::string_view page);
 
 // Registers the four providers under their page names.
 void add_catalogue_page_providers(rendering::Providers& providers);

@@ -19,9 +19,9 @@ namespace {
 constexpr std::string_view kThaiOffset = "+07:00";
 
 std::string iso(const rendering::StoredTime& date, const rendering::StoredTime& time) {
-    const std::string day = rendering::fieldDate(date);
+    const std::string day = rendering::field_date(date);
     if (day.empty()) return {};
-    const std::string clock = rendering::fieldTime(time);
+    const std::string clock = rendering::field_time(time);
     return day + "T" + (clock.empty() ? std::string("00:00:00") : clock) + std::string(kThaiOffset);
 }
 
@@ -56,8 +56,8 @@ std::optional<Article> read_entry(const sql::Row& row, std::string_view base) {
     const std::string edit_date = r.text();
     const std::string edit_time = r.text();
     if (!r.ok()) return std::nullopt;
-    a.Date = rendering::thaiLongDate(date);
-    a.Time = rendering::plainClockTime(time);
+    a.Date = rendering::thai_long_date(date);
+    a.Time = rendering::plain_clock_time(time);
     a.Published = iso(date, time);
     a.Modified = iso_of_texts(edit_date, edit_time);
     if (a.Modified.empty() || a.Modified < a.Published) a.Modified = a.Published;
@@ -91,9 +91,9 @@ std::optional<VideoReview> read_review(const sql::Row& row) {
     const auto time = r.datetime();
     v.Type = r.text();
     if (!r.ok()) return std::nullopt;
-    v.VideoId = extractYoutubeID(v.Url);
-    v.Picture = reviewPicture(v.VideoId);
-    v.Date = rendering::thaiLongDate(date);
+    v.VideoId = extract_youtube_id(v.Url);
+    v.Picture = review_picture(v.VideoId);
+    v.Date = rendering::thai_long_date(date);
     v.Uploaded = iso(date, time);
     return v;
 }
@@ -110,7 +110,7 @@ std::optional<std::int64_t> entry_id(std::string_view rest) {
 
 template <class T>
 rendering::PageData paged(const std::vector<T>& all, const http::Request& request) {
-    const Paging paging = pageOf(request.query_value("page").value_or(""), all.size());
+    const Paging paging = page_of(request.query_value("page").value_or(""), all.size());
     const std::size_t from = static_cast<std::size_t>(paging.Page - 1) * kEntriesPerPage;
     const std::vector<T> shown(all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())),
                                all.begin() + static_cast<std::ptrdiff_t>(std::min(from + kEntriesPerPage, all.size())));
@@ -141,7 +141,7 @@ rendering::MemberPage entry_page(const web::App& app, std::string_view rest, con
 }
 
 sql::Result<std::vector<VideoReview>> all_reviews(const web::App& app) {
-    auto rows = app.db->query(content_sql::kAllReviews);
+    auto rows = app.db->query(sql_text::kAllReviews);
     if (!rows.ok()) return rows.error();
     std::vector<VideoReview> list;
     for (const sql::Row& row : rows.value()) {
@@ -155,7 +155,7 @@ sql::Result<std::vector<VideoReview>> all_reviews(const web::App& app) {
 
 }  // namespace
 
-Paging pageOf(std::string_view asked, std::size_t total) {
+Paging page_of(std::string_view asked, std::size_t total) {
     Paging p;
     p.Total = static_cast<std::int64_t>(total);
     p.Pages = std::max<std::int64_t>(1, static_cast<std::int64_t>((total + kEntriesPerPage - 1) / kEntriesPerPage));
@@ -172,24 +172,24 @@ Paging pageOf(std::string_view asked, std::size_t total) {
     return p;
 }
 
-sql::Result<std::vector<Article>> allNews(sql::Pool& pool) { return entries(pool, content_sql::kAllNews, "/news"); }
+sql::Result<std::vector<Article>> all_news(sql::Pool& pool) { return entries(pool, sql_text::kAllNews, "/news"); }
 
-sql::Result<std::vector<Article>> allPromotions(sql::Pool& pool) {
-    return entries(pool, content_sql::kAllPromotions, "/promotions");
+sql::Result<std::vector<Article>> all_promotions(sql::Pool& pool) {
+    return entries(pool, sql_text::kAllPromotions, "/promotions");
 }
 
 void add_content_pages(rendering::Providers& providers) {
     providers.add_family({"news", "news_item.html", [](const web::App& app, std::string_view rest) {
-                              return entry_page(app, rest, content_sql::kNewsItem, "/news");
+                              return entry_page(app, rest, sql_text::kNewsItem, "/news");
                           }});
     providers.add_family({"promotions", "promotion.html", [](const web::App& app, std::string_view rest) {
-                              return entry_page(app, rest, content_sql::kPromotion, "/promotions");
+                              return entry_page(app, rest, sql_text::kPromotion, "/promotions");
                           }});
     providers.add_for_request("news", [](const web::App& app, const http::Request& request) {
-        return list_page(allNews(*app.db), request, "news");
+        return list_page(all_news(*app.db), request, "news");
     });
     providers.add_for_request("promotions", [](const web::App& app, const http::Request& request) {
-        return list_page(allPromotions(*app.db), request, "promotions");
+        return list_page(all_promotions(*app.db), request, "promotions");
     });
     providers.add_for_request("reviews", [](const web::App& app, const http::Request& request) {
         return list_page(all_reviews(app), request, "video reviews");

@@ -70,10 +70,10 @@ TARVO_RECORD(Paging, Page, Pages, Previous, Next, Total)
 
 // Which part of a list a page shows: the page asked for ("2"), kept within the pages
 // there are (anything that is no page number shows the first).
-Paging pageOf(std::string_view asked, std::size_t total);
+Paging page_of(std::string_view asked, std::size_t total);
 
-sql::Result<std::vector<Article>> allNews(sql::Pool& pool);
-sql::Result<std::vector<Article>> allPromotions(sql::Pool& pool);
+sql::Result<std::vector<Article>> all_news(sql::Pool& pool);
+sql::Result<std::vector<Article>> all_promotions(sql::Pool& pool);
 
 // "news", "promotions" and "reviews" and the entries below the first two.
 void add_content_pages(rendering::Providers& providers);

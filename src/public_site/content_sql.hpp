@@ -7,7 +7,7 @@
 #include "sql/statement.hpp"
 #include "sqlserver_columns.hpp"
 
-namespace public_site::content_sql {
+namespace public_site::sql_text {
 
 namespace entry = sqlserver_columns::CONFIG::NEWPXR_PROMOTION_NEWS;
 
@@ -82,4 +82,4 @@ inline const sql::Statement kAllReviews = sql::registered({
               "WHERE T1.PR_STATUS = 'O' ORDER BY T1.PR_ID DESC",
 });
 
-}  // namespace public_site::content_sql
+}  // namespace public_site::sql_text

@@ -25,8 +25,8 @@ std::optional<Promotion> read_news(const sql::Row& row) {
     news.PN_NAME = r.text();
     news.PN_DETAIL = r.text();
     news.PN_IMG_1 = r.text();
-    news.PN_DATE = rendering::thaiLongDate(r.datetime());
-    news.PN_TIME = rendering::plainClockTime(r.datetime());
+    news.PN_DATE = rendering::thai_long_date(r.datetime());
+    news.PN_TIME = rendering::plain_clock_time(r.datetime());
     news.PNT_TYPENAME = r.text();
     r.skip();  // the stored edit date; the page shows the entry's own date in its place
     news.PN_DATEEDIT = news.PN_DATE;
@@ -46,8 +46,8 @@ std::optional<ProductReview> read_video_review(const sql::Row& row) {
     r.datetime();
     review.PNT_TYPENAME = r.text();
     if (!r.ok()) return std::nullopt;
-    review.PR_YT_ID = extractYoutubeID(review.PR_URL);
-    review.PR_IMG = reviewPicture(review.PR_YT_ID);
+    review.PR_YT_ID = extract_youtube_id(review.PR_URL);
+    review.PR_IMG = review_picture(review.PR_YT_ID);
     return review;
 }
 
@@ -82,13 +82,13 @@ std::optional<std::vector<T>> read_list(const sql::Result<sql::Rows>& rows, std:
 rendering::PageResult home_page(const web::App& app, std::string_view) {
     logging::out("Fetching news for index page...");
     // The three lists are the page itself: without one of them it waits for the database.
-    auto news = read_list(app.db->query(home_page_sql::kLatestNews), read_news, "news");
+    auto news = read_list(app.db->query(sql_text::kLatestNews), read_news, "news");
     if (!news) return rendering::PageResult::cannot_read();
-    auto videos = read_list(app.db->query(home_page_sql::kLatestVideoReviews), read_video_review, "video reviews");
+    auto videos = read_list(app.db->query(sql_text::kLatestVideoReviews), read_video_review, "video reviews");
     if (!videos) return rendering::PageResult::cannot_read();
     if (app.video_thumbnail)
         for (const ProductReview& video : *videos) app.video_thumbnail(video.PR_YT_ID);
-    auto promos = read_list(app.db->query(home_page_sql::kLatestPromotions), read_promotion, "promotions");
+    auto promos = read_list(app.db->query(sql_text::kLatestPromotions), read_promotion, "promotions");
     if (!promos) return rendering::PageResult::cannot_read();
 
     logging::out("✅ Found {} news items and {} promotions for index", news->size(), promos->size());

@@ -4,7 +4,7 @@
 
 #include "sql/statement.hpp"
 
-namespace public_site::home_page_sql {
+namespace public_site::sql_text {
 
 // The three latest news items that are open ("O") or pinned ("P"), with their type's name.
 inline const sql::Statement kLatestNews = sql::registered({
@@ -53,4 +53,4 @@ inline const sql::Statement kLatestPromotions = sql::registered({
               "ORDER BY PN_DATEEDIT DESC, PN_TIMEEDIT DESC LIMIT 4",
 });
 
-}  // namespace public_site::home_page_sql
+}  // namespace public_site::sql_text

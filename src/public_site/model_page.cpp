@@ -28,10 +28,10 @@ bool same_family(const catalogue::MotorcycleFuel& a, const catalogue::Motorcycle
 
 }  // namespace
 
-rendering::MemberPage modelPageData(const web::App& app, std::string_view page, std::string_view rest) {
-    const CataloguePage* catalogue_page = cataloguePage(page);
+rendering::MemberPage model_page_data(const web::App& app, std::string_view page, std::string_view rest) {
+    const CataloguePage* listing = catalogue_page(page);
     const std::size_t slash = rest.find('/');
-    if (catalogue_page == nullptr || slash == 0 || slash == std::string_view::npos || slash + 1 == rest.size()) {
+    if (listing == nullptr || slash == 0 || slash == std::string_view::npos || slash + 1 == rest.size()) {
         return rendering::MemberPage::not_found();
     }
     catalogue::MotorcycleFuel wanted;
@@ -40,7 +40,7 @@ rendering::MemberPage modelPageData(const web::App& app, std::string_view page, 
 
     // An address of a model the ERP does not have costs one keyed lookup, not the
     // catalogue query: a flood of such addresses must not slow the pages that need it.
-    auto known = catalogue::has_product(*app.db, catalogue_page->electric, catalogue_page->used, wanted.BrandNo,
+    auto known = catalogue::has_product(*app.db, listing->electric, listing->used, wanted.BrandNo,
                              wanted.ProductTechName);
     if (!known.ok()) {
         logging::out("Error looking up the model page {}/{}: {}", page, rest, known.error());
@@ -48,7 +48,7 @@ rendering::MemberPage modelPageData(const web::App& app, std::string_view page, 
     }
     if (!known.value()) return rendering::MemberPage::not_found();
 
-    auto catalogue = catalogue_page->fetch(*app.db);
+    auto catalogue = listing->fetch(*app.db);
     if (!catalogue.ok()) {
         logging::out("Error fetching the model page {}/{}: {}", page, rest, catalogue.error());
         return rendering::MemberPage::cannot_read();
@@ -57,25 +57,25 @@ rendering::MemberPage modelPageData(const web::App& app, std::string_view page, 
     // (used units at different prices) is shown by its first row here.
     std::vector<catalogue::MotorcycleFuel> listed;
     for (const catalogue::MotorcycleFuel& m : catalogue.value().Motorcycles) {
-        if (isOnPage(m, *catalogue_page)) listed.push_back(m);
+        if (is_on_page(m, *listing)) listed.push_back(m);
     }
-    std::stable_sort(listed.begin(), listed.end(), stockOrder);
+    std::stable_sort(listed.begin(), listed.end(), stock_order);
     auto found = std::find_if(listed.begin(), listed.end(), [&](const catalogue::MotorcycleFuel& m) { return same_model(m, wanted); });
     if (found == listed.end()) return rendering::MemberPage::not_found();
-    const auto plan = instalments::currentPlan(app);
+    const auto plan = instalments::current_plan(app);
     catalogue::MotorcycleFuel model = *found;
-    model.ModelPage = modelPagePath(page, model);
-    model.Monthly = instalments::lowestMonthly(model.Price, plan);
+    model.ModelPage = model_page_path(page, model);
+    model.Monthly = instalments::lowest_monthly(model.Price, plan);
 
     std::vector<catalogue::MotorcycleFuel> family;
     for (const catalogue::MotorcycleFuel& m : listed) {
         if (!same_family(m, model) || same_model(m, model)) continue;
         if (std::any_of(family.begin(), family.end(), [&](const catalogue::MotorcycleFuel& f) { return same_model(f, m); })) continue;
         family.push_back(m);
-        family.back().ModelPage = modelPagePath(page, m);
-        family.back().Monthly = instalments::lowestMonthly(m.Price, plan);
+        family.back().ModelPage = model_page_path(page, m);
+        family.back().Monthly = instalments::lowest_monthly(m.Price, plan);
     }
-    std::stable_sort(family.begin(), family.end(), familyOrder);
+    std::stable_sort(family.begin(), family.end(), family_order);
 
     std::string family_name(text::trim_space(model.ModelFName));
     rendering::PageData data;
@@ -84,17 +84,17 @@ rendering::MemberPage modelPageData(const web::App& app, std::string_view page, 
     data.emplace_back("FamilyName", tmpl::to_value(family_name));
     data.emplace_back("Family", tmpl::to_value(family));
     data.emplace_back("CataloguePage", tmpl::to_value(std::string(page)));
-    data.emplace_back("CatalogueTitle", tmpl::to_value(std::string(catalogue_page->title)));
+    data.emplace_back("CatalogueTitle", tmpl::to_value(std::string(listing->title)));
     // The instalment calculator: every down payment and term offered, for this price.
-    if (plan && model.Price > 0) data.emplace_back("Instalments", tmpl::to_value(instalments::planTable(model.Price, *plan)));
+    if (plan && model.Price > 0) data.emplace_back("Instalments", tmpl::to_value(instalments::plan_table(model.Price, *plan)));
     return rendering::MemberPage::found(std::move(data));
 }
 
 void add_model_pages(rendering::Providers& providers) {
-    for (const CataloguePage& p : cataloguePages()) {
+    for (const CataloguePage& p : catalogue_pages()) {
         providers.add_family({std::string(p.page), std::string(kModelPageFile),
                               [page = p.page](const web::App& app, std::string_view rest) {
-                                  return modelPageData(app, page, rest);
+                                  return model_page_data(app, page, rest);
                               }});
     }
 }

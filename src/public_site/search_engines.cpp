@@ -78,17 +78,17 @@ http::Handler sitemap_xml(const web::App& app) {
         // Every model a catalogue page lists, every news item and promotion. A list that
         // cannot be read fails the whole answer: search engines take a page missing from
         // a sitemap for a page removed.
-        for (const CataloguePage& page : cataloguePages()) {
+        for (const CataloguePage& page : catalogue_pages()) {
             auto catalogue = page.fetch(*app.db);
             if (!catalogue.ok()) {
                 logging::out("Error fetching {} for the sitemap: {}", page.page, catalogue.error());
                 return rendering::answer_cannot_read(response);
             }
-            for (const catalogue::MotorcycleFuel& m : listedModels(page, catalogue.value().Motorcycles)) {
+            for (const catalogue::MotorcycleFuel& m : listed_models(page, catalogue.value().Motorcycles)) {
                 append_url(out, origin, m.ModelPage);
             }
         }
-        for (auto list : {allNews, allPromotions}) {
+        for (auto list : {all_news, all_promotions}) {
             auto entries = list(*app.db);
             if (!entries.ok()) {
                 logging::out("Error fetching news or promotions for the sitemap: {}", entries.error().message);

@@ -46,13 +46,13 @@ struct Snapshot {
 std::shared_ptr<const Snapshot> make_snapshot(sql::Pool& db, std::uint64_t generation) {
     std::vector<catalogue::MotorcycleFuel> models;
     std::vector<search::Document> documents;
-    for (const CataloguePage& page : cataloguePages()) {
+    for (const CataloguePage& page : catalogue_pages()) {
         auto catalogue = page.fetch(db);
         if (!catalogue.ok()) {
             logging::out("Error fetching {} for the search: {}", page.page, catalogue.error());
             return nullptr;
         }
-        for (catalogue::MotorcycleFuel& m : listedModels(page, catalogue.value().Motorcycles)) {
+        for (catalogue::MotorcycleFuel& m : listed_models(page, catalogue.value().Motorcycles)) {
             documents.push_back({m.ModelName, m.BrandNo, m.BrandName, m.ModelFName, m.PtName});
             models.push_back(std::move(m));
         }
@@ -153,7 +153,7 @@ private:
 
 }  // namespace
 
-void catalogueChanged() { ++catalogue_generation; }
+void catalogue_changed() { ++catalogue_generation; }
 
 void add_search_page(rendering::Providers& providers, IndexProbes probes) {
     // The page's address is "/search"; its page file is no address of its own.
@@ -172,10 +172,10 @@ void add_search_page(rendering::Providers& providers, IndexProbes probes) {
                 if (!snapshot) return rendering::PageResult::cannot_read();
                 const std::vector<search::Hit> hits = snapshot->index.find(query, snapshot->models.size());
                 total = hits.size();
-                const auto plan = hits.empty() ? std::nullopt : instalments::currentPlan(app);
+                const auto plan = hits.empty() ? std::nullopt : instalments::current_plan(app);
                 for (std::size_t i = 0; i < hits.size() && i < kMostResults; ++i) {
                     results.push_back(snapshot->models[hits[i].document]);
-                    results.back().Monthly = instalments::lowestMonthly(results.back().Price, plan);
+                    results.back().Monthly = instalments::lowest_monthly(results.back().Price, plan);
                 }
             }
             return rendering::PageData{

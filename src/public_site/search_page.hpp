@@ -17,7 +17,7 @@ struct IndexProbes {
 };
 
 // Registers the provider of "search". Its index of the listed models is made on the first
-// search and again once the catalogue changed (catalogueChanged) or a minute has passed,
+// search and again once the catalogue changed (catalogue_changed) or a minute has passed,
 // so changes in the ERP (prices, stock) reach it too. A new index is made beside the one
 // in use, which answers the searches until the new one is ready; a search before any
 // catalogue could be read is unavailable. The page is shown at "/search" only
@@ -25,6 +25,6 @@ struct IndexProbes {
 void add_search_page(rendering::Providers& providers, IndexProbes probes = {});
 
 // Tells the search that staff changed what the catalogue shows (visibility, type, picture).
-void catalogueChanged();
+void catalogue_changed();
 
 }  // namespace public_site

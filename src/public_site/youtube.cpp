@@ -14,7 +14,7 @@ std::string piece_after(std::string_view link, std::string_view marker, char sto
 
 }  // namespace
 
-std::string extractYoutubeID(std::string_view link) {
+std::string extract_youtube_id(std::string_view link) {
     static constexpr std::string_view kWatch = "v=";
     static constexpr std::string_view kShort = "youtu.be/";
     static constexpr std::string_view kEmbed = "youtube.com/embed/";
@@ -24,7 +24,7 @@ std::string extractYoutubeID(std::string_view link) {
     return {};
 }
 
-std::string reviewPicture(std::string_view video_id) {
+std::string review_picture(std::string_view video_id) {
     if (video_id.empty()) return "images/page4.jpg";
     return "https://img.youtube.com/vi/" + std::string(video_id) + "/maxresdefault.jpg";
 }

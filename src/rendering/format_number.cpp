@@ -5,7 +5,7 @@
 
 namespace rendering {
 
-std::string formatNumber(double value) {
+std::string format_number(double value) {
     char buf[512];
     std::snprintf(buf, sizeof buf, "%.2f", value);
     std::string fixed = buf;

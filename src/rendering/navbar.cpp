@@ -9,23 +9,23 @@ namespace rendering {
 // A row that cannot be read, and a failure part way through the rows, only shorten the
 // menu: a page never fails for its menu.
 
-BrandList getNavbarBrands(sql::Pool& db) {
-    auto rows = db.query(navbar_sql::kNavbarBrands);
+BrandList get_navbar_brands(sql::Pool& db) {
+    auto rows = db.query(sql_text::kNavbarBrands);
     if (!rows.ok()) return {{}, rows.error()};
     BrandList list;
     for (const sql::Row& row : rows.value()) {
         sql::RowReader r(row);
         std::string name = r.plain();
         if (!r.ok()) continue;
-        std::string logo = catalogue::getBrandLogo(name);
+        std::string logo = catalogue::get_brand_logo(name);
         list.brands.push_back({std::move(name), std::move(logo)});
     }
     logging::out("📊 Nav brands (with logos) fetched: {}", list.brands.size());
     return list;
 }
 
-BrandList getNavbarEVBrands(sql::Pool& db) {
-    auto rows = db.query(navbar_sql::kNavbarEVBrands);
+BrandList get_navbar_ev_brands(sql::Pool& db) {
+    auto rows = db.query(sql_text::kNavbarEVBrands);
     if (!rows.ok()) return {{}, rows.error()};
     BrandList list;
     for (const sql::Row& row : rows.value()) {
@@ -33,7 +33,7 @@ BrandList getNavbarEVBrands(sql::Pool& db) {
         std::string name = r.plain();
         r.number();  // the lowest price only orders the rows
         if (!r.ok()) continue;
-        std::string logo = catalogue::getEVBrandLogo(name);
+        std::string logo = catalogue::get_ev_brand_logo(name);
         list.brands.push_back({std::move(name), std::move(logo)});
     }
     logging::out("📊 Nav EV brands fetched: {}", list.brands.size());

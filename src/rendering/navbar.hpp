@@ -30,11 +30,11 @@ struct BrandList {
     bool ok() const { return !error; }
 };
 
-// Fuel brands in alphabetical order, logos by catalogue::getBrandLogo. Rows without a name are left
+// Fuel brands in alphabetical order, logos by catalogue::get_brand_logo. Rows without a name are left
 // out silently.
-BrandList getNavbarBrands(sql::Pool& db);
+BrandList get_navbar_brands(sql::Pool& db);
 
-// Electric brands, the one with the cheapest priced model first, logos by catalogue::getEVBrandLogo.
-BrandList getNavbarEVBrands(sql::Pool& db);
+// Electric brands, the one with the cheapest priced model first, logos by catalogue::get_ev_brand_logo.
+BrandList get_navbar_ev_brands(sql::Pool& db);
 
 }  // namespace rendering

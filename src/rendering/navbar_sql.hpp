@@ -5,7 +5,7 @@
 
 #include "sql/statement.hpp"
 
-namespace rendering::navbar_sql {
+namespace rendering::sql_text {
 
 // ERP brand codes that the fuel-motorcycle menus leave out (brands the dealer does not
 // sell as new fuel motorcycles). The fuel catalogue's brand list leaves out the same codes.
@@ -44,4 +44,4 @@ inline const sql::Statement kNavbarEVBrands = sql::registered({
               "GROUP BY RTRIM(b.BRAND_NAME) ORDER BY MIN_PRICE",
 });
 
-}  // namespace rendering::navbar_sql
+}  // namespace rendering::sql_text

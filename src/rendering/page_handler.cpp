@@ -49,15 +49,15 @@ void render(const web::App& app, PageData data, TemplateSets& template_sets, con
             http::Response& response, const PagePath& page, std::string_view current, std::string_view canonical) {
     UserInfo user = session_user(app, request);
 
-    BrandList brands = getNavbarBrands(*app.db);
+    BrandList brands = get_navbar_brands(*app.db);
     data.emplace_back("NavbarBrands", menu(brands, "❌ Error fetching navbar brands: "));
-    BrandList ev_brands = getNavbarEVBrands(*app.db);
+    BrandList ev_brands = get_navbar_ev_brands(*app.db);
     data.emplace_back("NavbarEVBrands", menu(ev_brands, "❌ Error fetching navbar EV brands: "));
     logging::out("📂 Delivering {} brands and {} EV brands to page: {}", brands.brands.size(),
                  ev_brands.brands.size(), page.base_path);
 
     std::tm now = app.local_now();
-    data.emplace_back("CurrentDate", tmpl::to_value(thaiLongDate(fromLocalTime(now))));
+    data.emplace_back("CurrentDate", tmpl::to_value(thai_long_date(from_local_time(now))));
     data.emplace_back("User", tmpl::to_value(user));
     data.emplace_back("CurrentYear", tmpl::to_value(now.tm_year + 1900));
     data.emplace_back("CurrentPage", tmpl::to_value(current));
@@ -163,9 +163,9 @@ tmpl::FuncMap page_functions(const http::StaticFiles& files, const std::filesyst
         if (__builtin_add_overflow(a, b, &sum)) return tmpl::FuncResult::failure("integer overflow");
         return tmpl::Value::integer(sum);
     });
-    functions["formatNumber"] = tmpl::func([](double value) { return formatNumber(value); });
-    functions["thaiDate"] = tmpl::func([](std::string_view text) { return thaiDateText(text); });
-    functions["thaiTime"] = tmpl::func([](std::string_view text) { return thaiTimeText(text); });
+    functions["formatNumber"] = tmpl::func([](double value) { return format_number(value); });
+    functions["thaiDate"] = tmpl::func([](std::string_view text) { return thai_date_text(text); });
+    functions["thaiTime"] = tmpl::func([](std::string_view text) { return thai_time_text(text); });
     add_picture_functions(functions, site);
     functions["asset"] = asset_function(files, site, std::move(watch));
     return functions;

@@ -53,7 +53,7 @@ void answer_cannot_read(http::Response& response);
 // The page file followed by the shared templates: the files of one page's template set.
 std::vector<std::string> template_files(std::string_view page_file);
 
-// The functions every template may call: "add" (two integers), "formatNumber",
+// The functions every template may call: "add" (two integers), "format_number",
 // "picture" (pictures below `site`) and "asset" (addresses of its files with the
 // fingerprints `files` gives them; with a watch, looked up again only after a change in
 // their folders, and the watch is to be refreshed before each view).

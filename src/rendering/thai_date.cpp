@@ -36,52 +36,52 @@ std::string clock_text(std::string_view text) {
 
 }  // namespace
 
-std::string thaiLongDate(const StoredTime& value) {
+std::string thai_long_date(const StoredTime& value) {
     if (!value || value->year <= 1 || value->month < 1 || value->month > 12) return {};
-    return fmt::format("{} {} {}", value->day, thaiMonthNames[value->month - 1], thaiYear(value->year));
+    return fmt::format("{} {} {}", value->day, thaiMonthNames[value->month - 1], thai_year(value->year));
 }
 
-std::string thaiClockTime(const StoredTime& value) {
+std::string thai_clock_time(const StoredTime& value) {
     if (!value || zero_instant(*value)) return {};
     return fmt::format("{:02}:{:02}:{:02} น.", value->hour, value->minute, value->second);
 }
 
-std::string thaiShortClockTime(const StoredTime& value) {
+std::string thai_short_clock_time(const StoredTime& value) {
     if (!value || zero_instant(*value)) return {};
     return fmt::format("{:02}:{:02} น.", value->hour, value->minute);
 }
 
-std::string plainClockTime(const StoredTime& value) {
+std::string plain_clock_time(const StoredTime& value) {
     if (!value) return {};
     return fmt::format("{:02}:{:02}", value->hour, value->minute);
 }
 
-std::string fieldDate(const StoredTime& value) {
+std::string field_date(const StoredTime& value) {
     if (!value || value->year <= 1) return {};
     return fmt::format("{:04}-{:02}-{:02}", value->year, value->month, value->day);
 }
 
-std::string fieldTime(const StoredTime& value) {
+std::string field_time(const StoredTime& value) {
     if (!value) return {};
     return fmt::format("{:02}:{:02}:{:02}", value->hour, value->minute, value->second);
 }
 
-std::string thaiDateText(std::string_view text) {
+std::string thai_date_text(std::string_view text) {
     const int year = number_at(text, 0, 4), month = number_at(text, 5, 2), day = number_at(text, 8, 2);
     if (year < 1 || month < 1 || month > 12 || day < 1 || day > 31 || text[4] != '-' || text[7] != '-')
         return std::string(text);
-    std::string date = fmt::format("{} {} {}", day, thaiMonthNames[month - 1], thaiYear(year));
+    std::string date = fmt::format("{} {} {}", day, thaiMonthNames[month - 1], thai_year(year));
     if (text.size() == 10) return date;
     std::string clock = text[10] == ' ' || text[10] == 'T' ? clock_text(text.substr(11)) : std::string();
     return clock.empty() ? std::string(text) : date + " " + clock;
 }
 
-std::string thaiTimeText(std::string_view text) {
+std::string thai_time_text(std::string_view text) {
     std::string clock = clock_text(text);
     return clock.empty() ? std::string(text) : clock;
 }
 
-sql::DateTime fromLocalTime(const std::tm& local) {
+sql::DateTime from_local_time(const std::tm& local) {
     sql::DateTime t;
     t.year = local.tm_year + 1900;
     t.month = local.tm_mon + 1;
@@ -92,11 +92,11 @@ sql::DateTime fromLocalTime(const std::tm& local) {
     return t;
 }
 
-std::string storageDate(const std::tm& local) {
+std::string storage_date(const std::tm& local) {
     return fmt::format("{:04}-{:02}-{:02}", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
 }
 
-std::string storageTime(const std::tm& local) {
+std::string storage_time(const std::tm& local) {
     return fmt::format("{:02}:{:02}:{:02}", local.tm_hour, local.tm_min, local.tm_sec);
 }
 

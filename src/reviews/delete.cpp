@@ -28,7 +28,7 @@ http::Handler review_delete(const web::App& app) {
         if (!read.ok()) return web::plain_error(response, 400, "Invalid request");
         const std::int64_t id = read.value.id;
 
-        auto deleted = app.db->exec(reviews_sql::kReviewDelete, {id});
+        auto deleted = app.db->exec(sql_text::kReviewDelete, {id});
         if (!deleted.ok()) {
             logging::out("❌ Error deleting product review {}: {}", id, deleted.error());
             return web::outcome(response, false, kDeleteFailed);

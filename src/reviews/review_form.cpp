@@ -14,10 +14,10 @@ struct Rule {
 };
 
 const Rule kRules[] = {
-    {&ReviewTexts::PR_NAME, reviews_sql::review::PR_NAME, "ชื่อรีวิวยาวเกินไป (ไม่เกิน 255 ตัวอักษร)"},
-    {&ReviewTexts::PR_URL, reviews_sql::review::PR_URL, "ลิงก์ของรีวิวยาวเกินไป (ไม่เกิน 500 ตัวอักษร)"},
-    {&ReviewTexts::PR_STATUS, reviews_sql::review::PR_STATUS, "สถานะของรีวิวไม่ถูกต้อง"},
-    {&ReviewTexts::PR_TYPE, reviews_sql::review::PR_TYPE, "ประเภทของรีวิวไม่ถูกต้อง"},
+    {&ReviewTexts::PR_NAME, sql_text::review::PR_NAME, "ชื่อรีวิวยาวเกินไป (ไม่เกิน 255 ตัวอักษร)"},
+    {&ReviewTexts::PR_URL, sql_text::review::PR_URL, "ลิงก์ของรีวิวยาวเกินไป (ไม่เกิน 500 ตัวอักษร)"},
+    {&ReviewTexts::PR_STATUS, sql_text::review::PR_STATUS, "สถานะของรีวิวไม่ถูกต้อง"},
+    {&ReviewTexts::PR_TYPE, sql_text::review::PR_TYPE, "ประเภทของรีวิวไม่ถูกต้อง"},
 };
 
 }  // namespace

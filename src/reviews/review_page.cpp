@@ -24,8 +24,8 @@ std::optional<ProductReview> read_review(const sql::Row& row) {
     review.PR_URL = r.text();
     review.PR_STATUS = r.text();
     review.US_NAME = r.text();
-    review.PR_DATE = rendering::thaiLongDate(r.datetime());
-    review.PR_TIME = rendering::thaiShortClockTime(r.datetime());
+    review.PR_DATE = rendering::thai_long_date(r.datetime());
+    review.PR_TIME = rendering::thai_short_clock_time(r.datetime());
     review.PR_TYPE = r.text();
     review.US_NAMEEDIT = r.text();
     review.FNAME = r.text();
@@ -40,13 +40,13 @@ rendering::PageResult review_page(const web::App& app, std::string_view) {
     logging::out("Fetching product review data for main_product_review page...");
     // The type choice of the form is a convenience: without it the list still shows.
     std::vector<promotions::NewsType> news_types;
-    if (auto types = promotions::fetchNewsTypes(*app.db); types.ok()) {
+    if (auto types = promotions::fetch_news_types(*app.db); types.ok()) {
         news_types = std::move(types.value());
     } else {
         logging::out("❌ Error querying news types for main_product_review page: {}", types.error());
     }
 
-    auto rows = app.db->query(reviews_sql::kReviewList);
+    auto rows = app.db->query(sql_text::kReviewList);
     if (!rows.ok()) {
         logging::out("❌ Error querying product reviews: {}", rows.error());
         return rendering::PageResult::cannot_read();

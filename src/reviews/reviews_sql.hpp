@@ -4,7 +4,7 @@
 #include "sql/statement.hpp"
 #include "sqlserver_columns.hpp"
 
-namespace reviews::reviews_sql {
+namespace reviews::sql_text {
 
 namespace review = sqlserver_columns::CONFIG::NEWPXR_PRODUCT_REVIEW;
 
@@ -66,4 +66,4 @@ inline const sql::Statement kReviewStatus = sql::registered({
     .types = {review::PR_STATUS, review::PR_ID},
 });
 
-}  // namespace reviews::reviews_sql
+}  // namespace reviews::sql_text

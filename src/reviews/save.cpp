@@ -41,10 +41,10 @@ http::Handler review_save(const web::App& app) {
             texts.PR_STATUS,
             texts.PR_TYPE,
             staff::session_user_name(app, request),
-            rendering::storageDate(now),
-            rendering::storageTime(now),
+            rendering::storage_date(now),
+            rendering::storage_time(now),
         };
-        auto saved = app.db->exec(reviews_sql::kReviewInsert, params);
+        auto saved = app.db->exec(sql_text::kReviewInsert, params);
         if (!saved.ok()) {
             logging::out("❌ Error saving product review: {}", saved.error());
             return web::outcome(response, false, kSaveFailed);

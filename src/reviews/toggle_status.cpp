@@ -7,7 +7,7 @@
 namespace reviews {
 
 http::Handler review_toggle_status(const web::App& app) {
-    return web::publication_toggle(app, reviews_sql::kReviewStatus, "product review");
+    return web::publication_toggle(app, sql_text::kReviewStatus, "product review");
 }
 
 }  // namespace reviews

@@ -43,7 +43,7 @@ http::Handler review_update(const web::App& app) {
             staff::session_user_name(app, request),
             id,
         };
-        auto updated = app.db->exec(reviews_sql::kReviewUpdate, params);
+        auto updated = app.db->exec(sql_text::kReviewUpdate, params);
         if (!updated.ok()) {
             logging::out("❌ Error updating product review {}: {}", id, updated.error());
             return web::outcome(response, false, kUpdateFailed);

@@ -120,7 +120,7 @@ TEST_F(Wire, ValuesAreDeclaredAsTheirColumnsAndLongerValuesAreNotCut) {
     sql::Config config = engine().config();
     config.port = proxy.port();
     auto pool = pinged(config).value();
-    namespace b = public_site::branches_sql;
+    namespace b = public_site::sql_text;
 
     proxy.clear_client_bytes();
     auto found = pool->query(b::kBranchesOfProvince, {"13"});
@@ -136,7 +136,7 @@ TEST_F(Wire, ValuesAreDeclaredAsTheirColumnsAndLongerValuesAreNotCut) {
     EXPECT_NE(proxy.client_bytes().find(utf16le("N'@p1 NVARCHAR(MAX)'")), std::string::npos);
 
     // A value too long for its column fails the write instead of being stored cut short.
-    namespace r = reviews::reviews_sql;
+    namespace r = reviews::sql_text;
     auto written = pool->exec(r::kReviewInsert, {"name", "detail", "https://youtu.be/x", "O-but-much-longer", "A",
                                                  "somchai", "2025-01-05", "10:20:30"});
     EXPECT_FALSE(written.ok());

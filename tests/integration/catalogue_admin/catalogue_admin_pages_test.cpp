@@ -24,11 +24,11 @@ struct AdminPage {
 };
 
 const AdminPage kPages[] = {
-    {"backend_setting/main_motorcycle_fuel", catalogue::getMotorcycleFuelData, "Fetching motorcycle fuel data..."},
-    {"backend_setting/main_used_motorcycle_fuel", catalogue::getUsedMotorcycleFuelData,
+    {"backend_setting/main_motorcycle_fuel", catalogue::get_motorcycle_fuel_data, "Fetching motorcycle fuel data..."},
+    {"backend_setting/main_used_motorcycle_fuel", catalogue::get_used_motorcycle_fuel_data,
      "Fetching used motorcycle fuel data..."},
-    {"backend_setting/main_motorcycle_ev", catalogue::getMotorcycleEVData, "Fetching motorcycle EV data..."},
-    {"backend_setting/main_used_motorcycle_ev", catalogue::getUsedMotorcycleEVData,
+    {"backend_setting/main_motorcycle_ev", catalogue::get_motorcycle_ev_data, "Fetching motorcycle EV data..."},
+    {"backend_setting/main_used_motorcycle_ev", catalogue::get_used_motorcycle_ev_data,
      "Fetching used motorcycle EV data..."},
 };
 

@@ -22,7 +22,7 @@ TEST(PageOf, KeepsThePageAskedForWithinThePagesThereAre) {
         {"99999999999999999999", 13, 2, 2, 1, 0},  {"-99999999999999999999", 13, 1, 2, 0, 2},
     };
     for (const Case& c : cases) {
-        const public_site::Paging p = public_site::pageOf(c.asked, c.total);
+        const public_site::Paging p = public_site::page_of(c.asked, c.total);
         EXPECT_EQ((std::vector<std::int64_t>{p.Page, p.Pages, p.Previous, p.Next, p.Total}),
                   (std::vector<std::int64_t>{c.page, c.pages, c.previous, c.next, static_cast<std::int64_t>(c.total)}))
             << "\"" << c.asked << "\" of " << c.total;

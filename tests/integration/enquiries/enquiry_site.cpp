@@ -48,7 +48,7 @@ void EnquirySite::set_clock(std::chrono::system_clock::time_point t) {
 
 std::string EnquirySite::stamp(std::chrono::seconds age) {
     site.set_clock(now_ - age);
-    std::string made = enquiries::formStamp(site.app());
+    std::string made = enquiries::form_stamp(site.app());
     site.set_clock(now_);
     return made;
 }
@@ -92,7 +92,7 @@ void EnquirySite::add_enquiries() {
         "(3, 'สมชาย ใจดี', '0612345678', 'somchai', 'สาขารังสิต', 'evening', 'สนใจ PCX สีดำ', 'Y', 'HO', 'PCX160', "
         "'Honda PCX 160', '/product_motorcycle/HO/PCX160', '2026-12-15', '10:00:00', 'N', NULL, NULL, 'P', 0)");
     // Their search texts, as the site keeps them for what it stores.
-    auto made = enquiries::fillSearchTexts(*site.app().db);
+    auto made = enquiries::fill_search_texts(*site.app().db);
     if (!made.ok() || made.value() != 3) throw std::runtime_error("search texts not made");
 }
 

@@ -186,7 +186,7 @@ TEST(EnquiryFormPages, CarryAStampAndTheBranchesThatTheSubmitAccepts) {
     const Table model = s.rows("SELECT EQ_PAGE, BRAND_NO, PRODUCT_TECHNAME FROM CONFIG.NEWPXR_ENQUIRY "
                                "WHERE PRODUCT_TECHNAME <> '' ORDER BY EQ_ID LIMIT 1");
     ASSERT_EQ(model.size(), 1u);
-    auto branches = public_site::allBranches(*s.site.app().db);
+    auto branches = public_site::all_branches(*s.site.app().db);
     ASSERT_TRUE(branches.ok());
     ASSERT_FALSE(branches.value().empty());
     struct Case {

@@ -132,7 +132,7 @@ TEST(EnquirySubmit, AStampIsAcceptedFromThreeSecondsToADayAfterThePageWasMade) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.age.count());
         EnquirySite s;
-        const std::string stamp = enquiries::formStamp(s.site.app());
+        const std::string stamp = enquiries::form_stamp(s.site.app());
         s.advance(c.age);
         Reply r = s.submit(with(s.valid_form(), "form_stamp", stamp.c_str()));
         expect_outcome(r, c.status, c.status == 200);

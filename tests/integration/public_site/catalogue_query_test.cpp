@@ -73,14 +73,14 @@ TEST_P(CatalogueQueryTest, EachVariantListsExactlyItsProducts) {
         Entry entry;
         std::multiset<std::string> listed;
     } cases[] = {
-        {"new fuel", catalogue::getMotorcycleFuelData,
+        {"new fuel", catalogue::get_motorcycle_fuel_data,
          {"WAVE110", "WAVE110", "WAVE125", "SCOOPY", "PCX160", "ADV160", "NOSET", "CB300", "CB150", "YM-STREET",
           "BLANKFAM", "DEMON150", "NOPTYPE"}},
-        {"used fuel", catalogue::getUsedMotorcycleFuelData, {"WAVE110-U"}},
-        {"new electric", catalogue::getMotorcycleEVData,
+        {"used fuel", catalogue::get_used_motorcycle_fuel_data, {"WAVE110-U"}},
+        {"new electric", catalogue::get_motorcycle_ev_data,
          {"Y-10000", "Y-18000-STOCK", "Y-18000-STOCK", "Y-20000", "Y-20000.01", "Y-30000", "A-40000", "A-40000.01",
           "H-EV", "Y-NEG", "Y-HIDDEN"}},
-        {"used electric", catalogue::getUsedMotorcycleEVData, {"Y-USED"}},
+        {"used electric", catalogue::get_used_motorcycle_ev_data, {"Y-USED"}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(techs(fetch(c.entry)), c.listed) << c.entry_name;
@@ -88,7 +88,7 @@ TEST_P(CatalogueQueryTest, EachVariantListsExactlyItsProducts) {
 }
 
 TEST_P(CatalogueQueryTest, CodesAndNamesAreTrimmedSettingsAndNamesAsStored) {
-    CatalogueResult fuel = fetch(catalogue::getMotorcycleFuelData);
+    CatalogueResult fuel = fetch(catalogue::get_motorcycle_fuel_data);
 
     auto yamaha = rows_of(fuel, "YM-STREET");
     ASSERT_EQ(yamaha.size(), 1u);
@@ -141,19 +141,19 @@ TEST_P(CatalogueQueryTest, CodesAndNamesAreTrimmedSettingsAndNamesAsStored) {
 }
 
 TEST_P(CatalogueQueryTest, StockIsCountedPerNameAndPriceAndForElectricAlsoPerFamilyCode) {
-    CatalogueResult fuel = fetch(catalogue::getMotorcycleFuelData);
+    CatalogueResult fuel = fetch(catalogue::get_motorcycle_fuel_data);
     EXPECT_EQ(counts_of(fuel, "WAVE110"), (std::multiset<std::int64_t>{2, 1}));  // two unit names: two rows
     EXPECT_EQ(counts_of(fuel, "CB300"), (std::multiset<std::int64_t>{2}));       // family codes do not split fuel
     EXPECT_EQ(counts_of(fuel, "WAVE125"), (std::multiset<std::int64_t>{0}));     // no unit: listed with 0
     EXPECT_EQ(counts_of(fuel, "YM-STREET"), (std::multiset<std::int64_t>{1}));   // codes with trailing blanks
 
-    CatalogueResult ev = fetch(catalogue::getMotorcycleEVData);
+    CatalogueResult ev = fetch(catalogue::get_motorcycle_ev_data);
     EXPECT_EQ(counts_of(ev, "Y-18000-STOCK"), (std::multiset<std::int64_t>{2, 1}));
     EXPECT_EQ(counts_of(ev, "Y-10000"), (std::multiset<std::int64_t>{0}));
 }
 
 TEST_P(CatalogueQueryTest, BrandListsAndProductTypes) {
-    CatalogueResult fuel = fetch(catalogue::getMotorcycleFuelData);
+    CatalogueResult fuel = fetch(catalogue::get_motorcycle_fuel_data);
     // SYM (also stored with a trailing blank) is excluded; ZETA and KAWASAKI stay though
     // ZZZ is no fuel brand of the model query and KAWASAKI has no model. Thai names come
     // first, as a Thai collation sorts them.
@@ -165,13 +165,13 @@ TEST_P(CatalogueQueryTest, BrandListsAndProductTypes) {
     };
     EXPECT_EQ(fuel.ProductTypes, types);
 
-    CatalogueResult ev = fetch(catalogue::getUsedMotorcycleEVData);
+    CatalogueResult ev = fetch(catalogue::get_used_motorcycle_ev_data);
     EXPECT_EQ(ev.Brands, (std::vector<std::string>{"AIMA", "TAILG", "YADEA"}));
     EXPECT_EQ(ev.ProductTypes, types);
 }
 
 TEST_P(CatalogueQueryTest, BrandGroupsFollowTheBrandListAndTheFirstModelOfEachFamily) {
-    CatalogueResult fuel = fetch(catalogue::getMotorcycleFuelData);
+    CatalogueResult fuel = fetch(catalogue::get_motorcycle_fuel_data);
     std::vector<std::string> brands;
     for (const auto& g : fuel.BrandGroups) brands.push_back(g.BrandName);
     EXPECT_EQ(brands, (std::vector<std::string>{"จีพีเอ็กซ์", "HONDA", "YAMAHA"}));
@@ -220,7 +220,7 @@ TEST_P(CatalogueQueryTest, BrandGroupsFollowTheBrandListAndTheFirstModelOfEachFa
     EXPECT_EQ(wave_group, wave_rows);
 
     // An electric model of a brand outside the electric brand list is in no group.
-    CatalogueResult ev = fetch(catalogue::getMotorcycleEVData);
+    CatalogueResult ev = fetch(catalogue::get_motorcycle_ev_data);
     brands.clear();
     for (const auto& g : ev.BrandGroups) {
         brands.push_back(g.BrandName);
@@ -233,7 +233,7 @@ TEST_P(CatalogueQueryTest, BrandGroupsFollowTheBrandListAndTheFirstModelOfEachFa
 }
 
 TEST_P(CatalogueQueryTest, ModelsComeOrderedByBrandCode) {
-    CatalogueResult ev = fetch(catalogue::getMotorcycleEVData);
+    CatalogueResult ev = fetch(catalogue::get_motorcycle_ev_data);
     std::vector<std::string> codes;
     for (const auto& m : ev.Motorcycles) codes.push_back(m.BrandNo);
     EXPECT_TRUE(std::is_sorted(codes.begin(), codes.end()));
@@ -243,7 +243,7 @@ TEST_P(CatalogueQueryTest, ModelsComeOrderedByBrandCode) {
 
 TEST_P(CatalogueQueryTest, NoMatchingModelStillGivesBrandsAndTypes) {
     db_.run("DELETE FROM TARVODB.PRODUCT_PRODUCTDATA");
-    CatalogueResult fuel = fetch(catalogue::getMotorcycleFuelData);
+    CatalogueResult fuel = fetch(catalogue::get_motorcycle_fuel_data);
     EXPECT_TRUE(fuel.Motorcycles.empty());
     EXPECT_TRUE(fuel.BrandGroups.empty());
     EXPECT_EQ(fuel.Brands.size(), 5u);
@@ -256,8 +256,8 @@ TEST_P(CatalogueQueryTest, AFailingModelQueryIsTheResultAndLogsNothing) {
     // gone while stepping, which counts as an interrupted list, not a failed query.
     auto pool = db_.pool(GetParam());
     logging::Capture log;
-    for (Entry entry : {catalogue::getMotorcycleFuelData, catalogue::getUsedMotorcycleFuelData,
-                        catalogue::getMotorcycleEVData, catalogue::getUsedMotorcycleEVData}) {
+    for (Entry entry : {catalogue::get_motorcycle_fuel_data, catalogue::get_used_motorcycle_fuel_data,
+                        catalogue::get_motorcycle_ev_data, catalogue::get_used_motorcycle_ev_data}) {
         auto result = entry(*pool);
         ASSERT_FALSE(result.ok());
         EXPECT_NE(result.error().message.find("PRODUCT_VPRODUCTSERIAL"), std::string::npos) << result.error().message;
@@ -280,7 +280,7 @@ TEST_P(CatalogueQueryTest, AFailingBrandOrTypeQueryLeavesOnlyItsListEmpty) {
         "INSERT INTO CONFIG.type_rows VALUES ('BAD', 'not a number');");
 
     logging::Capture log;
-    for (Entry entry : {catalogue::getMotorcycleFuelData, catalogue::getMotorcycleEVData}) {
+    for (Entry entry : {catalogue::get_motorcycle_fuel_data, catalogue::get_motorcycle_ev_data}) {
         auto result = entry(*pool_);
         ASSERT_TRUE(result.ok()) << result.error().message;
         EXPECT_FALSE(result.value().Motorcycles.empty());
@@ -302,14 +302,14 @@ TEST_P(CatalogueQueryTest, OnlyTheFixedFiltersReachTheDatabase) {
         {"", ""},
     };
     for (const Case& c : refused) {
-        EXPECT_FALSE(catalogue::fetchMotorcycleFuelData(*pool_, c.ptype, c.stock).ok()) << c.ptype;
-        EXPECT_FALSE(catalogue::fetchMotorcycleEVData(*pool_, c.ptype, c.stock).ok()) << c.ptype;
+        EXPECT_FALSE(catalogue::fetch_motorcycle_fuel_data(*pool_, c.ptype, c.stock).ok()) << c.ptype;
+        EXPECT_FALSE(catalogue::fetch_motorcycle_ev_data(*pool_, c.ptype, c.stock).ok()) << c.ptype;
     }
     // The fixed pairs, mixed as no entry point mixes them, are refused too.
-    EXPECT_FALSE(catalogue::fetchMotorcycleFuelData(*pool_, catalogue::kNewProductFilter,
+    EXPECT_FALSE(catalogue::fetch_motorcycle_fuel_data(*pool_, catalogue::kNewProductFilter,
                                                       catalogue::kInStockFilter)
                      .ok());
-    auto used = catalogue::fetchMotorcycleFuelData(*pool_, catalogue::kUsedProductFilter,
+    auto used = catalogue::fetch_motorcycle_fuel_data(*pool_, catalogue::kUsedProductFilter,
                                                      catalogue::kInStockFilter);
     ASSERT_TRUE(used.ok());
     EXPECT_EQ(techs(used.value()), std::multiset<std::string>{"WAVE110-U"});
@@ -346,7 +346,7 @@ protected:
     }
 
     void expect_same_rows() {
-        namespace q = catalogue::catalogue_sql;
+        namespace q = catalogue::sql_text;
         for (const sql::Statement* s : {&q::kFuelNewModels, &q::kFuelUsedModels, &q::kElectricNewModels,
                                         &q::kElectricUsedModels}) {
             auto ours = rows(s->sqlite);

@@ -20,7 +20,7 @@ class ModelPageTest : public CatalogueProvidersTest {
 protected:
     ModelPageTest() : CatalogueProvidersTest(public_site::add_page_providers) {}
     std::optional<rendering::PageData> model(std::string_view page, std::string_view rest) {
-        return public_site::modelPageData(app_, page, rest).data;
+        return public_site::model_page_data(app_, page, rest).data;
     }
 };
 
@@ -76,7 +76,7 @@ TEST_F(ModelPageTest, AddressesThatTheCatalogueDoesNotListShowNothing) {
         {"no_such_page", "HON/CB300", "no such catalogue"},
     };
     for (const auto& c : cases) {
-        const rendering::MemberPage page = public_site::modelPageData(app_, c.page, c.rest);
+        const rendering::MemberPage page = public_site::model_page_data(app_, c.page, c.rest);
         EXPECT_FALSE(page.data.has_value()) << c.why;
         EXPECT_FALSE(page.unavailable) << c.why;
     }
@@ -85,7 +85,7 @@ TEST_F(ModelPageTest, AddressesThatTheCatalogueDoesNotListShowNothing) {
 // A catalogue that cannot be read says nothing of the model: the page is unavailable, not missing.
 TEST_F(ModelPageTest, AModelIsUnavailableWhileTheCatalogueCannotBeRead) {
     db_.run("ALTER TABLE TARVODB.product_basebrand RENAME TO brand_rows");
-    const rendering::MemberPage page = public_site::modelPageData(app_, "product_motorcycle", "HON/CB300");
+    const rendering::MemberPage page = public_site::model_page_data(app_, "product_motorcycle", "HON/CB300");
     EXPECT_FALSE(page.data.has_value());
     EXPECT_TRUE(page.unavailable);
 }
@@ -112,13 +112,13 @@ TEST_F(ModelPageTest, AModelTheErpDoesNotHaveIsNotFoundWithoutTheCatalogueQuery)
         {"product_used_ev", "YAD/Y-USED", true},
     };
     for (const auto& c : cases) {
-        const rendering::MemberPage page = public_site::modelPageData(app_, c.page, c.rest);
+        const rendering::MemberPage page = public_site::model_page_data(app_, c.page, c.rest);
         EXPECT_FALSE(page.data.has_value()) << c.page << "/" << c.rest;
         EXPECT_EQ(page.unavailable, c.exists) << c.page << "/" << c.rest;
     }
     // And with the product table itself gone, nothing can be told.
     db_.run("ALTER TABLE TARVODB.PRODUCT_PRODUCTDATA RENAME TO product_rows");
-    EXPECT_TRUE(public_site::modelPageData(app_, "product_motorcycle", "HON/NOPE").unavailable);
+    EXPECT_TRUE(public_site::model_page_data(app_, "product_motorcycle", "HON/NOPE").unavailable);
 }
 
 TEST_F(ModelPageTest, CataloguePagesLinkTheModelsTheyShow) {
@@ -135,7 +135,7 @@ TEST_F(ModelPageTest, CataloguePagesLinkTheModelsTheyShow) {
     catalogue::MotorcycleFuel odd;
     odd.BrandNo = "H&N";
     odd.ProductTechName = "AB CD/2?#";
-    EXPECT_EQ(public_site::modelPagePath("product_ev", odd), "/product_ev/H%26N/AB%20CD%2F2%3F%23");
+    EXPECT_EQ(public_site::model_page_path("product_ev", odd), "/product_ev/H%26N/AB%20CD%2F2%3F%23");
 }
 
 }  // namespace

@@ -85,7 +85,7 @@ TEST_F(SearchPageTest, TheIndexFollowsAChangeOfTheCatalogue) {
     db_.run("UPDATE CONFIG.NEWPXR_PRODUCTDATAUPDATE SET PD_STATUS = 'C' WHERE PRODUCT_TECHNAME = 'CB150'");
     // Until it is told, the index keeps what it read (for a minute at most).
     EXPECT_EQ(at(search("q=cb150"), "Results").size(), 1u);
-    public_site::catalogueChanged();
+    public_site::catalogue_changed();
     EXPECT_TRUE(finds_within_bound(*this, "q=cb150", 0));
 }
 
@@ -124,7 +124,7 @@ TEST_F(SearchRebuildTest, SearchesDuringARebuildAnswerFromTheOldIndexAndOneRebui
     ASSERT_EQ(at(search("q=cb150"), "Results").size(), 1u);  // the first search waits for the first index
     EXPECT_EQ(makings_.load(), 1);
     db_.run("UPDATE CONFIG.NEWPXR_PRODUCTDATAUPDATE SET PD_STATUS = 'C' WHERE PRODUCT_TECHNAME = 'CB150'");
-    public_site::catalogueChanged();
+    public_site::catalogue_changed();
 
     // The next index is held half made: searches still answer, from the old one, and ask
     // for no second rebuild.
@@ -145,7 +145,7 @@ TEST_F(SearchRebuildTest, ARebuildThatFailsKeepsTheOldIndex) {
     ASSERT_EQ(at(search("q=cb150"), "Results").size(), 1u);
     release();
     db_.run("DROP TABLE CONFIG.NEWPXR_PRODUCTDATAUPDATE");
-    public_site::catalogueChanged();
+    public_site::catalogue_changed();
     // The rebuild fails in the background; the index in use answers meanwhile and after
     // (once it failed, the next search asks again: a third time).
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);

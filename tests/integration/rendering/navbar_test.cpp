@@ -56,7 +56,7 @@ protected:
 TEST_P(NavbarTest, FuelMenuIsAlphabeticalWithoutExcludedCodesOrNamelessRows) {
     auto pool = db_.pool(GetParam());
     logging::Capture log;
-    BrandList list = rendering::getNavbarBrands(*pool);
+    BrandList list = rendering::get_navbar_brands(*pool);
     ASSERT_TRUE(list.ok()) << list.error->message;
     std::vector<BrandInfo> expected{
         {"ARIEL", ""},
@@ -72,14 +72,14 @@ TEST_P(NavbarTest, FuelMenuIsAlphabeticalWithoutExcludedCodesOrNamelessRows) {
 TEST_P(NavbarTest, EVMenuStartsWithTheCheapestPricedModelAndHasOnlyElectricLogos) {
     auto pool = db_.pool(GetParam());
     logging::Capture log;
-    BrandList list = rendering::getNavbarEVBrands(*pool);
+    BrandList list = rendering::get_navbar_ev_brands(*pool);
     ASSERT_TRUE(list.ok()) << list.error->message;
     // HONDA comes once although two brand rows join its product; the brand whose every
     // model costs 0 and the nameless brand are left out.
     std::vector<BrandInfo> expected{
         {"Yadea", "images/logo_brand/Yadea_Logo.svg.png"},
         {"TAILG", "images/logo_brand/tailg_logo-removebg-preview.webp"},
-        {"HONDA", ""},  // known to getBrandLogo, not to the EV menu
+        {"HONDA", ""},  // known to get_brand_logo, not to the EV menu
     };
     EXPECT_EQ(list.brands, expected);
     EXPECT_EQ(log.lines(), std::vector<std::string>{"📊 Nav EV brands fetched: 3"});
@@ -88,14 +88,14 @@ TEST_P(NavbarTest, EVMenuStartsWithTheCheapestPricedModelAndHasOnlyElectricLogos
 TEST_P(NavbarTest, EVMenuFollowsAPriceChange) {
     db_.run("UPDATE TARVODB.PRODUCT_PRODUCTDATA SET STD_SALEPRICE = 1000 WHERE BRAND_NO = 'HON' AND SERIE_NO = '039'");
     auto pool = db_.pool(GetParam());
-    EXPECT_EQ(names(rendering::getNavbarEVBrands(*pool)), (std::vector<std::string>{"HONDA", "Yadea", "TAILG"}));
+    EXPECT_EQ(names(rendering::get_navbar_ev_brands(*pool)), (std::vector<std::string>{"HONDA", "Yadea", "TAILG"}));
 }
 
 TEST_P(NavbarTest, AFailedQueryGivesAnEmptyListAndTheErrorWithoutACountLine) {
     db_.run("DROP TABLE TARVODB.product_basebrand");
     auto pool = db_.pool(GetParam());
     logging::Capture log;
-    for (BrandList list : {rendering::getNavbarBrands(*pool), rendering::getNavbarEVBrands(*pool)}) {
+    for (BrandList list : {rendering::get_navbar_brands(*pool), rendering::get_navbar_ev_brands(*pool)}) {
         EXPECT_FALSE(list.ok());
         EXPECT_TRUE(list.brands.empty());
         ASSERT_TRUE(list.error.has_value());
@@ -108,8 +108,8 @@ TEST_P(NavbarTest, EmptyTablesGiveEmptyMenus) {
     db_.run("DELETE FROM TARVODB.product_basebrand");
     auto pool = db_.pool(GetParam());
     logging::Capture log;
-    EXPECT_TRUE(rendering::getNavbarBrands(*pool).brands.empty());
-    EXPECT_TRUE(rendering::getNavbarEVBrands(*pool).brands.empty());
+    EXPECT_TRUE(rendering::get_navbar_brands(*pool).brands.empty());
+    EXPECT_TRUE(rendering::get_navbar_ev_brands(*pool).brands.empty());
     EXPECT_EQ(log.lines(), (std::vector<std::string>{"📊 Nav brands (with logos) fetched: 0", "📊 Nav EV brands fetched: 0"}));
 }
 

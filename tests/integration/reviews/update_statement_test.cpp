@@ -20,7 +20,7 @@ TEST_P(ReviewUpdateStatement, ConvertsTheIdTextOrFails) {
     } cases[] = {{"2", 1}, {" 2 ", 1}, {"3", 0}, {"", 0}, {"abc", -1}, {"2x", -1}, {"1.5", -1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
-        auto done = pool->exec(reviews::reviews_sql::kReviewUpdate,
+        auto done = pool->exec(reviews::sql_text::kReviewUpdate,
                                {"n", "d", "u", "O", "VR", "somchai", std::string(c.id)});
         if (c.changed < 0) {
             ASSERT_FALSE(done.ok());

@@ -268,54 +268,54 @@ TEST_F(DemoTest, BranchPositionsLieInTheirProvinces) {
 }
 
 TEST_F(DemoTest, EveryRuleOfTheCataloguePagesHasACase) {
-    using public_site::isShown;
+    using public_site::is_shown;
     using Models = std::vector<catalogue::MotorcycleFuel>;
-    const Models fuel = catalogue(catalogue::getMotorcycleFuelData(pool()));
-    const Models used_fuel = catalogue(catalogue::getUsedMotorcycleFuelData(pool()));
-    const Models ev = catalogue(catalogue::getMotorcycleEVData(pool()));
-    const Models used_ev = catalogue(catalogue::getUsedMotorcycleEVData(pool()));
+    const Models fuel = catalogue(catalogue::get_motorcycle_fuel_data(pool()));
+    const Models used_fuel = catalogue(catalogue::get_used_motorcycle_fuel_data(pool()));
+    const Models ev = catalogue(catalogue::get_motorcycle_ev_data(pool()));
+    const Models used_ev = catalogue(catalogue::get_used_motorcycle_ev_data(pool()));
     auto any = [](const Models& list, auto predicate) { return std::count_if(list.begin(), list.end(), predicate); };
 
     // Every category of the fuel pages and every price band of the electric pages has
     // shown models, new and used.
     for (const char* key : {"GroupAutomatic", "GroupFamily", "GroupSport", "GroupMiniSport", "GroupSemiSport", "GroupOthers"})
-        EXPECT_GE(any(fuel, [&](const auto& m) { return isShown(m) && public_site::fuelCategoryKey(m.PtNo) == key; }), 2)
+        EXPECT_GE(any(fuel, [&](const auto& m) { return is_shown(m) && public_site::fuel_category_key(m.PtNo) == key; }), 2)
             << key;
     for (const char* key : {"GroupOne", "GroupTwo", "GroupThree", "GroupFour"})
-        EXPECT_GE(any(ev, [&](const auto& m) { return isShown(m) && public_site::evPriceBandKey(m.Price) == key; }), 2)
+        EXPECT_GE(any(ev, [&](const auto& m) { return is_shown(m) && public_site::ev_price_band_key(m.Price) == key; }), 2)
             << key;
     for (double edge : {20000.0, 40000.0})
-        EXPECT_GE(any(ev, [&](const auto& m) { return isShown(m) && m.Price == edge; }), 1) << edge;
-    EXPECT_GE(any(used_fuel, isShown), 50);
-    EXPECT_GE(any(used_ev, isShown), 3);
+        EXPECT_GE(any(ev, [&](const auto& m) { return is_shown(m) && m.Price == edge; }), 1) << edge;
+    EXPECT_GE(any(used_fuel, is_shown), 50);
+    EXPECT_GE(any(used_ev, is_shown), 3);
 
     // New models in stock and on order; hidden by the model's row, by the family's row,
     // for lack of either row; shown with and without a picture.
-    EXPECT_GE(any(fuel, [](const auto& m) { return isShown(m) && m.Count == 0; }), 10);
-    EXPECT_GE(any(fuel, [](const auto& m) { return isShown(m) && m.Count > 0; }), 100);
+    EXPECT_GE(any(fuel, [](const auto& m) { return is_shown(m) && m.Count == 0; }), 10);
+    EXPECT_GE(any(fuel, [](const auto& m) { return is_shown(m) && m.Count > 0; }), 100);
     EXPECT_GE(any(fuel, [](const auto& m) { return m.PdStatus == "C" && m.FmlStatus == "O"; }), 10);
     EXPECT_GE(any(fuel, [](const auto& m) { return m.PdStatus == "O" && m.FmlStatus == "C"; }), 2);
     EXPECT_GE(any(ev, [](const auto& m) { return m.PdStatus == "O" && m.FmlStatus == "C"; }), 1);
     EXPECT_GE(any(fuel, [](const auto& m) { return m.PdStatus.empty(); }), 10);
     EXPECT_GE(any(fuel, [](const auto& m) { return m.PdStatus == "O" && m.FmlStatus.empty(); }), 1);
-    EXPECT_GE(any(fuel, [](const auto& m) { return isShown(m) && !m.PdImg.empty(); }), 200);
-    EXPECT_GE(any(fuel, [](const auto& m) { return isShown(m) && m.PdImg.empty(); }), 20);
+    EXPECT_GE(any(fuel, [](const auto& m) { return is_shown(m) && !m.PdImg.empty(); }), 200);
+    EXPECT_GE(any(fuel, [](const auto& m) { return is_shown(m) && m.PdImg.empty(); }), 20);
     // Most of the catalogue is on the pages.
-    EXPECT_GT(any(fuel, isShown) * 10, static_cast<std::int64_t>(fuel.size()) * 6);
+    EXPECT_GT(any(fuel, is_shown) * 10, static_cast<std::int64_t>(fuel.size()) * 6);
 
     // The brand lists: the fuel brands the site sells, the electric brands of its list.
     auto brands = [](sql::Result<catalogue::CatalogueResult> r) { return r.value().Brands; };
-    EXPECT_EQ(brands(catalogue::getMotorcycleFuelData(pool())),
+    EXPECT_EQ(brands(catalogue::get_motorcycle_fuel_data(pool())),
               (std::vector<std::string>{"BAJAJ", "CYCLONE", "GPX", "HONDA", "KAWASAKI", "KTM", "MOTO PARILLA",
                                         "ROYAL ENFIELD", "RYUKA", "SCOMADI", "STALLIONS", "SUZUKI", "VESPA", "YAMAHA"}));
-    EXPECT_EQ(brands(catalogue::getMotorcycleEVData(pool())),
+    EXPECT_EQ(brands(catalogue::get_motorcycle_ev_data(pool())),
               (std::vector<std::string>{"AIMA", "EM", "MODA", "SUR-RON", "TADA", "YADEA"}));
 }
 
 TEST_F(DemoTest, RowsThatTheRulesLeaveOutWouldOtherwiseBeShown) {
-    const auto fuel = catalogue(catalogue::getMotorcycleFuelData(pool()));
-    const auto ev = catalogue(catalogue::getMotorcycleEVData(pool()));
-    const auto used_fuel = catalogue(catalogue::getUsedMotorcycleFuelData(pool()));
+    const auto fuel = catalogue(catalogue::get_motorcycle_fuel_data(pool()));
+    const auto ev = catalogue(catalogue::get_motorcycle_ev_data(pool()));
+    const auto used_fuel = catalogue(catalogue::get_used_motorcycle_fuel_data(pool()));
     struct Case {
         const char* rule;
         const char* serie;
@@ -434,7 +434,7 @@ TEST_F(DemoTest, ContentIsMixedInStateAndReviewLinksComeInEveryFormTheHomePageRe
     std::size_t without_video = 0;
     for (const sql::Row& r : query(pool(), "SELECT PR_URL FROM CONFIG.NEWPXR_PRODUCT_REVIEW")) {
         const std::string url = r.text(0);
-        std::string id = public_site::extractYoutubeID(url);
+        std::string id = public_site::extract_youtube_id(url);
         if (id.empty()) {
             ++without_video;
             continue;
@@ -449,7 +449,7 @@ TEST_F(DemoTest, ContentIsMixedInStateAndReviewLinksComeInEveryFormTheHomePageRe
     // The three newest shown reviews have videos, so the home page shows their pictures.
     for (const sql::Row& r : query(pool(), "SELECT PR_URL FROM CONFIG.NEWPXR_PRODUCT_REVIEW WHERE PR_STATUS = 'O' "
                                            "ORDER BY PR_ID DESC LIMIT 3"))
-        EXPECT_FALSE(public_site::extractYoutubeID(r.text(0)).empty()) << r.text(0);
+        EXPECT_FALSE(public_site::extract_youtube_id(r.text(0)).empty()) << r.text(0);
 }
 
 TEST_F(DemoTest, TheHomePageAndTheBranchLocatorAreFull) {

@@ -44,7 +44,7 @@ TEST(ThaiMobile, TakesTheWaysPeopleTypeAMobileNumber) {
         {"081234567o", std::nullopt},
         {"081/234/5678", std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(enquiries::thaiMobile(c.typed), c.mobile) << "typed: " << c.typed;
+    for (const auto& c : cases) EXPECT_EQ(enquiries::thai_mobile(c.typed), c.mobile) << "typed: " << c.typed;
 }
 
 const std::vector<std::string> kBranches = {"สาขาบางนา", "สาขารังสิต"};
@@ -126,7 +126,7 @@ TEST(CheckEnquiry, RefusesEachFieldThatBreaksItsRule) {
         SCOPED_TRACE(c.what);
         EnquiryForm f = valid_form();
         c.change(f);
-        EXPECT_EQ(refused(enquiries::checkEnquiry(f, kBranches)), c.fields);
+        EXPECT_EQ(refused(enquiries::check_enquiry(f, kBranches)), c.fields);
     }
 }
 
@@ -146,7 +146,7 @@ TEST(CheckEnquiry, TextThatIsNoUtf8IsRefusedWithItsOwnMessage) {
         EnquiryForm f = valid_form();
         f.name = bad;
         f.message = bad;
-        const auto checked = enquiries::checkEnquiry(f, kBranches);
+        const auto checked = enquiries::check_enquiry(f, kBranches);
         ASSERT_EQ(refused(checked), (std::vector<std::string>{"name", "message"}));
         EXPECT_EQ(checked.errors[0].message, enquiries::kUnreadableName);
         EXPECT_EQ(checked.errors[1].message, enquiries::kUnreadableMessage);
@@ -157,7 +157,7 @@ TEST(CheckEnquiry, TextThatIsNoUtf8IsRefusedWithItsOwnMessage) {
         f.tech = "PCX160";
         f.model_name = bad;
         f.page = std::string("/product_ev") + seq.bytes;
-        const auto kept = enquiries::checkEnquiry(f, kBranches);
+        const auto kept = enquiries::check_enquiry(f, kBranches);
         EXPECT_TRUE(kept.errors.empty());
         EXPECT_EQ(kept.form.model_name, "");
         EXPECT_EQ(kept.form.page, "/");
@@ -171,13 +171,13 @@ TEST(CheckEnquiry, OneLineFieldsLoseDirectionControlsAndLineSeparators) {
     f.tech = "PCX160";
     f.model_name = "\u2066PCX 160\u2069";
     f.message = "บรรทัดแรก\u2028บรรทัดสอง";  // a message may hold lines
-    const auto checked = enquiries::checkEnquiry(f, kBranches);
+    const auto checked = enquiries::check_enquiry(f, kBranches);
     ASSERT_TRUE(checked.errors.empty()) << checked.errors.front().field;
     EXPECT_EQ(checked.form.name, "สมชาย ใจดี");
     EXPECT_EQ(checked.form.model_name, "PCX 160");
     EXPECT_EQ(checked.form.message, "บรรทัดแรก\u2028บรรทัดสอง");
     f.name = "\u202E\u2029";
-    EXPECT_EQ(refused(enquiries::checkEnquiry(f, kBranches)), std::vector<std::string>{"name"});
+    EXPECT_EQ(refused(enquiries::check_enquiry(f, kBranches)), std::vector<std::string>{"name"});
 }
 
 TEST(CheckEnquiry, StoresTheFormTrimmedAndNormalised) {
@@ -193,7 +193,7 @@ TEST(CheckEnquiry, StoresTheFormTrimmedAndNormalised) {
     f.tech = " PCX160 ";
     f.model_name = " PCX 160 ";
     f.page = " /product_motorcycle/HO/PCX160 ";
-    const auto checked = enquiries::checkEnquiry(f, kBranches);
+    const auto checked = enquiries::check_enquiry(f, kBranches);
     ASSERT_TRUE(checked.errors.empty()) << checked.errors.front().field;
     const EnquiryForm& s = checked.form;
     EXPECT_EQ(s.name, "สมชาย ใจดี");
@@ -212,12 +212,12 @@ TEST(CheckEnquiry, StoresTheFormTrimmedAndNormalised) {
 TEST(CheckEnquiry, NoContactTimeMeansAnyTime) {
     EnquiryForm f = valid_form();
     f.contact_time = "";
-    const auto checked = enquiries::checkEnquiry(f, kBranches);
+    const auto checked = enquiries::check_enquiry(f, kBranches);
     EXPECT_TRUE(checked.errors.empty());
-    EXPECT_EQ(checked.form.contact_time, enquiries::contactTimes().front().key);
+    EXPECT_EQ(checked.form.contact_time, enquiries::contact_times().front().key);
     EXPECT_EQ(checked.form.contact_time, "any");
-    EXPECT_EQ(enquiries::contactTimeLabel("unknown"), enquiries::contactTimeLabel("any"));
-    EXPECT_NE(enquiries::contactTimeLabel("evening"), enquiries::contactTimeLabel("any"));
+    EXPECT_EQ(enquiries::contact_time_label("unknown"), enquiries::contact_time_label("any"));
+    EXPECT_NE(enquiries::contact_time_label("evening"), enquiries::contact_time_label("any"));
 }
 
 TEST(CheckEnquiry, ThePageIsAPathOfThisSiteOrTheHomePage) {
@@ -251,13 +251,13 @@ TEST(CheckEnquiry, ThePageIsAPathOfThisSiteOrTheHomePage) {
     for (const auto& c : cases) {
         EnquiryForm f = valid_form();
         f.page = c.sent;
-        const auto checked = enquiries::checkEnquiry(f, kBranches);
+        const auto checked = enquiries::check_enquiry(f, kBranches);
         EXPECT_TRUE(checked.errors.empty()) << c.sent;
         EXPECT_EQ(checked.form.page, c.kept) << c.sent;
     }
     EnquiryForm f = valid_form();
     f.page = "/" + repeat("a", 600);
-    EXPECT_EQ(enquiries::checkEnquiry(f, kBranches).form.page, "/");
+    EXPECT_EQ(enquiries::check_enquiry(f, kBranches).form.page, "/");
 }
 
 TEST(CheckEnquiry, TheModelIsKeptOnlyWhenBrandAndTechnicalNameAreBothGiven) {
@@ -279,7 +279,7 @@ TEST(CheckEnquiry, TheModelIsKeptOnlyWhenBrandAndTechnicalNameAreBothGiven) {
         f.brand = c.brand;
         f.tech = c.tech;
         f.model_name = c.name;
-        const auto checked = enquiries::checkEnquiry(f, kBranches);
+        const auto checked = enquiries::check_enquiry(f, kBranches);
         EXPECT_TRUE(checked.errors.empty());
         EXPECT_EQ(checked.form.brand, c.kept_brand);
         EXPECT_EQ(checked.form.tech, c.kept_tech);

@@ -34,7 +34,7 @@ TEST(FirstKeptDay, TheSameDayMonthsAgoOrThatMonthsLastDay) {
         {day(2025, 6, 10), 120, "2015-06-10"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(enquiries::firstKeptDay(c.today, c.months), c.first_kept)
+        EXPECT_EQ(enquiries::first_kept_day(c.today, c.months), c.first_kept)
             << c.today.tm_year + 1900 << "-" << c.today.tm_mon + 1 << "-" << c.today.tm_mday << " less " << c.months;
     }
 }
@@ -59,7 +59,7 @@ TEST(RetentionMonths, OnlyAWholeNumberOfMonthsFromOneToTenYears) {
     for (const auto& c : cases) {
         dealer::DealerSettings settings{{"another_setting", "12"}};
         if (c.stored) settings[std::string(enquiries::kRetentionSetting)] = *c.stored;
-        EXPECT_EQ(enquiries::retentionMonths(settings), c.months) << (c.stored ? *c.stored : "(absent)");
+        EXPECT_EQ(enquiries::retention_months(settings), c.months) << (c.stored ? *c.stored : "(absent)");
     }
 }
 

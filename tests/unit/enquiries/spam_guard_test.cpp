@@ -25,7 +25,7 @@ protected:
 };
 
 TEST_F(StampTest, AStampIsFineFromThreeSecondsToADay) {
-    const std::string stamp = enquiries::formStamp(app);
+    const std::string stamp = enquiries::form_stamp(app);
     struct Case {
         std::chrono::seconds age;
         StampCheck check;
@@ -36,14 +36,14 @@ TEST_F(StampTest, AStampIsFineFromThreeSecondsToADay) {
     };
     for (const auto& c : cases) {
         now = kStart + c.age;
-        EXPECT_EQ(enquiries::checkStamp(app, stamp), c.check) << c.age.count() << " s";
+        EXPECT_EQ(enquiries::check_stamp(app, stamp), c.check) << c.age.count() << " s";
     }
 }
 
 TEST_F(StampTest, MissingForgedAndForeignStampsAreInvalid) {
-    const std::string stamp = enquiries::formStamp(app);
+    const std::string stamp = enquiries::form_stamp(app);
     now += 10s;
-    ASSERT_EQ(enquiries::checkStamp(app, stamp), StampCheck::Fine);
+    ASSERT_EQ(enquiries::check_stamp(app, stamp), StampCheck::Fine);
     std::string altered = stamp;
     altered[altered.size() / 3] = altered[altered.size() / 3] == 'A' ? 'B' : 'A';
     const auto made = std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kStart.time_since_epoch()).count());
@@ -60,19 +60,19 @@ TEST_F(StampTest, MissingForgedAndForeignStampsAreInvalid) {
         sessions.seal("enquiry:"),
         sessions.seal("enquiry:-" + made),
     };
-    for (const std::string& c : cases) EXPECT_EQ(enquiries::checkStamp(app, c), StampCheck::Invalid) << c;
+    for (const std::string& c : cases) EXPECT_EQ(enquiries::check_stamp(app, c), StampCheck::Invalid) << c;
 }
 
 // Every stamp is its own, so that each can serve one enquiry: its key is the same for
 // every copy of one stamp, and differs between stamps made in the same second.
 TEST_F(StampTest, EachStampHasAKeyOfItsOwn) {
-    const std::string a = enquiries::formStamp(app), b = enquiries::formStamp(app);
+    const std::string a = enquiries::form_stamp(app), b = enquiries::form_stamp(app);
     EXPECT_NE(a, b);
     now += 10s;
     std::string key_a, key_a_again, key_b;
-    EXPECT_EQ(enquiries::checkStamp(app, a, &key_a), StampCheck::Fine);
-    EXPECT_EQ(enquiries::checkStamp(app, a, &key_a_again), StampCheck::Fine);
-    EXPECT_EQ(enquiries::checkStamp(app, b, &key_b), StampCheck::Fine);
+    EXPECT_EQ(enquiries::check_stamp(app, a, &key_a), StampCheck::Fine);
+    EXPECT_EQ(enquiries::check_stamp(app, a, &key_a_again), StampCheck::Fine);
+    EXPECT_EQ(enquiries::check_stamp(app, b, &key_b), StampCheck::Fine);
     EXPECT_EQ(key_a, key_a_again);
     EXPECT_NE(key_a, key_b);
     EXPECT_LE(key_a.size(), 100u) << "fits NEWPXR_FORM_STAMP.FS_KEY";
@@ -80,11 +80,11 @@ TEST_F(StampTest, EachStampHasAKeyOfItsOwn) {
     // accepted for its day; a random part of another form is not.
     const auto made = std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kStart.time_since_epoch()).count());
     std::string old_key;
-    EXPECT_EQ(enquiries::checkStamp(app, sessions.seal("enquiry:" + made), &old_key), StampCheck::Fine);
+    EXPECT_EQ(enquiries::check_stamp(app, sessions.seal("enquiry:" + made), &old_key), StampCheck::Fine);
     EXPECT_EQ(old_key, "enquiry:" + made);
     for (const std::string& bad : {made + ":", made + ":abc", made + ":" + std::string(32, 'G'),
                                    made + ":" + std::string(33, 'a'), made + ":" + std::string(32, 'A')}) {
-        EXPECT_EQ(enquiries::checkStamp(app, sessions.seal("enquiry:" + bad)), StampCheck::Invalid) << bad;
+        EXPECT_EQ(enquiries::check_stamp(app, sessions.seal("enquiry:" + bad)), StampCheck::Invalid) << bad;
     }
 }
 
@@ -105,7 +105,7 @@ TEST(ClientKey, AnIpv6ClientIsItsSlash64AndAnIpv4ClientItsAddress) {
         {"fe80::1%eth0:1", "fe80::1%eth0"},        // nothing an address parser takes: as it stands
         {"unknown", "unknown"},
     };
-    for (const auto& c : cases) EXPECT_EQ(enquiries::clientKey(c.remote), c.key) << c.remote;
+    for (const auto& c : cases) EXPECT_EQ(enquiries::client_key(c.remote), c.key) << c.remote;
 }
 
 TEST(SendLimit, ThreeInTenMinutesPerAddressWhateverItsPort) {

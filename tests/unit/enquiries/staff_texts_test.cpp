@@ -32,7 +32,7 @@ TEST(EnquiryMail, NamesTheModelAndTheCustomerAndLinksToTheBackOffice) {
     deployment::MailSettings settings;
     settings.from = "website@tarvo.test";
     settings.to = {"sales@tarvo.test", "bangna@tarvo.test"};
-    const mail::Message m = enquiries::enquiryMail(model_enquiry(), settings, "https://tarvo.test");
+    const mail::Message m = enquiries::enquiry_mail(model_enquiry(), settings, "https://tarvo.test");
     EXPECT_EQ(m.from, "website@tarvo.test");
     EXPECT_EQ(m.to, settings.to);
     EXPECT_EQ(m.subject, "ลูกค้าสอบถาม: Honda PCX 160 – สมชาย ใจดี");
@@ -49,7 +49,7 @@ TEST(EnquiryMail, AGeneralEnquiryWithoutLineOrBranch) {
     enquiries::Enquiry e = model_enquiry();
     e.EQ_LINE = e.BRAND_NO = e.PRODUCT_TECHNAME = e.EQ_MODEL_NAME = e.EQ_BRANCH = e.EQ_MESSAGE = "";
     e.EQ_PAGE = "/enquiry.html";
-    const mail::Message m = enquiries::enquiryMail(e, {}, "");
+    const mail::Message m = enquiries::enquiry_mail(e, {}, "");
     EXPECT_EQ(m.subject, "ลูกค้าสอบถาม: สอบถามทั่วไป – สมชาย ใจดี");
     EXPECT_NE(m.text.find("สาขาที่สะดวก: สาขาใดก็ได้\n"), std::string::npos) << m.text;
     EXPECT_NE(m.text.find("จากหน้า /enquiry.html\n"), std::string::npos) << m.text;
@@ -63,7 +63,7 @@ TEST(EnquiryMail, AGeneralEnquiryWithoutLineOrBranch) {
 TEST(EnquiryMail, ThePageLineIsAPathOfTheSiteOnly) {
     enquiries::Enquiry e = model_enquiry();
     e.EQ_PAGE = "/ กรุณายืนยันที่ https://evil.example/login";
-    const mail::Message m = enquiries::enquiryMail(e, {}, "https://tarvo.test");
+    const mail::Message m = enquiries::enquiry_mail(e, {}, "https://tarvo.test");
     EXPECT_NE(m.text.find("เวลา 10:05 น. จากหน้า https://tarvo.test/\n"), std::string::npos) << m.text;
     EXPECT_EQ(m.text.find("evil.example"), std::string::npos) << m.text;
     EXPECT_EQ(m.text.find("กรุณายืนยัน"), std::string::npos) << m.text;
@@ -77,7 +77,7 @@ TEST(DigestMail, CountsTheFlaggedListsTheFirstAndLinksToThem) {
     general.EQ_MODEL_NAME.clear();
     general.EQ_NAME = "ลูกค้า ข";
     const mail::Message m =
-        enquiries::digestMail(25, {model_enquiry(), general}, 60, settings, "https://tarvo.test");
+        enquiries::digest_mail(25, {model_enquiry(), general}, 60, settings, "https://tarvo.test");
     EXPECT_EQ(m.to, settings.to);
     EXPECT_EQ(m.subject, "ลูกค้าสอบถามที่สงสัยว่าเป็นสแปม: 25 รายการ");
     for (const char* part : {"เกิน 60 รายการต่อชั่วโมง รายการที่เกินมา 25 รายการ",
@@ -86,7 +86,7 @@ TEST(DigestMail, CountsTheFlaggedListsTheFirstAndLinksToThem) {
                              "https://tarvo.test/backend_setting/main_enquiry.html?spam=Y\n"}) {
         EXPECT_NE(m.text.find(part), std::string::npos) << "missing: " << part << "\nin:\n" << m.text;
     }
-    EXPECT_EQ(enquiries::digestMail(2, {model_enquiry(), general}, 60, settings, "").text.find("และอีก"),
+    EXPECT_EQ(enquiries::digest_mail(2, {model_enquiry(), general}, 60, settings, "").text.find("และอีก"),
               std::string::npos);
 }
 
@@ -102,7 +102,7 @@ TEST(EnquiriesCsv, AFileExcelOpensInThaiWithEveryEnquiryAsARow) {
     general.EQ_NOTE = "โทรแล้ว, นัดดูรถ";
     general.US_NAMEEDIT = "somchai";
     general.EQ_PAGE = "/enquiry.html";
-    const std::string csv = enquiries::enquiriesCsv({general, model_enquiry()});
+    const std::string csv = enquiries::enquiries_csv({general, model_enquiry()});
     EXPECT_EQ(csv,
               "\xEF\xBB\xBF"
               "เลขที่,วันที่,เวลา,ชื่อ,เบอร์มือถือ,LINE ID,สาขาที่สะดวก,ช่วงเวลาที่สะดวก,รุ่นที่สนใจ,รหัสรุ่น,ข้อความ,สถานะ,"
@@ -111,7 +111,7 @@ TEST(EnquiriesCsv, AFileExcelOpensInThaiWithEveryEnquiryAsARow) {
               "ช่วงเย็น (17:00–20:00 น.),,,\"'-\",ติดต่อแล้ว,\"โทรแล้ว, นัดดูรถ\",somchai,/enquiry.html\r\n"
               "7,2026-12-15,10:05,สมชาย ใจดี,081-234-5678,somchai,สาขาบางนา,ช่วงเย็น (17:00–20:00 น.),Honda PCX 160,"
               "HO/PCX160,\"สนใจผ่อน\nดาวน์เท่าไร\",ใหม่,,,/product_motorcycle/HO/PCX160\r\n");
-    EXPECT_EQ(enquiries::enquiriesCsv({}),
+    EXPECT_EQ(enquiries::enquiries_csv({}),
               "\xEF\xBB\xBF"
               "เลขที่,วันที่,เวลา,ชื่อ,เบอร์มือถือ,LINE ID,สาขาที่สะดวก,ช่วงเวลาที่สะดวก,รุ่นที่สนใจ,รหัสรุ่น,ข้อความ,สถานะ,"
               "บันทึกการติดตาม,ผู้ติดตาม,หน้าที่ส่งมา\r\n");

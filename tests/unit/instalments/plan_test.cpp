@@ -30,7 +30,7 @@ const PaymentCase kPayments[] = {
 
 TEST(MonthlyPayment, FollowsTheFlatRateConventionRoundedUpToTheBaht) {
     for (const PaymentCase& c : kPayments) {
-        EXPECT_EQ(monthlyPayment(c.price, c.rate, c.down, c.months), c.monthly) << c.what;
+        EXPECT_EQ(monthly_payment(c.price, c.rate, c.down, c.months), c.monthly) << c.what;
     }
 }
 
@@ -43,14 +43,14 @@ dealer::DealerSettings settings(const char* rate, const char* down, const char* 
 }
 
 TEST(PlanFrom, ReadsTheChoicesSortedOnceEachAndTheLowestPaymentFromThem) {
-    auto plan = planFrom(settings(" 2.99 ", "30, 0,10, 10", "48,12 , 24"));
+    auto plan = plan_from(settings(" 2.99 ", "30, 0,10, 10", "48,12 , 24"));
     ASSERT_TRUE(plan.has_value());
     EXPECT_DOUBLE_EQ(plan->rate, 2.99);
     EXPECT_EQ(plan->down_percents, (std::vector<int>{0, 10, 30}));
     EXPECT_EQ(plan->months, (std::vector<int>{12, 24, 48}));
     // "From": the largest down payment over the longest term.
-    EXPECT_EQ(lowestMonthly(56'900, plan), static_cast<double>(monthlyPayment(56'900, 2.99, 30, 48)));
-    EXPECT_EQ(lowestMonthly(56'900, std::nullopt), 0);
+    EXPECT_EQ(lowest_monthly(56'900, plan), static_cast<double>(monthly_payment(56'900, 2.99, 30, 48)));
+    EXPECT_EQ(lowest_monthly(56'900, std::nullopt), 0);
 }
 
 TEST(PlanFrom, AnythingMissingOrOutOfRangeMeansNoEstimates) {
@@ -65,22 +65,22 @@ TEST(PlanFrom, AnythingMissingOrOutOfRangeMeansNoEstimates) {
         {"15", "0, 10", ""},      {"15", "0, 10", "2"},      {"15", "0, 10", "121"}, {"15", "0", "1,2,3,4,5,6,7,8,9,10,11"},
     };
     for (const auto& c : cases) {
-        EXPECT_FALSE(planFrom(settings(c.rate, c.down, c.months)).has_value())
+        EXPECT_FALSE(plan_from(settings(c.rate, c.down, c.months)).has_value())
             << (c.rate ? c.rate : "-") << " | " << (c.down ? c.down : "-") << " | " << (c.months ? c.months : "-");
     }
 }
 
 TEST(CheckPlanTexts, NamesWhatStaffMustCorrectAndLetsAllEmptyTurnEstimatesOff) {
-    EXPECT_EQ(checkPlanTexts({"", " ", ""}), "");
-    EXPECT_EQ(checkPlanTexts({"15", "0, 10, 20", "12, 24"}), "");
-    EXPECT_NE(checkPlanTexts({"", "0, 10", "12"}).find("อัตราดอกเบี้ย"), std::string::npos);
-    EXPECT_NE(checkPlanTexts({"15", "", "12"}).find("เงินดาวน์"), std::string::npos);
-    EXPECT_NE(checkPlanTexts({"15", "0", "6, 200"}).find("จำนวนงวด"), std::string::npos);
+    EXPECT_EQ(check_plan_texts({"", " ", ""}), "");
+    EXPECT_EQ(check_plan_texts({"15", "0, 10, 20", "12, 24"}), "");
+    EXPECT_NE(check_plan_texts({"", "0, 10", "12"}).find("อัตราดอกเบี้ย"), std::string::npos);
+    EXPECT_NE(check_plan_texts({"15", "", "12"}).find("เงินดาวน์"), std::string::npos);
+    EXPECT_NE(check_plan_texts({"15", "0", "6, 200"}).find("จำนวนงวด"), std::string::npos);
 }
 
 TEST(PlanTable, HoldsEveryDownPaymentWithItsPaymentForEachTerm) {
     const Plan plan{15, {0, 30}, {12, 48}};
-    const PlanTable table = planTable(56'900, plan);
+    const PlanTable table = plan_table(56'900, plan);
     EXPECT_EQ(table.Months, (std::vector<std::int64_t>{12, 48}));
     ASSERT_EQ(table.Rows.size(), 2u);
     EXPECT_EQ(table.Rows[1].DownPercent, 30);
@@ -88,7 +88,7 @@ TEST(PlanTable, HoldsEveryDownPaymentWithItsPaymentForEachTerm) {
     ASSERT_EQ(table.Rows[1].Payments.size(), 2u);
     EXPECT_EQ(table.Rows[1].Payments[1].Months, 48);
     EXPECT_EQ(table.Rows[1].Payments[1].Monthly, 1'328);
-    EXPECT_EQ(table.Rows[0].Payments[0].Monthly, static_cast<double>(monthlyPayment(56'900, 15, 0, 12)));
+    EXPECT_EQ(table.Rows[0].Payments[0].Monthly, static_cast<double>(monthly_payment(56'900, 15, 0, 12)));
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ TEST(Visibility, OnlyBothStatusesExactlyOShowAModel) {
         MotorcycleFuel m;
         m.PdStatus = c.model_status;
         m.FmlStatus = c.family_status;
-        EXPECT_EQ(public_site::isShown(m), c.shown) << "'" << c.model_status << "' '" << c.family_status << "'";
+        EXPECT_EQ(public_site::is_shown(m), c.shown) << "'" << c.model_status << "' '" << c.family_status << "'";
     }
 }
 
@@ -60,7 +60,7 @@ TEST(FuelCategory, ChosenByTheTrimmedTypeCodeCaseSensitively) {
         {"AS", "GroupOthers"}, {"A S", "GroupOthers"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(public_site::fuelCategoryKey(c.pt_no), c.key) << "'" << c.pt_no << "'";
+        EXPECT_EQ(public_site::fuel_category_key(c.pt_no), c.key) << "'" << c.pt_no << "'";
     }
 }
 
@@ -74,7 +74,7 @@ TEST(EvPriceBand, BoundsBelongToTheLowerBand) {
         {1e9, "GroupFour"},
     };
     for (const Case& c : cases) {
-        auto band = public_site::evPriceBandKey(c.price);
+        auto band = public_site::ev_price_band_key(c.price);
         if (c.key == nullptr) {
             EXPECT_FALSE(band.has_value()) << c.price;
         } else {
@@ -91,12 +91,12 @@ TEST(SortOrders, StockFirstThenPriceOrBrandThenPrice) {
         model("stock-thai", "จีพีเอ็กซ์", "F", 1000, 1), model("stock-honda", "HONDA", "F", 95000, 2),
     };
     auto by_stock = models;
-    std::sort(by_stock.begin(), by_stock.end(), public_site::stockOrder);
+    std::sort(by_stock.begin(), by_stock.end(), public_site::stock_order);
     EXPECT_EQ(techs(by_stock), (std::vector<std::string>{"stock-thai", "stock-cheap", "stock-dear", "stock-honda",
                                                          "no-stock-cheap", "no-stock-dear"}));
 
     auto by_family = models;
-    std::sort(by_family.begin(), by_family.end(), public_site::familyOrder);
+    std::sort(by_family.begin(), by_family.end(), public_site::family_order);
     // Latin brand names come before Thai ones: byte order.
     EXPECT_EQ(techs(by_family), (std::vector<std::string>{"stock-honda", "stock-cheap", "stock-dear", "stock-thai",
                                                           "no-stock-dear", "no-stock-cheap"}));
@@ -111,7 +111,7 @@ TEST(GroupByFamily, KeyedByTrimmedNameWithTheFirstModelsBrand) {
         model("h-street-2", "HONDA", "STREET", 90000, 0),
         model("lower", "HONDA", "street", 10000, 0),
     };
-    auto groups = public_site::groupByFamily(models);
+    auto groups = public_site::group_by_family(models);
     ASSERT_EQ(groups.size(), 3u);
 
     EXPECT_EQ(groups[0].FamilyName, "STREET");
@@ -128,7 +128,7 @@ TEST(GroupByFamily, KeyedByTrimmedNameWithTheFirstModelsBrand) {
     EXPECT_EQ(groups[2].FamilyName, "street");
     EXPECT_EQ(groups[2].TotalCount, 1);
 
-    EXPECT_TRUE(public_site::groupByFamily({}).empty());
+    EXPECT_TRUE(public_site::group_by_family({}).empty());
 }
 
 TEST(GroupByBrandAndFamily, BrandsInListOrderFamiliesByFirstModelKeysAsStored) {
@@ -137,7 +137,7 @@ TEST(GroupByBrandAndFamily, BrandsInListOrderFamiliesByFirstModelKeysAsStored) {
         model("h3", "HONDA", "WAVE", 1, 0),   model("h4", "HONDA", "WAVE ", 1, 0), model("x1", "UNLISTED", "X", 1, 0),
         model("y2", "YAMAHA", "WAVE", 1, 0),
     };
-    auto groups = catalogue::groupByBrandAndFamily(models, {"YAMAHA", "KAWASAKI", "HONDA", "YAMAHA"});
+    auto groups = catalogue::group_by_brand_and_family(models, {"YAMAHA", "KAWASAKI", "HONDA", "YAMAHA"});
     ASSERT_EQ(groups.size(), 2u);  // KAWASAKI has no model; YAMAHA named twice gets one group
     EXPECT_EQ(groups[0].BrandName, "YAMAHA");
     ASSERT_EQ(groups[0].Families.size(), 2u);

@@ -2,7 +2,7 @@
 
 #include "public_site/youtube.hpp"
 
-using public_site::extractYoutubeID;
+using public_site::extract_youtube_id;
 
 TEST(ExtractYoutubeID, FirstMarkerDecides) {
     struct Case {
@@ -21,10 +21,10 @@ TEST(ExtractYoutubeID, FirstMarkerDecides) {
         {"https://youtu.be/one/youtu.be/two", "one/"},
         {"", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(extractYoutubeID(c.link), c.id) << c.link;
+    for (const auto& c : cases) EXPECT_EQ(extract_youtube_id(c.link), c.id) << c.link;
 }
 
 TEST(ReviewPicture, ThumbnailOrTheSitePicture) {
-    EXPECT_EQ(public_site::reviewPicture("abc"), "https://img.youtube.com/vi/abc/maxresdefault.jpg");
-    EXPECT_EQ(public_site::reviewPicture(""), "images/page4.jpg");
+    EXPECT_EQ(public_site::review_picture("abc"), "https://img.youtube.com/vi/abc/maxresdefault.jpg");
+    EXPECT_EQ(public_site::review_picture(""), "images/page4.jpg");
 }

@@ -2,8 +2,8 @@
 
 #include "catalogue/brand_logo.hpp"
 
-using catalogue::getBrandLogo;
-using catalogue::getEVBrandLogo;
+using catalogue::get_brand_logo;
+using catalogue::get_ev_brand_logo;
 
 TEST(BrandLogo, MatchesTheTrimmedNameInCapitals) {
     struct Case {
@@ -23,12 +23,12 @@ TEST(BrandLogo, MatchesTheTrimmedNameInCapitals) {
         {"ROYAL  ENFIELD", ""},
         {"", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(getBrandLogo(c.name), c.logo) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(get_brand_logo(c.name), c.logo) << c.name;
 }
 
 TEST(BrandLogo, EVMenuKnowsOnlyTheElectricBrands) {
-    EXPECT_EQ(getEVBrandLogo("Yadea"), "images/logo_brand/Yadea_Logo.svg.png");
-    EXPECT_EQ(getEVBrandLogo("TAILG"), "images/logo_brand/tailg_logo-removebg-preview.webp");
-    EXPECT_EQ(getEVBrandLogo("HONDA"), "");
-    EXPECT_EQ(getEVBrandLogo("YADEA "), "");  // not trimmed in the EV menu
+    EXPECT_EQ(get_ev_brand_logo("Yadea"), "images/logo_brand/Yadea_Logo.svg.png");
+    EXPECT_EQ(get_ev_brand_logo("TAILG"), "images/logo_brand/tailg_logo-removebg-preview.webp");
+    EXPECT_EQ(get_ev_brand_logo("HONDA"), "");
+    EXPECT_EQ(get_ev_brand_logo("YADEA "), "");  // not trimmed in the EV menu
 }

@@ -21,5 +21,5 @@ TEST(FormatNumber, TwoDecimalsGroupedFromOneThousandUp) {
         {2.675, "2.67"},  // 2.675 is 2.67499999… as a double
         {1e15, "1,000,000,000,000,000.00"},
     };
-    for (const auto& c : cases) EXPECT_EQ(rendering::formatNumber(c.value), c.text) << c.value;
+    for (const auto& c : cases) EXPECT_EQ(rendering::format_number(c.value), c.text) << c.value;
 }

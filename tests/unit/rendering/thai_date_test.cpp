@@ -34,7 +34,7 @@ TEST(ThaiDate, LongDateWithThaiMonthAndBuddhistYear) {
         {at(1, 6, 15, 10), ""},
         {std::nullopt, ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(thaiLongDate(c.value), c.text);
+    for (const auto& c : cases) EXPECT_EQ(thai_long_date(c.value), c.text);
 }
 
 TEST(ThaiDate, ClockFormsAndTheirAbsentValues) {
@@ -52,9 +52,9 @@ TEST(ThaiDate, ClockFormsAndTheirAbsentValues) {
         {std::nullopt, "", "", ""},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(thaiClockTime(c.value), c.clock);
-        EXPECT_EQ(thaiShortClockTime(c.value), c.short_clock);
-        EXPECT_EQ(plainClockTime(c.value), c.plain);
+        EXPECT_EQ(thai_clock_time(c.value), c.clock);
+        EXPECT_EQ(thai_short_clock_time(c.value), c.short_clock);
+        EXPECT_EQ(plain_clock_time(c.value), c.plain);
     }
 }
 
@@ -66,16 +66,16 @@ TEST(ThaiDate, StorageFormsOfTheServerClock) {
     t.tm_hour = 14;
     t.tm_min = 5;
     t.tm_sec = 9;
-    EXPECT_EQ(storageDate(t), "2025-01-05");
-    EXPECT_EQ(storageTime(t), "14:05:09");
-    EXPECT_EQ(thaiLongDate(fromLocalTime(t)), "5 มกราคม 2568");
+    EXPECT_EQ(storage_date(t), "2025-01-05");
+    EXPECT_EQ(storage_time(t), "14:05:09");
+    EXPECT_EQ(thai_long_date(from_local_time(t)), "5 มกราคม 2568");
 }
 
 TEST(ThaiDate, StoredTextsInTheThaiFormsAndAnythingElseAsItIs) {
     struct Case {
         const char* text;
-        const char* date;  // thaiDateText
-        const char* time;  // thaiTimeText
+        const char* date;  // thai_date_text
+        const char* time;  // thai_time_text
     } cases[] = {
         {"2026-11-26", "26 พฤศจิกายน 2569", "2026-11-26"},
         {"2026-01-05 18:01:00", "5 มกราคม 2569 18:01:00 น.", "2026-01-05 18:01:00"},
@@ -91,7 +91,7 @@ TEST(ThaiDate, StoredTextsInTheThaiFormsAndAnythingElseAsItIs) {
         {"26/11/2026", "26/11/2026", "26/11/2026"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(thaiDateText(c.text), c.date) << c.text;
-        EXPECT_EQ(thaiTimeText(c.text), c.time) << c.text;
+        EXPECT_EQ(thai_date_text(c.text), c.date) << c.text;
+        EXPECT_EQ(thai_time_text(c.text), c.time) << c.text;
     }
 }

@@ -502,7 +502,7 @@ void add_catalogue(DataSet& data, int scale, int this_year) {
 void add_brand_logos(DataSet& data) {
     std::vector<std::string> done;
     for (const BrandSpec& b : kBrands) {
-        std::string logo = catalogue::getBrandLogo(b.name);
+        std::string logo = catalogue::get_brand_logo(b.name);
         if (logo.empty() || std::find(done.begin(), done.end(), logo) != done.end()) continue;
         done.push_back(logo);
         data.pictures.push_back(PictureOrder{logo, demo_pictures::Logo{b.name, b.color}, true});

@@ -115,8 +115,14 @@ class Run:
 UNIT_MS = {"us": 0.001, "ms": 1.0, "s": 1000.0, "m": 60000.0}
 
 
-def wrk(server: Server, path: str, headers: dict[str, str], seconds: int, timeout_s: int | None = None) -> Run:
-    command = ["wrk", f"-t{WRK_THREADS}", f"-c{CONNECTIONS}", f"-d{seconds}s", "--latency"]
+def pinned(cpus: list[int] | None) -> list[str]:
+    """The prefix that runs a command on these CPUs only (nothing when None)."""
+    return ["taskset", "-c", ",".join(map(str, cpus))] if cpus else []
+
+
+def wrk(server: Server, path: str, headers: dict[str, str], seconds: int, timeout_s: int | None = None,
+        threads: int = WRK_THREADS, cpus: list[int] | None = None) -> Run:
+    command = pinned(cpus) + ["wrk", f"-t{threads}", f"-c{CONNECTIONS}", f"-d{seconds}s", "--latency"]
     if timeout_s:
         command.append(f"--timeout={timeout_s}s")
     for name, value in headers.items():

@@ -292,7 +292,7 @@ def cpu_list(cpus: list[int]) -> str:
 
 
 def ratio(x: float) -> str:
-    return f"{x:.2f}x" if x >= 0.1 else f"{x:.3f}x"
+    return f"{x:.2f}x" if x >= 0.1 else f"{x:.2g}x"
 
 
 def table(pages: list[PageResults]) -> list[str]:

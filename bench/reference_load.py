@@ -108,7 +108,9 @@ def start_references(bench: Bench, demo: site_load.Demo) -> list[Server]:
     data = bench.tmp / f"reference-data-{demo.scale}.json"
     with open(data, "wb") as out:
         subprocess.run([str(bench.bin / "reference_data"), "--site", str(demo.site)], stdout=out, check=True)
-    extension = next(bench.bin.parent.glob("lib/sql/tarvo_sqlite_ext.so"))
+    extension = bench.bin.parent / "lib/sql/tarvo_sqlite_ext.so"  # built with tarvo_sql
+    if not extension.is_file():
+        raise RuntimeError(f"{extension} is missing: the references need the site's SQLite extension")
     env = dict(os.environ, TARVO_REF_DB=str(demo.db), TARVO_REF_DATA=str(data), TARVO_REF_SITE=str(demo.site),
                TARVO_REF_EXTENSION=str(extension))
     workers = str(len(bench.server_cpus))
@@ -331,7 +333,9 @@ def render(report: ReferenceReport, args: argparse.Namespace) -> list[str]:
         "each answer, as behind a proxy; it served more requests per second here than gthread workers that "
         "keep connections open).",
         f"- **Express**: `bench/reference/express/server.js`, Express, Nunjucks and better-sqlite3 (versions in its "
-        f"`package-lock.json`) on Node.js {node_version()}, a cluster of {n} workers.",
+        f"`package-lock.json`) on Node.js {version(['node', '--version'])}, a cluster of {n} workers. better-sqlite3 "
+        f"brings its own SQLite ({version(['node', '-e', NODE_SQLITE], REFERENCE / 'express')}); the site and "
+        f"Python use Debian's ({version(['/usr/bin/python3', '-c', 'import sqlite3; print(sqlite3.sqlite_version)'])}).",
         "- The references run the site's own SQLite statements, word for word (printed by "
         "`bench/reference/reference_data` from the statement registry), on one connection per worker set up as the "
         "site's (both databases attached, `automatic_index` off, the site's THAI collation loaded from "
@@ -359,9 +363,13 @@ def render(report: ReferenceReport, args: argparse.Namespace) -> list[str]:
     return lines
 
 
-def node_version() -> str:
+NODE_SQLITE = "console.log(new (require('better-sqlite3'))(':memory:').prepare('SELECT sqlite_version() v').get().v)"
+
+
+def version(command: list[str], cwd: Path | None = None) -> str:
+    """What the command prints of a version, or "?"."""
     try:
-        return subprocess.run(["node", "--version"], capture_output=True, text=True, check=True).stdout.strip()
+        return subprocess.run(command, capture_output=True, text=True, check=True, cwd=cwd).stdout.strip()
     except (OSError, subprocess.CalledProcessError):
         return "?"
 

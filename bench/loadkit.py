@@ -116,10 +116,16 @@ class Run:
 UNIT_MS = {"us": 0.001, "ms": 1.0, "s": 1000.0, "m": 60000.0}
 
 
+def pinned(cpus: list[int] | None) -> list[str]:
+    """The prefix that runs a command on these CPUs only (nothing when None)."""
+    return ["taskset", "-c", ",".join(map(str, cpus))] if cpus else []
+
+
 def wrk(server: Server, path: str, headers: dict[str, str], seconds: int, timeout_s: int | None = None,
-        connections: int = CONNECTIONS, script: str | None = None) -> Run:
+        connections: int = CONNECTIONS, script: str | None = None, threads: int = WRK_THREADS,
+        cpus: list[int] | None = None) -> Run:
     """wrk on the path; a script (a wrk Lua file) may send other requests instead."""
-    command = ["wrk", f"-t{WRK_THREADS}", f"-c{connections}", f"-d{seconds}s", "--latency"]
+    command = pinned(cpus) + ["wrk", f"-t{threads}", f"-c{connections}", f"-d{seconds}s", "--latency"]
     if timeout_s:
         command.append(f"--timeout={timeout_s}s")
     if script:

@@ -7,15 +7,18 @@ which builds the programs first:
     scripts/bench --callgrind   adds instructions per request, counted by callgrind
     scripts/bench --only home_page --only uploads   some scenarios only
 
-Two groups of scenarios:
+Three groups of scenarios:
 - static_load.py: the HTTP core serving static files, against nginx on the same files
   (style_sheet, picture, not_modified, idle_keep_alive);
 - site_load.py: the real tarvo-site on the demo database at --scale 10, each page against
   its floor (its SQL alone), uploads against cat, idle connections, growth with the scale
   (home_page, catalogue_page, back_office_page, branches_api, uploads, idle_home,
-  search_page, search_refused_writes, scale_growth).
+  search_page, search_refused_writes, scale_growth);
+- reference_load.py: tarvo-site against the Flask and Express references of the same pages
+  (bench/reference/) and against nginx serving its pages as files, all on the same cores,
+  at --scale 1 and 10 (reference_pages, precompressed_pages).
 
-Standard library only.
+Standard library only (the references bring their own: bench/reference/README.md).
 """
 
 from __future__ import annotations
@@ -29,6 +32,7 @@ import tempfile
 import time
 from pathlib import Path
 
+import reference_load
 import site_load
 import static_load
 from loadkit import load_text
@@ -37,7 +41,7 @@ REPO = Path(__file__).resolve().parent.parent
 
 
 def render(args: argparse.Namespace, static: static_load.StaticReport | None, site: site_load.SiteReport | None,
-           load_before: str, load_after: str) -> str:
+           references: reference_load.ReferenceReport | None, load_before: str, load_after: str) -> str:
     given = sys.argv[1:]
     if "--bin" in given:  # scripts/bench passes its build folder
         i = given.index("--bin")
@@ -58,6 +62,8 @@ def render(args: argparse.Namespace, static: static_load.StaticReport | None, si
     ]
     if site:
         lines += site_load.render(site, args)
+    if references and references.scales:
+        lines += reference_load.render(references, args)
     if static and static.tables:
         lines += static_load.render(static, args)
     return "\n".join(lines).rstrip() + "\n"
@@ -73,6 +79,8 @@ def main() -> int:
     parser.add_argument("--runs", type=int, help="runs per scenario (default 3, 1 with --quick)")
     parser.add_argument("--seconds", type=int, help="length of one run (default 10, 3 with --quick)")
     parser.add_argument("--floor-threads", type=int, help="threads of the page floors (default: one per CPU)")
+    parser.add_argument("--reference-scale", type=int, action="append", default=[],
+                        help="demo scale of the reference scenarios (repeatable; default 1 and 10)")
     parser.add_argument("--output", type=Path, default=REPO / "docs/benchmarks.md")
     args = parser.parse_args()
     default_runs, default_seconds = (1, 3) if args.quick else (3, 10)
@@ -80,7 +88,8 @@ def main() -> int:
     args.bin = args.bin.resolve()
     args.site = args.site.resolve()
     args.seconds = args.seconds or default_seconds
-    known = {f.__name__ for f in static_load.SCENARIOS} | {f.__name__ for f in site_load.SCENARIOS}
+    modules = (static_load, site_load, reference_load)
+    known = {f.__name__ for module in modules for f in module.SCENARIOS}
     if unknown := [name for name in args.only if name not in known]:
         parser.error(f"unknown scenario {', '.join(unknown)}; known: {', '.join(sorted(known))}")
 
@@ -97,7 +106,7 @@ def main() -> int:
         return not args.only or any(f.__name__ in args.only for f in module.SCENARIOS)
 
     load_before = load_text()
-    static = site = None
+    static = site = references = None
     with tempfile.TemporaryDirectory(prefix="tarvo-bench-") as tmp_name:
         tmp = Path(tmp_name)
         if wanted(site_load):
@@ -106,11 +115,15 @@ def main() -> int:
         if wanted(static_load):
             (tmp / "static-run").mkdir()
             static = static_load.run(args, tmp / "static-run", log)
-    report = render(args, static, site, load_before, load_text())
+        if wanted(reference_load):
+            (tmp / "reference-run").mkdir()
+            references = reference_load.run(args, tmp / "reference-run", log)
+    report = render(args, static, site, references, load_before, load_text())
     args.output.parent.mkdir(parents=True, exist_ok=True)
     args.output.write_text(report)
     print(report)
-    failed = (static_load.failures(static) if static else []) + (site_load.failures(site) if site else [])
+    failed = ((static_load.failures(static) if static else []) + (site_load.failures(site) if site else []) +
+              (reference_load.failures(references) if references else []))
     return 1 if failed else 0
 
 

@@ -18,7 +18,7 @@ import time
 from pathlib import Path
 from typing import Callable
 
-from loadkit import (CONNECTIONS, WRK_THREADS, Result, Run, Server, fmt_ms, free_port, idle_connections,
+from loadkit import (CONNECTIONS, WRK_THREADS, Result, Run, Server, fmt_ms, free_port, idle_connections, pinned,
                      read_response, wait_for_port, wrk)
 
 # What the server must reach, against nginx serving the same files in the same run.
@@ -47,7 +47,7 @@ def start_ours(binary: Path, site: Path) -> Server:
 
 
 NGINX_CONF = """\
-worker_processes auto;
+worker_processes {workers};
 daemon off;
 pid {tmp}/nginx.pid;
 error_log {tmp}/error.log warn;
@@ -68,17 +68,21 @@ http {{
         listen 127.0.0.1:{port};
         root {site};
         location / {{ }}
+{locations}
     }}
 }}
 """
 
 
-def start_nginx(site: Path, tmp: Path) -> Server:
+def start_nginx(site: Path, tmp: Path, locations: str = "", cpus: list[int] | None = None) -> Server:
+    """nginx serving the folder `site`, with more `location` blocks if given; on `cpus`
+    only, with one worker each, when given."""
     nginx = shutil.which("nginx") or "/usr/sbin/nginx"
     port = free_port()
     conf = tmp / "nginx.conf"
-    conf.write_text(NGINX_CONF.format(tmp=tmp, port=port, site=site))
-    process = subprocess.Popen([nginx, "-p", str(tmp), "-e", str(tmp / "error.log"), "-c", str(conf)])
+    conf.write_text(NGINX_CONF.format(tmp=tmp, port=port, site=site, locations=locations,
+                                      workers=len(cpus) if cpus else "auto"))
+    process = subprocess.Popen(pinned(cpus) + [nginx, "-p", str(tmp), "-e", str(tmp / "error.log"), "-c", str(conf)])
     wait_for_port(port)
     return Server("nginx", process, port)
 

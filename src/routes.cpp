@@ -77,46 +77,46 @@ void add_routes(http::Router& r, const web::App& app, const http::StaticFiles& f
     for (const SecurityHeader& header : kSecurityHeaders) r.add_to_every_answer(header.name, header.value, header.own);
     r.prefix("/assets/", files.folder(app.site / "assets", "/assets/"), Run::Inline);
     r.prefix("/images/", uploaded_files(files.folder(app.site / "images", "/images/")), Run::Inline);
-    r.exact("/api/upload_product_image", changes_catalogue(catalogue_admin::upload_product_image(app)));
-    r.exact("/api/update_product_type", changes_catalogue(catalogue_admin::update_product_type(app)));
-    r.exact("/api/bulk_update_product_type", changes_catalogue(catalogue_admin::bulk_update_product_type(app)));
-    r.exact("/api/branches", public_site::branches_api(app));
+    r.any("/api/upload_product_image", changes_catalogue(catalogue_admin::upload_product_image(app)));
+    r.any("/api/update_product_type", changes_catalogue(catalogue_admin::update_product_type(app)));
+    r.any("/api/bulk_update_product_type", changes_catalogue(catalogue_admin::bulk_update_product_type(app)));
+    r.any("/api/branches", public_site::branches_api(app));
     // For search engines, beside the specified routes.
-    r.exact("/robots.txt", public_site::robots_txt(app));
-    r.exact("/sitemap.xml", public_site::sitemap_xml(app));
-    r.exact("/login", staff::login(app));
-    r.exact("/api/promotion/save", promotions::promotion_save(app));
-    r.exact("/api/news/save", promotions::news_save(app));
-    r.exact("/api/product_review/save", reviews::review_save(app));
-    r.exact("/api/product_review/delete", reviews::review_delete(app));
-    r.exact("/api/product_review/update", reviews::review_update(app));
-    r.exact("/api/product_review/toggle-status", reviews::review_toggle_status(app));
-    r.exact("/api/news/update", promotions::news_update(app));
-    r.exact("/api/promotion/upload-image", promotions::promotion_upload_image(app));
-    r.exact("/api/promotion/toggle-status", promotions::promotion_toggle_status(app));
-    r.exact("/api/promotion/delete", promotions::promotion_delete(app));
+    r.any("/robots.txt", public_site::robots_txt(app));
+    r.any("/sitemap.xml", public_site::sitemap_xml(app));
+    r.any("/login", staff::login(app));
+    r.any("/api/promotion/save", promotions::promotion_save(app));
+    r.any("/api/news/save", promotions::news_save(app));
+    r.any("/api/product_review/save", reviews::review_save(app));
+    r.any("/api/product_review/delete", reviews::review_delete(app));
+    r.any("/api/product_review/update", reviews::review_update(app));
+    r.any("/api/product_review/toggle-status", reviews::review_toggle_status(app));
+    r.any("/api/news/update", promotions::news_update(app));
+    r.any("/api/promotion/upload-image", promotions::promotion_upload_image(app));
+    r.any("/api/promotion/toggle-status", promotions::promotion_toggle_status(app));
+    r.any("/api/promotion/delete", promotions::promotion_delete(app));
     // Corrections of a published entry's title, date, time and state, beside the above.
-    r.exact("/api/promotion/update", promotions::entry_update(app));
+    r.any("/api/promotion/update", promotions::entry_update(app));
     // Enquiries from visitors and their follow-up by staff, beside the above.
-    r.exact("/api/enquiry", enquiries::enquiry_submit(app));
-    r.exact("/api/enquiry/list", enquiries::enquiry_list(app));
-    r.exact("/api/enquiry/follow-up", enquiries::enquiry_follow_up(app));
-    r.exact("/api/enquiry/delete", enquiries::enquiry_delete(app));
-    r.exact("/api/enquiry/export", enquiries::enquiry_export(app));
-    r.exact("/api/enquiry/settings", enquiries::enquiry_settings(app));
+    r.any("/api/enquiry", enquiries::enquiry_submit(app));
+    r.any("/api/enquiry/list", enquiries::enquiry_list(app));
+    r.any("/api/enquiry/follow-up", enquiries::enquiry_follow_up(app));
+    r.any("/api/enquiry/delete", enquiries::enquiry_delete(app));
+    r.any("/api/enquiry/export", enquiries::enquiry_export(app));
+    r.any("/api/enquiry/settings", enquiries::enquiry_settings(app));
     // The instalment terms the public pages quote, beside the above.
-    r.exact("/api/instalment/settings", instalments::instalment_settings(app));
-    r.exact("/logout", staff::logout(app));
+    r.any("/api/instalment/settings", instalments::instalment_settings(app));
+    r.any("/logout", staff::logout(app));
     r.prefix("/", rendering::page_handler(app, files, providers));
-    r.exact("/api/update_family_status", changes_catalogue(catalogue_admin::update_family_status(app)));
-    r.exact("/api/update_model_status", changes_catalogue(catalogue_admin::update_model_status(app)));
-    r.exact("/api/bulk_update_family_status", changes_catalogue(catalogue_admin::bulk_update_family_status(app)));
-    r.exact("/api/bulk_update_model_status", changes_catalogue(catalogue_admin::bulk_update_model_status(app)));
+    r.any("/api/update_family_status", changes_catalogue(catalogue_admin::update_family_status(app)));
+    r.any("/api/update_model_status", changes_catalogue(catalogue_admin::update_model_status(app)));
+    r.any("/api/bulk_update_family_status", changes_catalogue(catalogue_admin::bulk_update_family_status(app)));
+    r.any("/api/bulk_update_model_status", changes_catalogue(catalogue_admin::bulk_update_model_status(app)));
     // For load balancers and monitoring, beside the specified routes (docs/deploy.md).
-    r.exact("/healthz", operations::healthz(), Run::Inline);
+    r.any("/healthz", operations::healthz(), Run::Inline);
     // Answered on the I/O thread from the last answer of its own thread: never behind workers.
-    r.exact("/readyz", operations::readyz(app), Run::Inline);
-    r.exact("/metrics", operations::metrics(app, probes));
+    r.any("/readyz", operations::readyz(app), Run::Inline);
+    r.any("/metrics", operations::metrics(app, probes));
 }
 
 }  // namespace site

@@ -21,7 +21,7 @@
 #include "pictures/picture_index.hpp"
 #include "pictures/variants.hpp"
 #include "public_site/branches_sql.hpp"
-#include "public_site/catalogue_sql.hpp"
+#include "catalogue/catalogue_sql.hpp"
 #include "public_site/home_page_sql.hpp"
 #include "rendering/navbar_sql.hpp"
 #include "sql/statement.hpp"

@@ -4,12 +4,26 @@
 
 namespace http {
 
-void Router::exact(std::string pattern, Handler handler, Run run) {
-    routes_.push_back({std::move(pattern), false, std::move(handler), run});
+void Router::add(std::string pattern, bool is_prefix, Method method, Endpoint endpoint, Run run, std::string label) {
+    if (label.empty()) label = pattern;
+    std::size_t place = 0;
+    while (place < labels_.size() && labels_[place] != label) ++place;
+    if (place == labels_.size()) labels_.push_back(label);
+    label_of_.push_back(place);
+    routes_.push_back({std::move(pattern), is_prefix, method, std::move(endpoint), run, std::move(label)});
 }
 
-void Router::prefix(std::string pattern, Handler handler, Run run) {
-    routes_.push_back({std::move(pattern), true, std::move(handler), run});
+void Router::get(std::string pattern, Endpoint endpoint, Run run, std::string label) {
+    add(std::move(pattern), false, Method::get, std::move(endpoint), run, std::move(label));
+}
+void Router::post(std::string pattern, Endpoint endpoint, Run run, std::string label) {
+    add(std::move(pattern), false, Method::post, std::move(endpoint), run, std::move(label));
+}
+void Router::any(std::string pattern, Endpoint endpoint, Run run, std::string label) {
+    add(std::move(pattern), false, Method::any, std::move(endpoint), run, std::move(label));
+}
+void Router::prefix(std::string pattern, Endpoint endpoint, Run run, std::string label) {
+    add(std::move(pattern), true, Method::any, std::move(endpoint), run, std::move(label));
 }
 
 void Router::add_to_every_answer(std::string_view name, std::string_view value, OwnField own) {
@@ -44,7 +58,11 @@ Router::Decision Router::route(const Request& request) const {
     for (const Route& r : routes_) {
         bool matches = r.is_prefix ? path.starts_with(r.pattern) : path == r.pattern;
         if (!r.is_prefix && path == r.pattern) exact_hit = true;
-        if (matches && (!best || r.pattern.size() > best->pattern.size())) best = &r;
+        // The longest pattern wins; of two as long, the exact one.
+        if (matches && (!best || r.pattern.size() > best->pattern.size() ||
+                        (r.pattern.size() == best->pattern.size() && best->is_prefix && !r.is_prefix))) {
+            best = &r;
+        }
     }
 
     // A prefix route's root without its slash ("/assets") goes to the root with it,
@@ -61,17 +79,10 @@ Router::Decision Router::route(const Request& request) const {
     }
 
     if (best) {
-        d.handler = &best->handler;
-        d.run = best->run;
-        d.route = static_cast<std::size_t>(best - routes_.data());
+        d.route = best;
+        d.label = label_of_[static_cast<std::size_t>(best - routes_.data())];
     }
     return d;
-}
-
-std::vector<std::string> Router::patterns() const {
-    std::vector<std::string> out;
-    for (const Route& r : routes_) out.push_back(r.pattern);
-    return out;
 }
 
 }  // namespace http

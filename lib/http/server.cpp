@@ -304,7 +304,6 @@ private:
         parser_->header_limit(limits::kHeadBytes);
         parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
         if (body_started_ && buffer_.capacity() > limits::kHeadBytes) buffer_.shrink_to_fit();
-        abort_ = false;
         body_started_ = false;
         drained_ = 0;
         body_began_ = 0;
@@ -339,17 +338,17 @@ private:
         name_client();
 
         Router::Decision d = server_.router.route(request_);
-        route_ = d.route;
+        route_ = d.label;
         if (d.redirect_status) {
             redirect(request_, response_, d.redirect_status, d.location);
             return write_response();
         }
-        if (!d.handler) {
+        if (!d.route) {
             plain_error(response_, 404, "404 page not found");
             return write_response();
         }
-        handler_ = d.handler;
-        if (d.run == Run::Inline) {
+        handler_ = d.route;
+        if (d.route->run == Run::Inline) {
             run_handler();
             return write_response();
         }
@@ -483,15 +482,22 @@ private:
     void run_handler() {
         request_.body = &body_source_;
         try {
-            (*handler_)(request_, response_);
-            compress_body();
+            handler_->endpoint.serve(handler_->method, request_, response_);
         } catch (const std::exception& e) {
-            logging::out("http: panic serving {}: {}", request_.remote, e.what());
-            abort_ = true;
+            answer_failure(e.what());
         } catch (...) {
-            logging::out("http: panic serving {}: unknown exception", request_.remote);
-            abort_ = true;
+            answer_failure("not a standard exception");
         }
+        compress_body();
+    }
+
+    // Whatever a handler throws is answered here, once: the client is told the server failed
+    // (never a dropped connection), the log says what failed.
+    void answer_failure(std::string_view what) {
+        logging::out("🔥 Failure serving {} {} for {}: {}", request_.method, request_.path, request_.remote, what);
+        response_.file.reset();
+        response_.head_fields.reset();
+        plain_error(response_, 500, reason_phrase(500));
     }
 
     // A page or other text answer made by a handler goes compressed when the client takes
@@ -522,7 +528,6 @@ private:
     }
 
     void write_response() {
-        if (abort_) return shutdown();
         rest_ = body_rest();
         keep_alive_ = parser_->keep_alive() && !response_.close && rest_ != Rest::Close;
 
@@ -732,10 +737,9 @@ private:
     std::optional<RequestParser> parser_;
     ConnectionBody body_source_{*this};
     bool body_started_ = false;  // a handler has asked for the body (and got its 100 Continue)
-    const Handler* handler_ = nullptr;
+    const Router::Route* handler_ = nullptr;
     Request request_;
     Response response_;
-    bool abort_ = false;
     bool keep_alive_ = false;
     Rest rest_ = Rest::None;
     std::string head_text_;
@@ -1042,7 +1046,7 @@ std::string Server::adopt(int fd) {
 }
 
 void Server::observe(Metrics& metrics) {
-    metrics.configure(impl_->router.patterns(), impl_->contexts.size());
+    metrics.configure(impl_->router.labels(), impl_->contexts.size());
     impl_->metrics = &metrics;
 }
 

@@ -3,6 +3,8 @@
 
 #include <fmt/format.h>
 
+#include "result/result.hpp"
+
 #include <optional>
 #include <string>
 #include <utility>
@@ -26,40 +28,9 @@ struct Error {
 // The SQLSTATE of a time limit that passed, as ODBC names it.
 inline constexpr const char* kTimedOut = "HYT00";
 
+// A value or the database's error.
 template <class T>
-class [[nodiscard]] Result {
-public:
-    Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}
-    Result(Error error) : state_(std::in_place_index<1>, std::move(error)) {}
-
-    bool ok() const { return state_.index() == 0; }
-    explicit operator bool() const { return ok(); }
-
-    T& value() & { return std::get<0>(state_); }
-    const T& value() const& { return std::get<0>(state_); }
-    T&& value() && { return std::get<0>(std::move(state_)); }
-    T* operator->() { return &value(); }
-    const T* operator->() const { return &value(); }
-
-    const Error& error() const { return std::get<1>(state_); }
-
-private:
-    std::variant<T, Error> state_;
-};
-
-template <>
-class [[nodiscard]] Result<void> {
-public:
-    Result() = default;
-    Result(Error error) : error_(std::move(error)) {}
-
-    bool ok() const { return !error_; }
-    explicit operator bool() const { return ok(); }
-    const Error& error() const { return *error_; }
-
-private:
-    std::optional<Error> error_;
-};
+using Result = tarvo::Result<T, Error>;
 
 }  // namespace sql
 

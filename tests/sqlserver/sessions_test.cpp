@@ -31,9 +31,9 @@ protected:
         site_->app().staff = staff_.get();
         site_->set_clock(start_);
         web::App& app = site_->app();
-        site_->router().exact("/login", staff::login(app));
-        site_->router().exact("/logout", staff::logout(app));
-        site_->router().exact("/api/protected", [&app](http::Request& req, http::Response& res) {
+        site_->router().any("/login", staff::login(app));
+        site_->router().any("/logout", staff::logout(app));
+        site_->router().any("/api/protected", [&app](http::Request& req, http::Response& res) {
             if (staff::endpoint_check(app, req, res)) res.body = "done";
         });
         site_->start();

@@ -11,18 +11,18 @@ namespace catalogue_admin_testing {
 CatalogueSite::CatalogueSite() : reader_(site_.db().pool()) {
     const web::App& app = site_.app();
     http::Router& r = site_.router();
-    r.exact("/api/upload_product_image", catalogue_admin::upload_product_image(app));
-    r.exact("/api/update_product_type", catalogue_admin::update_product_type(app));
-    r.exact("/api/bulk_update_product_type", catalogue_admin::bulk_update_product_type(app));
-    r.exact("/api/update_family_status", catalogue_admin::update_family_status(app));
-    r.exact("/api/update_model_status", catalogue_admin::update_model_status(app));
-    r.exact("/api/bulk_update_family_status", catalogue_admin::bulk_update_family_status(app));
-    r.exact("/api/bulk_update_model_status", catalogue_admin::bulk_update_model_status(app));
+    r.any("/api/upload_product_image", catalogue_admin::upload_product_image(app));
+    r.any("/api/update_product_type", catalogue_admin::update_product_type(app));
+    r.any("/api/bulk_update_product_type", catalogue_admin::bulk_update_product_type(app));
+    r.any("/api/update_family_status", catalogue_admin::update_family_status(app));
+    r.any("/api/update_model_status", catalogue_admin::update_model_status(app));
+    r.any("/api/bulk_update_family_status", catalogue_admin::bulk_update_family_status(app));
+    r.any("/api/bulk_update_model_status", catalogue_admin::bulk_update_model_status(app));
     auto probe = [this](std::size_t entry) {
         if (probe_) probe_(entry);
     };
-    r.exact(std::string(kProbedFamilies), catalogue_admin::bulk_update_family_status(app, probe));
-    r.exact(std::string(kProbedModels), catalogue_admin::bulk_update_model_status(app, probe));
+    r.any(std::string(kProbedFamilies), catalogue_admin::bulk_update_family_status(app, probe));
+    r.any(std::string(kProbedModels), catalogue_admin::bulk_update_model_status(app, probe));
 
     // Every row written to the settings tables leaves a mark here (in the same transaction).
     site_.db().run(

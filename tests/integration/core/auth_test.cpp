@@ -29,12 +29,12 @@ protected:
             "       ('E003', 'nonick', '8850003', 'nonick-pw', 'นาย', 'ไม่มี', 'ชื่อเล่น', NULL, 'NM')");
         app_ = &site_.app();
         app_->staff = &staff_;
-        site_.router().exact("/login", staff::login(*app_));
-        site_.router().exact("/logout", staff::logout(*app_));
+        site_.router().any("/login", staff::login(*app_));
+        site_.router().any("/logout", staff::logout(*app_));
         site_.router().prefix("/backend_setting/", [this](http::Request& req, http::Response& res) {
             if (staff::page_gate(*app_, req, res)) res.body = "page for " + staff::session_user_name(*app_, req);
         });
-        site_.router().exact("/api/protected", [this](http::Request& req, http::Response& res) {
+        site_.router().any("/api/protected", [this](http::Request& req, http::Response& res) {
             if (!staff::endpoint_check(*app_, req, res)) return;
             res.body = "done";
         });

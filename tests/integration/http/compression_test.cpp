@@ -36,11 +36,11 @@ protected:
         dir_.write("assets/vendor.js", repeated("function f(){return 1}", 100));
         root_ = dir_.path() / "assets";
         router_.prefix("/assets/", files_.folder(root_, "/assets/"), http::Run::Inline);
-        router_.exact("/page", [this](http::Request&, http::Response& res) {
+        router_.any("/page", [this](http::Request&, http::Response& res) {
             res.headers.set("Content-Type", "text/html; charset=utf-8");
             res.body = page_;
         });
-        router_.exact("/small", [](http::Request&, http::Response& res) {
+        router_.any("/small", [](http::Request&, http::Response& res) {
             res.headers.set("Content-Type", "text/html; charset=utf-8");
             res.body = "<p>สั้น</p>";
         });

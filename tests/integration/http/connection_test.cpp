@@ -37,14 +37,14 @@ int thread_count() {
 class ConnectionTest : public ::testing::Test {
 protected:
     ConnectionTest() {
-        router_.exact("/echo", [](http::Request& req, http::Response& res) {
+        router_.any("/echo", [](http::Request& req, http::Response& res) {
             auto all = http::read_all(*req.body, 64 << 20);
             if (!all.ok()) return http::plain_error(res, 500, all.error);
             res.body = req.method + ":" + all.data;
         });
-        router_.exact("/ignore", [](http::Request&, http::Response& res) { res.body = "ignored"; });
-        router_.exact("/boom", [](http::Request&, http::Response&) { throw std::runtime_error("kaput"); });
-        router_.exact("/show", [](http::Request& req, http::Response& res) {
+        router_.any("/ignore", [](http::Request&, http::Response& res) { res.body = "ignored"; });
+        router_.any("/boom", [](http::Request&, http::Response&) { throw std::runtime_error("kaput"); });
+        router_.any("/show", [](http::Request& req, http::Response& res) {
             res.body = req.method + " q=" + req.query + " a=" + std::string(req.header("X-A")) +
                        " fields=" + std::to_string(req.headers.fields().size());
             if (req.query == "mark") res.headers.set("X-Mark", "yes");
@@ -160,14 +160,17 @@ TEST_F(ConnectionTest, AnswersAnOversizedHeadWith431) {
     EXPECT_EQ(c.read_reply().status, 431);
 }
 
-TEST_F(ConnectionTest, AFailingHandlerEndsOnlyItsRequest) {
+// Whatever a handler throws is answered, once, with 500: the client learns that the server
+// failed, on a connection that serves its next request; the log says what failed.
+TEST_F(ConnectionTest, AHandlerThatThrowsIsAnswered500AndTheConnectionServesTheNextRequest) {
     logging::Capture log;
     RawConnection c(server_->port());
-    ASSERT_TRUE(c.send("GET /boom HTTP/1.1\r\nHost: x\r\n\r\n"));
-    EXPECT_EQ(c.read_all(), "");
-    EXPECT_TRUE(log.contains("http: panic serving 127.0.0.1:"));
+    ASSERT_TRUE(c.send("GET /boom HTTP/1.1\r\nHost: x\r\n\r\nGET /still HTTP/1.1\r\nHost: x\r\n\r\n"));
+    Reply failed = c.read_reply();
+    EXPECT_EQ(failed.status, 500);
+    EXPECT_EQ(failed.body, "Internal Server Error\n");
+    EXPECT_EQ(c.read_reply().body, "page /still");
     EXPECT_TRUE(log.contains("kaput"));
-    EXPECT_EQ(client().get("/still").body, "page /still");
 }
 
 TEST_F(ConnectionTest, AnswersHeadWithTheHeadOfGetWhateverTheHandlerWrote) {
@@ -221,7 +224,7 @@ TEST(ConnectionTimeouts, EndsABodyReadWhenTheClientStallsAndServesOthers) {
     std::atomic<int> runs{0};
     std::atomic<int> failed_reads{0};
     http::Router router;
-    router.exact("/echo", [&](http::Request& req, http::Response& res) {
+    router.any("/echo", [&](http::Request& req, http::Response& res) {
         ++runs;
         auto all = http::read_all(*req.body, 1 << 20);
         if (!all.ok()) ++failed_reads;
@@ -251,7 +254,7 @@ TEST(ConnectionTimeouts, EndsABodyReadWhenTheClientStallsAndServesOthers) {
 TEST(ConnectionTimeouts, EndsABodyThatFallsBehindTheMinimumPace) {
     std::atomic<int> runs{0};
     http::Router router;
-    router.exact("/echo", [&](http::Request& req, http::Response& res) {
+    router.any("/echo", [&](http::Request& req, http::Response& res) {
         ++runs;
         res.body = http::read_all(*req.body, 1 << 20).data.substr(0, 8);
     });
@@ -278,10 +281,10 @@ TEST(ConnectionTimeouts, EndsABodyThatFallsBehindTheMinimumPace) {
 // the next one is answered 503 at once, and the workers stay free for everyone else.
 TEST(ConnectionLimits, OneAddressCannotTakeEveryWorkerWithLargeBodies) {
     http::Router router;
-    router.exact("/upload", [](http::Request& req, http::Response& res) {
+    router.any("/upload", [](http::Request& req, http::Response& res) {
         res.body = std::to_string(http::read_all(*req.body, 1 << 20).data.size());
     });
-    router.exact("/ping", [](http::Request&, http::Response& res) { res.body = "pong"; });
+    router.any("/ping", [](http::Request&, http::Response& res) { res.body = "pong"; });
     testing_support::ServerThread server(router);
     std::vector<std::unique_ptr<testing_support::RawConnection>> uploads;
     const std::string head = "POST /upload HTTP/1.1\r\nHost: x\r\nContent-Length: 500000\r\n\r\n";
@@ -309,7 +312,7 @@ TEST(ConnectionLimits, OneAddressCannotTakeEveryWorkerWithLargeBodies) {
 
 TEST(ConnectionTimeouts, DropsAClientThatSendsItsHeadTooSlowlyButWaitsForHandlers) {
     http::Router router;
-    router.exact("/slow", [](http::Request&, http::Response& res) {
+    router.any("/slow", [](http::Request&, http::Response& res) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // a long query
         res.body = "slow but fine";
     });
@@ -359,9 +362,9 @@ TEST(BodylessRequests, CpuBoundOnesRunOnTheIOThreadUntilTheirPathProvesSlow) {
         if (req.query == "burn") burn_cpu();
         res.body = this_thread_id();
     };
-    router.exact("/inline", thread_name, http::Run::Inline);
-    router.exact("/blocking", thread_name);
-    router.exact("/other", thread_name);
+    router.any("/inline", thread_name, http::Run::Inline);
+    router.any("/blocking", thread_name);
+    router.any("/other", thread_name);
 
     struct Case {
         http::BodylessRequests setting;
@@ -400,7 +403,7 @@ TEST(BodylessRequests, SlowCpuBoundOnesRunNoMoreAtOnceThanCores) {
     int running = 0;
     bool released = false;
     http::Router router;
-    router.exact("/hold", [&](http::Request& req, http::Response& res) {
+    router.any("/hold", [&](http::Request& req, http::Response& res) {
         if (req.query == "burn") return burn_cpu();
         std::unique_lock lock(m);
         ++running;
@@ -409,7 +412,7 @@ TEST(BodylessRequests, SlowCpuBoundOnesRunNoMoreAtOnceThanCores) {
         --running;
         res.body = "held";
     });
-    router.exact("/echo", [](http::Request& req, http::Response& res) {
+    router.any("/echo", [](http::Request& req, http::Response& res) {
         res.body = http::read_all(*req.body, 1024).data;
     });
     auto wait_for_running = [&](int n) {

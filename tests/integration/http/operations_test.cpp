@@ -23,12 +23,12 @@ using testing_support::ServerThread;
 TEST(GracefulStop, FinishesTheRequestsInProgressAndTakesNoMore) {
     std::atomic<bool> entered{false};
     http::Router router;
-    router.exact("/slow", [&](http::Request&, http::Response& res) {
+    router.any("/slow", [&](http::Request&, http::Response& res) {
         entered = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(700));
         res.body = "finished";
     });
-    router.exact("/fast", [](http::Request&, http::Response& res) { res.body = "fast"; });
+    router.any("/fast", [](http::Request&, http::Response& res) { res.body = "fast"; });
     ServerThread server(router);
 
     RawConnection idle(server.port());
@@ -50,7 +50,7 @@ TEST(GracefulStop, FinishesTheRequestsInProgressAndTakesNoMore) {
 // What is not finished by the deadline is closed.
 TEST(GracefulStop, ClosesWhatOutlastsTheDeadline) {
     http::Router router;
-    router.exact("/forever", [](http::Request&, http::Response& res) {
+    router.any("/forever", [](http::Request&, http::Response& res) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         res.body = "late";
     });
@@ -65,7 +65,7 @@ TEST(GracefulStop, ClosesWhatOutlastsTheDeadline) {
 
 TEST(TrustedProxies, NameTheClientOnlyForTheirOwnRequests) {
     http::Router router;
-    router.exact("/who", [](http::Request& req, http::Response& res) { res.body = req.remote; });
+    router.any("/who", [](http::Request& req, http::Response& res) { res.body = req.remote; });
     struct Case {
         const char* what;
         std::vector<std::string> trusted;
@@ -101,7 +101,7 @@ TEST(TrustedProxies, NameTheClientOnlyForTheirOwnRequests) {
 TEST(Metrics, CountsAnswersByRouteAndStatusWithTheirLatency) {
     http::Metrics metrics;
     http::Router router;
-    router.exact("/a", [](http::Request&, http::Response& res) { res.body = "a"; });
+    router.any("/a", [](http::Request&, http::Response& res) { res.body = "a"; });
     router.prefix("/b/", [](http::Request& req, http::Response& res) {
         if (req.path == "/b/missing") res.status = 404;
     });

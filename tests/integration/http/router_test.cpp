@@ -21,10 +21,10 @@ class RouterTest : public ::testing::Test {
 protected:
     RouterTest() {
         router_.prefix("/assets/", says("assets"), http::Run::Inline);
-        router_.exact("/login", says("login"));
-        router_.exact("/api/branches", says("branches"));
+        router_.any("/login", says("login"));
+        router_.any("/api/branches", says("branches"));
         router_.prefix("/", says("pages"));
-        router_.exact("/api/update_model_status", says("model"));
+        router_.any("/api/update_model_status", says("model"));
         server_ = std::make_unique<ServerThread>(router_);
     }
     Client client() const { return Client(server_->port()); }

@@ -35,13 +35,13 @@ public:
         site.set_clock(std::chrono::system_clock::time_point(
             std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::nanoseconds(kNowNanos))));
         const web::App& app = site.app();
-        site.router().exact("/api/promotion/save", promotions::promotion_save(app));
-        site.router().exact("/api/news/save", promotions::news_save(app));
-        site.router().exact("/api/news/update", promotions::news_update(app));
-        site.router().exact("/api/promotion/upload-image", promotions::promotion_upload_image(app));
-        site.router().exact("/api/promotion/toggle-status", promotions::promotion_toggle_status(app));
-        site.router().exact("/api/promotion/delete", promotions::promotion_delete(app));
-        site.router().exact("/api/promotion/update", promotions::entry_update(app));
+        site.router().any("/api/promotion/save", promotions::promotion_save(app));
+        site.router().any("/api/news/save", promotions::news_save(app));
+        site.router().any("/api/news/update", promotions::news_update(app));
+        site.router().any("/api/promotion/upload-image", promotions::promotion_upload_image(app));
+        site.router().any("/api/promotion/toggle-status", promotions::promotion_toggle_status(app));
+        site.router().any("/api/promotion/delete", promotions::promotion_delete(app));
+        site.router().any("/api/promotion/update", promotions::entry_update(app));
         site.start();
     }
 

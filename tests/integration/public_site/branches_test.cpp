@@ -21,7 +21,7 @@ protected:
             "('40', 'สาขาบ้านไผ่', '5 ถ.แจ้งสนิท', '043-000333', '16.05', '102.73'),"
             "('41', 'สาขาอุดร', '7 ถ.โพศรี', NULL, '17.41', '102.78'),"
             "('13', 'สาขาปทุม \"ใหม่\"', '3 ถ.ติวานนท์', '02-000444', '14.02', '100.52')");
-        site_.router().exact("/api/branches", public_site::branches_api(site_.app()));
+        site_.router().any("/api/branches", public_site::branches_api(site_.app()));
         site_.start();
     }
     TestSite site_;

@@ -32,10 +32,10 @@ public:
     ReviewSite() {
         site.set_clock(testing_support::TestSite::local_time(2025, 1, 5, 14, 5, 9));
         const web::App& app = site.app();
-        site.router().exact(kSave, reviews::review_save(app));
-        site.router().exact(kUpdate, reviews::review_update(app));
-        site.router().exact(kDelete, reviews::review_delete(app));
-        site.router().exact(kToggle, reviews::review_toggle_status(app));
+        site.router().any(kSave, reviews::review_save(app));
+        site.router().any(kUpdate, reviews::review_update(app));
+        site.router().any(kDelete, reviews::review_delete(app));
+        site.router().any(kToggle, reviews::review_toggle_status(app));
         site.start();
     }
 

@@ -12,7 +12,7 @@ namespace {
 using sql::testing::Backend;
 
 TEST(Statements, TheSiteStatementsAreRegistered) {
-    // Guards the generated include list: the settings upserts live in src/core.
+    // Guards the generated include list: the settings upserts live in the catalogue back office.
     std::set<std::string> names;
     for (const auto& s : sql::registered_statements()) names.insert(s.name);
     EXPECT_TRUE(names.count("settings.family_status_upsert"));

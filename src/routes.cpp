@@ -1,5 +1,7 @@
 #include "routes.hpp"
 
+#include "route_table.hpp"
+
 #include "catalogue_admin/routes.hpp"
 #include "staff/auth.hpp"
 #include "web/reply.hpp"
@@ -9,7 +11,7 @@
 #include "promotions/routes.hpp"
 #include "public_site/routes.hpp"
 #include "public_site/search_page.hpp"
-#include "rendering/page_handler.hpp"
+#include "rendering/renderer.hpp"
 #include "reviews/routes.hpp"
 
 namespace site {
@@ -71,52 +73,62 @@ void add_page_providers(rendering::Providers& providers) {
     instalments::add_page_providers(providers);      // back-office instalment settings
 }
 
-void add_routes(http::Router& r, const web::App& app, const http::StaticFiles& files,
+void add_routes(http::Router& router, const web::App& app, const http::StaticFiles& files,
                 const rendering::Providers& providers, const operations::ProbeSettings& probes) {
     using http::Run;
-    for (const SecurityHeader& header : kSecurityHeaders) r.add_to_every_answer(header.name, header.value, header.own);
+    // The pages' handlers share what the renderer made (templates, the folder watch).
+    rendering::Renderer pages(app, files);
+    RouteTable r(router, app, pages);
+    pages.with_registered_pages(providers);
+    for (const SecurityHeader& header : kSecurityHeaders) router.add_to_every_answer(header.name, header.value, header.own);
+
+    // Files
     r.prefix("/assets/", files.folder(app.site / "assets", "/assets/"), Run::Inline);
     r.prefix("/images/", uploaded_files(files.folder(app.site / "images", "/images/")), Run::Inline);
-    r.any("/api/upload_product_image", changes_catalogue(catalogue_admin::upload_product_image(app)));
-    r.any("/api/update_product_type", changes_catalogue(catalogue_admin::update_product_type(app)));
-    r.any("/api/bulk_update_product_type", changes_catalogue(catalogue_admin::bulk_update_product_type(app)));
-    r.any("/api/branches", public_site::branches_api(app));
+
+    // Endpoints
+    r.any("/api/upload_product_image", changes_catalogue(catalogue_admin::upload_product_image(app)), Run::OnWorker);
+    r.any("/api/update_product_type", changes_catalogue(catalogue_admin::update_product_type(app)), Run::OnWorker);
+    r.any("/api/bulk_update_product_type", changes_catalogue(catalogue_admin::bulk_update_product_type(app)), Run::OnWorker);
+    r.any("/api/branches", public_site::branches_api(app), Run::OnWorker);
     // For search engines, beside the specified routes.
-    r.any("/robots.txt", public_site::robots_txt(app));
-    r.any("/sitemap.xml", public_site::sitemap_xml(app));
-    r.any("/login", staff::login(app));
-    r.any("/api/promotion/save", promotions::promotion_save(app));
-    r.any("/api/news/save", promotions::news_save(app));
-    r.any("/api/product_review/save", reviews::review_save(app));
-    r.any("/api/product_review/delete", reviews::review_delete(app));
-    r.any("/api/product_review/update", reviews::review_update(app));
-    r.any("/api/product_review/toggle-status", reviews::review_toggle_status(app));
-    r.any("/api/news/update", promotions::news_update(app));
-    r.any("/api/promotion/upload-image", promotions::promotion_upload_image(app));
-    r.any("/api/promotion/toggle-status", promotions::promotion_toggle_status(app));
-    r.any("/api/promotion/delete", promotions::promotion_delete(app));
+    r.any("/robots.txt", public_site::robots_txt(app), Run::OnWorker);
+    r.any("/sitemap.xml", public_site::sitemap_xml(app), Run::OnWorker);
+    r.any("/login", staff::login(app), Run::OnWorker);
+    r.any("/api/promotion/save", promotions::promotion_save(app), Run::OnWorker);
+    r.any("/api/news/save", promotions::news_save(app), Run::OnWorker);
+    r.any("/api/product_review/save", reviews::review_save(app), Run::OnWorker);
+    r.any("/api/product_review/delete", reviews::review_delete(app), Run::OnWorker);
+    r.any("/api/product_review/update", reviews::review_update(app), Run::OnWorker);
+    r.any("/api/product_review/toggle-status", reviews::review_toggle_status(app), Run::OnWorker);
+    r.any("/api/news/update", promotions::news_update(app), Run::OnWorker);
+    r.any("/api/promotion/upload-image", promotions::promotion_upload_image(app), Run::OnWorker);
+    r.any("/api/promotion/toggle-status", promotions::promotion_toggle_status(app), Run::OnWorker);
+    r.any("/api/promotion/delete", promotions::promotion_delete(app), Run::OnWorker);
     // Corrections of a published entry's title, date, time and state, beside the above.
-    r.any("/api/promotion/update", promotions::entry_update(app));
+    r.any("/api/promotion/update", promotions::entry_update(app), Run::OnWorker);
     // Enquiries from visitors and their follow-up by staff, beside the above.
-    r.any("/api/enquiry", enquiries::enquiry_submit(app));
-    r.any("/api/enquiry/list", enquiries::enquiry_list(app));
-    r.any("/api/enquiry/follow-up", enquiries::enquiry_follow_up(app));
-    r.any("/api/enquiry/delete", enquiries::enquiry_delete(app));
-    r.any("/api/enquiry/export", enquiries::enquiry_export(app));
-    r.any("/api/enquiry/settings", enquiries::enquiry_settings(app));
+    r.any("/api/enquiry", enquiries::enquiry_submit(app), Run::OnWorker);
+    r.any("/api/enquiry/list", enquiries::enquiry_list(app), Run::OnWorker);
+    r.any("/api/enquiry/follow-up", enquiries::enquiry_follow_up(app), Run::OnWorker);
+    r.any("/api/enquiry/delete", enquiries::enquiry_delete(app), Run::OnWorker);
+    r.any("/api/enquiry/export", enquiries::enquiry_export(app), Run::OnWorker);
+    r.any("/api/enquiry/settings", enquiries::enquiry_settings(app), Run::OnWorker);
     // The instalment terms the public pages quote, beside the above.
-    r.any("/api/instalment/settings", instalments::instalment_settings(app));
-    r.any("/logout", staff::logout(app));
-    r.prefix("/", rendering::page_handler(app, files, providers));
-    r.any("/api/update_family_status", changes_catalogue(catalogue_admin::update_family_status(app)));
-    r.any("/api/update_model_status", changes_catalogue(catalogue_admin::update_model_status(app)));
-    r.any("/api/bulk_update_family_status", changes_catalogue(catalogue_admin::bulk_update_family_status(app)));
-    r.any("/api/bulk_update_model_status", changes_catalogue(catalogue_admin::bulk_update_model_status(app)));
+    r.any("/api/instalment/settings", instalments::instalment_settings(app), Run::OnWorker);
+    r.any("/logout", staff::logout(app), Run::OnWorker);
+    r.any("/api/update_family_status", changes_catalogue(catalogue_admin::update_family_status(app)), Run::OnWorker);
+    r.any("/api/update_model_status", changes_catalogue(catalogue_admin::update_model_status(app)), Run::OnWorker);
+    r.any("/api/bulk_update_family_status", changes_catalogue(catalogue_admin::bulk_update_family_status(app)), Run::OnWorker);
+    r.any("/api/bulk_update_model_status", changes_catalogue(catalogue_admin::bulk_update_model_status(app)), Run::OnWorker);
+
+    // Pages
+    r.everything_else();
+
     // For load balancers and monitoring, beside the specified routes (docs/deploy.md).
     r.any("/healthz", operations::healthz(), Run::Inline);
-    // Answered on the I/O thread from the last answer of its own thread: never behind workers.
     r.any("/readyz", operations::readyz(app), Run::Inline);
-    r.any("/metrics", operations::metrics(app, probes));
+    r.any("/metrics", operations::metrics(app, probes), Run::OnWorker);
 }
 
 }  // namespace site

@@ -248,7 +248,7 @@ void BM_GetMotorcycleFuelData(benchmark::State& state) {
 void BM_ProductMotorcyclePageData(benchmark::State& state) {
     for (auto _ : state) {
         auto data = public_site::fuel_catalogue_data(g_fixture->app, "product_motorcycle");
-        if (data.unavailable) state.SkipWithError("no page data");
+        if (data.unavailable()) state.SkipWithError("no page data");
         benchmark::DoNotOptimize(data);
     }
 }

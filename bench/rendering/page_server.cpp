@@ -12,7 +12,7 @@
 #include <fmt/format.h>
 
 #include "log/log.hpp"
-#include "rendering/page_handler.hpp"
+#include "rendering/renderer.hpp"
 #include "site_fixture.hpp"
 
 int main(int argc, char** argv) {

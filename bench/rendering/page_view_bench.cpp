@@ -16,7 +16,7 @@
 #include "http/static_files.hpp"
 #include "log/log.hpp"
 #include "rendering/navbar.hpp"
-#include "rendering/page_handler.hpp"
+#include "rendering/renderer.hpp"
 #include "rendering/template_sets.hpp"
 #include "support/sql_fixture.hpp"
 #include "templates/set.hpp"

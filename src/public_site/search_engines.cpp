@@ -11,7 +11,7 @@
 #include "log/log.hpp"
 #include "public_site/catalogue_pages.hpp"
 #include "public_site/content_pages.hpp"
-#include "rendering/page_handler.hpp"
+#include "rendering/renderer.hpp"
 
 namespace public_site {
 

@@ -14,45 +14,18 @@
 
 #include "web/app.hpp"
 #include "http/request.hpp"
+#include "rendering/page.hpp"
 #include "templates/value.hpp"
 
 namespace rendering {
 
-// A page's own keys and values, e.g. {"Provinces", list}. None means the page renders
-// with the common keys only.
-using PageData = std::vector<std::pair<std::string, tmpl::Value>>;
-
-// What a provider gives: the page's own data, or word that it cannot be read now. A page
-// whose own data cannot be read answers 503 with Retry-After instead of rendering without
-// it: an empty list kept by a cache or a search engine would read as "nothing here".
-struct PageResult {
-    PageData data;
-    bool unavailable = false;
-
-    PageResult(PageData data = {}) : data(std::move(data)) {}  // NOLINT: a provider returns its data as it is
-    static PageResult cannot_read() {
-        PageResult result;
-        result.unavailable = true;
-        return result;
-    }
-};
+// The registry that came before the route table's pages: features still registered here
+// are found by page name by the catch-all (Renderer::everything_else).
 using Provider = std::function<PageResult(const web::App& app, std::string_view page)>;
 // A provider whose data depends on the request, such as a search page's on its query.
 using RequestProvider = std::function<PageResult(const web::App& app, const http::Request& request)>;
 
-// Pages below a page: one page file shows every address "/<page>/<rest>" with the data
-// its provider gives for rest (the decoded path after "<page>/"). Without data, either
-// there is no such page (the visitor gets the site's 404 page) or it cannot be read now
-// (503: a database failure says nothing about the page, and search engines that are told
-// "not found" forget it).
-struct MemberPage {
-    std::optional<PageData> data;
-    bool unavailable = false;
-
-    static MemberPage found(PageData data) { return {std::move(data), false}; }
-    static MemberPage not_found() { return {}; }
-    static MemberPage cannot_read() { return {std::nullopt, true}; }
-};
+using MemberPage = PageResult;
 using MemberProvider = std::function<MemberPage(const web::App& app, std::string_view rest)>;
 struct PageFamily {
     std::string page;       // "product_motorcycle": the members' parent, which the menus mark
@@ -90,7 +63,7 @@ public:
         if (it == additions_.end()) return;
         for (const RequestProvider& provider : it->second) {
             PageResult more = provider(app, request);
-            data.insert(data.end(), std::make_move_iterator(more.data.begin()), std::make_move_iterator(more.data.end()));
+            data.insert(data.end(), std::make_move_iterator(more.data().begin()), std::make_move_iterator(more.data().end()));
         }
     }
 

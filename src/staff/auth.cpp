@@ -299,4 +299,9 @@ std::string session_user_name(const web::App& app, const http::Request& request)
     return app.sessions->read(request).get("user_name");
 }
 
+web::Chain only_staff(web::Chain chain) {
+    return web::checked_first(
+        [](const web::Call& call) { return endpoint_check(call.app, call.request, call.response); }, std::move(chain));
+}
+
 }  // namespace staff

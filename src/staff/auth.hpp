@@ -5,6 +5,7 @@
 #include <string>
 
 #include "web/app.hpp"
+#include "web/chain.hpp"
 #include "http/router.hpp"
 
 namespace staff {
@@ -31,6 +32,10 @@ bool page_gate(const web::App& app, const http::Request& request, http::Response
 // A session's request that would change data and names another origin than the site's
 // (Origin, else Referer) is refused with 403. Every answer gets back_office_headers.
 bool endpoint_check(const web::App& app, const http::Request& request, http::Response& response);
+
+// The chain of a back-office endpoint: the endpoint check above comes before everything
+// else (a request without a valid session is refused 401 before its method is looked at).
+web::Chain only_staff(web::Chain chain);
 
 // What every back-office answer carries: not stored by the browser (Cache-Control:
 // no-store), shown in no frame of another origin (frame-ancestors 'self', SAMEORIGIN).

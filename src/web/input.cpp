@@ -1,6 +1,8 @@
 // Reading form fields from the body and the query string.
 #include "web/input.hpp"
 
+#include "http/endpoint.hpp"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -94,17 +96,25 @@ FormInputResult FormInput::read(const http::Request& request, std::size_t multip
     return out;
 }
 
-void answer_read_failure(http::Response& response, const FormInputResult& read, std::uint64_t max_body) {
+void refuse_read_failure(http::Response& response, const FormInputResult& read, std::uint64_t max_body) {
     if (read.body_limit) {
         const std::string most = max_body >= (1 << 20) ? fmt::format("{} MiB", max_body >> 20)
                                                         : fmt::format("{} KiB", max_body >> 10);
-        return plain_error(response, 413, fmt::format("Request Entity Too Large: at most {} per request", most));
+        throw http::Refusal(413, fmt::format("Request Entity Too Large: at most {} per request", most));
     }
     if (read.status == 503) {
         response.headers.set("Retry-After", "60");
-        return plain_error(response, 503, "The room for uploads is full; please try again in a minute");
+        throw http::Refusal(503, "The room for uploads is full; please try again in a minute");
     }
-    plain_error(response, read.status, read.error);
+    throw http::Refusal(read.status, read.error);
+}
+
+void answer_read_failure(http::Response& response, const FormInputResult& read, std::uint64_t max_body) {
+    try {
+        refuse_read_failure(response, read, max_body);
+    } catch (const http::Refusal& refused) {
+        plain_error(response, refused.status(), refused.message());
+    }
 }
 
 std::optional<std::string> FormInput::find(std::string_view name) const {

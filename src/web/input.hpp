@@ -101,6 +101,11 @@ struct FormInputResult {
     bool ok() const { return error.empty(); }
 };
 
+// Refuses a failed read (throws http::Refusal): its status, with a text a person can act on
+// for a body beyond the endpoint's limit and for 503 (with Retry-After), and the reader's
+// error text otherwise.
+[[noreturn]] void refuse_read_failure(http::Response& response, const FormInputResult& read, std::uint64_t max_body);
+
 // Answers a failed read: its status, with a text a person can act on for a body beyond
 // the endpoint's limit and for 503, and the reader's error text otherwise.
 void answer_read_failure(http::Response& response, const FormInputResult& read, std::uint64_t max_body);

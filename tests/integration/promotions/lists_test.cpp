@@ -44,8 +44,8 @@ protected:
         EXPECT_NE(provider, nullptr) << page;
         if (!provider) return std::nullopt;
         rendering::PageResult result = (*provider)(site_.app(), page);
-        if (result.unavailable) return std::nullopt;
-        return std::move(result.data);
+        if (result.unavailable()) return std::nullopt;
+        return std::move(result.data());
     }
 
     static const tmpl::Value* key(const rendering::PageData& data, std::string_view name) {
@@ -159,10 +159,10 @@ TEST(NewsListFailures, AnyTableOfTheNewsPageThatCannotBeReadMakesItUnavailable) 
             "INSERT INTO CONFIG.NEWPXR_PROMOTION_NEWS (PN_NAME, PN_STATUS) VALUES ('ข่าว', 'PN')");
         rendering::Providers providers;
         promotions::add_page_providers(providers);
-        ASSERT_FALSE((*providers.find(kNewsPage))(site.app(), kNewsPage).unavailable);
+        ASSERT_FALSE((*providers.find(kNewsPage))(site.app(), kNewsPage).unavailable());
         site.db().run(std::string("DROP TABLE ") + c.dropped);
         logging::Capture log;
-        EXPECT_TRUE((*providers.find(kNewsPage))(site.app(), kNewsPage).unavailable);
+        EXPECT_TRUE((*providers.find(kNewsPage))(site.app(), kNewsPage).unavailable());
         EXPECT_TRUE(log.contains(c.logged)) << log.joined();
     }
 }

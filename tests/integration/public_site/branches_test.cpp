@@ -87,8 +87,8 @@ TEST_F(BranchesTest, ADatabaseFailureIs500WithAPlainTextAndTheDetailInTheLog) {
 TEST_F(BranchesTest, TheBranchesPageListsTheProvincesOfTheSetByName) {
     logging::Capture log;
     auto result = public_site::branches_page(site_.app(), "branches");
-    ASSERT_FALSE(result.unavailable);
-    const rendering::PageData& data = result.data;
+    ASSERT_FALSE(result.unavailable());
+    const rendering::PageData& data = result.data();
     ASSERT_EQ(data.size(), 2u);
     EXPECT_EQ(data[0].first, "Provinces");
     // Every complete branch of those provinces, by province code, then name.
@@ -104,11 +104,11 @@ TEST_F(BranchesTest, TheBranchesPageListsTheProvincesOfTheSetByName) {
 
     // Without the branches the page cannot be read now: the page's script reads them too.
     site_.db().run("DROP TABLE TARVODB.BRANCH");
-    EXPECT_TRUE(public_site::branches_page(site_.app(), "branches").unavailable);
+    EXPECT_TRUE(public_site::branches_page(site_.app(), "branches").unavailable());
     EXPECT_TRUE(log.contains("❌ Error querying branches: "));
 
     site_.db().run("DROP TABLE TARVODB.PROV");
-    EXPECT_TRUE(public_site::branches_page(site_.app(), "branches").unavailable);
+    EXPECT_TRUE(public_site::branches_page(site_.app(), "branches").unavailable());
     EXPECT_TRUE(log.contains("❌ Error querying provinces: "));
 }
 

@@ -25,8 +25,8 @@ std::optional<rendering::PageData> home(const web::App& app) {
     EXPECT_NE(provider, nullptr);
     if (!provider) return std::nullopt;
     rendering::PageResult result = (*provider)(app, "index");
-    if (result.unavailable) return std::nullopt;
-    return std::move(result.data);
+    if (result.unavailable()) return std::nullopt;
+    return std::move(result.data());
 }
 
 // The named fields of every record of a page key's list, as text; the key must be set.

@@ -20,7 +20,9 @@ class ModelPageTest : public CatalogueProvidersTest {
 protected:
     ModelPageTest() : CatalogueProvidersTest(public_site::add_page_providers) {}
     std::optional<rendering::PageData> model(std::string_view page, std::string_view rest) {
-        return public_site::model_page_data(app_, page, rest).data;
+        rendering::MemberPage shown = public_site::model_page_data(app_, page, rest);
+        if (!shown.found()) return std::nullopt;
+        return std::move(shown.data());
     }
 };
 
@@ -77,8 +79,8 @@ TEST_F(ModelPageTest, AddressesThatTheCatalogueDoesNotListShowNothing) {
     };
     for (const auto& c : cases) {
         const rendering::MemberPage page = public_site::model_page_data(app_, c.page, c.rest);
-        EXPECT_FALSE(page.data.has_value()) << c.why;
-        EXPECT_FALSE(page.unavailable) << c.why;
+        EXPECT_FALSE(page.found()) << c.why;
+        EXPECT_FALSE(page.unavailable()) << c.why;
     }
 }
 
@@ -86,8 +88,8 @@ TEST_F(ModelPageTest, AddressesThatTheCatalogueDoesNotListShowNothing) {
 TEST_F(ModelPageTest, AModelIsUnavailableWhileTheCatalogueCannotBeRead) {
     db_.run("ALTER TABLE TARVODB.product_basebrand RENAME TO brand_rows");
     const rendering::MemberPage page = public_site::model_page_data(app_, "product_motorcycle", "HON/CB300");
-    EXPECT_FALSE(page.data.has_value());
-    EXPECT_TRUE(page.unavailable);
+    EXPECT_FALSE(page.found());
+    EXPECT_TRUE(page.unavailable());
 }
 
 // A model the ERP does not have is answered from one keyed lookup, before the catalogue
@@ -113,12 +115,12 @@ TEST_F(ModelPageTest, AModelTheErpDoesNotHaveIsNotFoundWithoutTheCatalogueQuery)
     };
     for (const auto& c : cases) {
         const rendering::MemberPage page = public_site::model_page_data(app_, c.page, c.rest);
-        EXPECT_FALSE(page.data.has_value()) << c.page << "/" << c.rest;
-        EXPECT_EQ(page.unavailable, c.exists) << c.page << "/" << c.rest;
+        EXPECT_FALSE(page.found()) << c.page << "/" << c.rest;
+        EXPECT_EQ(page.unavailable(), c.exists) << c.page << "/" << c.rest;
     }
     // And with the product table itself gone, nothing can be told.
     db_.run("ALTER TABLE TARVODB.PRODUCT_PRODUCTDATA RENAME TO product_rows");
-    EXPECT_TRUE(public_site::model_page_data(app_, "product_motorcycle", "HON/NOPE").unavailable);
+    EXPECT_TRUE(public_site::model_page_data(app_, "product_motorcycle", "HON/NOPE").unavailable());
 }
 
 TEST_F(ModelPageTest, CataloguePagesLinkTheModelsTheyShow) {

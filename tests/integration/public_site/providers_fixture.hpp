@@ -38,8 +38,8 @@ protected:
     }
 
     static std::optional<rendering::PageData> readable(rendering::PageResult result) {
-        if (result.unavailable) return std::nullopt;
-        return std::move(result.data);
+        if (result.unavailable()) return std::nullopt;
+        return std::move(result.data());
     }
 
     sql::testing::Databases db_;

@@ -28,8 +28,8 @@ public:
         http::Request request;
         request.query = raw_query;
         auto result = (*provider)(app_, request);
-        EXPECT_FALSE(result.unavailable);
-        return result.data;
+        EXPECT_FALSE(result.unavailable());
+        return result.data();
     }
 };
 

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "log/log.hpp"
-#include "rendering/page_handler.hpp"
+#include "rendering/renderer.hpp"
 #include "site_fixture.hpp"
 #include "templates/to_value.hpp"
 

@@ -20,8 +20,8 @@ std::optional<rendering::PageData> list_page(const web::App& app) {
     EXPECT_NE(provider, nullptr);
     if (!provider) return std::nullopt;
     rendering::PageResult result = (*provider)(app, kPage);
-    if (result.unavailable) return std::nullopt;
-    return std::move(result.data);
+    if (result.unavailable()) return std::nullopt;
+    return std::move(result.data());
 }
 
 const tmpl::Value* key(const rendering::PageData& data, std::string_view name) {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "real_site.hpp"
-#include "rendering/page_handler.hpp"
+#include "rendering/renderer.hpp"
 
 using site_testing::Reply;
 

@@ -463,18 +463,18 @@ TEST_F(DemoTest, TheHomePageAndTheBranchLocatorAreFull) {
         return {};
     };
     auto home = public_site::home_page(app, "index");
-    ASSERT_FALSE(home.unavailable);
-    EXPECT_EQ(list(home.data, "NewsList").size(), 3u);
-    EXPECT_EQ(list(home.data, "PromoList").size(), 4u);
-    auto reviews = list(home.data, "VideoReviews");
+    ASSERT_FALSE(home.unavailable());
+    EXPECT_EQ(list(home.data(), "NewsList").size(), 3u);
+    EXPECT_EQ(list(home.data(), "PromoList").size(), 4u);
+    auto reviews = list(home.data(), "VideoReviews");
     EXPECT_EQ(reviews.size(), 3u);
     for (const tmpl::Value& r : reviews) EXPECT_EQ(r.find("PR_YT_ID")->size(), 11u);
-    for (const tmpl::Value& p : list(home.data, "PromoList"))
+    for (const tmpl::Value& p : list(home.data(), "PromoList"))
         EXPECT_TRUE(std::filesystem::is_regular_file(site() / "images/promotions" / std::string(p.find("PN_IMG_1")->as_text())));
 
     auto branches = public_site::branches_page(app, "branches");
-    ASSERT_FALSE(branches.unavailable);
-    EXPECT_EQ(list(branches.data, "Provinces").size(), 11u);
+    ASSERT_FALSE(branches.unavailable());
+    EXPECT_EQ(list(branches.data(), "Provinces").size(), 11u);
 }
 
 TEST_F(DemoTest, RefusesADatabaseFolderInUseUnlessForced) {

@@ -5,7 +5,7 @@
 
 #include "http/static_files.hpp"
 #include "pictures/variants.hpp"
-#include "rendering/page_handler.hpp"
+#include "rendering/renderer.hpp"
 #include "temp_dir.hpp"
 #include "test_picture.hpp"
 #include "templates/set.hpp"

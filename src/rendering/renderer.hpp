@@ -1,6 +1,6 @@
-// The catch-all page handler: a request path becomes a page rendered from the site
-// folder's templates with its provider's data and the data every page gets, or a file
-// served from the site folder.
+// Pages made from the site folder's page files and templates: a declared page rendered with
+// its own data and the data every page gets, and the catch-all that renders the other page
+// files of the site folder or serves its files.
 #pragma once
 
 #include <array>
@@ -15,6 +15,7 @@
 #include "http/router.hpp"
 #include "http/static_files.hpp"
 #include "reflect/record.hpp"
+#include "rendering/page.hpp"
 #include "rendering/providers.hpp"
 #include "templates/function.hpp"
 
@@ -60,9 +61,34 @@ std::vector<std::string> template_files(std::string_view page_file);
 tmpl::FuncMap page_functions(const http::StaticFiles& files, const std::filesystem::path& site,
                               std::shared_ptr<http::FolderWatch> watch = nullptr);
 
-// The handler of route "/". app, files and providers must outlive it (they live as long as
-// the route table). Every view runs the provider and the navbar queries; the ten template
-// files are parsed again only when they changed (see template_sets.hpp).
+// Makes the handlers of the pages. The app and the files must outlive it, and it the
+// handlers (all live as long as the route table). Every view runs the page's data functions
+// and the navbar queries; the ten template files are parsed again only when they changed
+// (see template_sets.hpp).
+class Renderer {
+public:
+    Renderer(const web::App& app, const http::StaticFiles& files);
+
+    // The page at its address (path: "/branches"), which is its canonical address on the
+    // public site; the page file must exist, or the address answers as the catch-all does.
+    http::Handler page(std::string path, Page page);
+    // The pages below a page (parent: "/news/"): every "/news/<rest>" with a rest of its own,
+    // the decoded rest handed to the data function. Their canonical address is their own.
+    http::Handler pages_below(std::string parent, Page page);
+    // The catch-all: every other page file of the site folder, rendered with the data every
+    // page gets (the back office's behind its gate), and the site folder's other files. A page
+    // file declared with page() or pages_below() is shown at its own addresses only: at its
+    // file's name it answers 404, like the shared templates, which are pieces of pages.
+    http::Handler everything_else();
+    // Pages still registered by name (rendering/providers.hpp), which the catch-all shows.
+    void with_registered_pages(const Providers& providers);
+
+private:
+    struct Shared;
+    std::shared_ptr<Shared> shared_;
+};
+
+// The catch-all alone, showing the pages registered by name.
 http::Handler page_handler(const web::App& app, const http::StaticFiles& files, const Providers& providers);
 
 }  // namespace rendering

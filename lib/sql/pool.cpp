@@ -365,7 +365,7 @@ Result<Prepared> Transaction::prepare(const Statement& statement) {
     if (!connection.ok()) return connection.error();
     auto handle = connection.value()->prepare(statement.text(state_->dialect), statement.types);
     if (!handle.ok()) return handle.error();
-    return Prepared(state_, std::move(handle.value()));
+    return Prepared(state_, std::move(handle.value()), statement);
 }
 
 Result<void> Transaction::commit() {

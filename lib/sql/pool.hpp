@@ -33,6 +33,7 @@
 #include "sql/connection.hpp"
 #include "sql/error.hpp"
 #include "sql/rows.hpp"
+#include "sql/record.hpp"
 #include "sql/statement.hpp"
 #include "sql/value.hpp"
 
@@ -64,15 +65,20 @@ public:
 
     Result<std::int64_t> exec(const Params& params = {});
     Result<Rows> query(const Params& params = {});
+    // The values from the record's fields by the statement's marker names (sql/record.hpp).
+    template <reflect::Record T>
+    Result<std::int64_t> exec(const T& values) { return exec(bind(*statement_, values)); }
 
 private:
     friend class Transaction;
-    Prepared(std::shared_ptr<detail::TransactionState> state, std::unique_ptr<detail::PreparedHandle> handle)
-        : state_(std::move(state)), handle_(std::move(handle)) {}
+    Prepared(std::shared_ptr<detail::TransactionState> state, std::unique_ptr<detail::PreparedHandle> handle,
+             const Statement& statement)
+        : state_(std::move(state)), handle_(std::move(handle)), statement_(&statement) {}
 
     // Declared first, destroyed last: the handle is closed while its connection still exists.
     std::shared_ptr<detail::TransactionState> state_;
     std::unique_ptr<detail::PreparedHandle> handle_;
+    const Statement* statement_;  // statements are constants that outlive every transaction
 };
 
 // One transaction on one pooled connection. Rolled back on destruction unless committed.
@@ -85,6 +91,11 @@ public:
 
     Result<Rows> query(const Statement& statement, const Params& params = {});
     Result<std::int64_t> exec(const Statement& statement, const Params& params = {});
+    // The values from the record's fields by the statement's marker names (sql/record.hpp).
+    template <reflect::Record T>
+    Result<Rows> query(const Statement& statement, const T& values) { return query(statement, bind(statement, values)); }
+    template <reflect::Record T>
+    Result<std::int64_t> exec(const Statement& statement, const T& values) { return exec(statement, bind(statement, values)); }
     Result<Prepared> prepare(const Statement& statement);
 
     Result<void> commit();
@@ -129,6 +140,11 @@ public:
 
     Result<Rows> query(const Statement& statement, const Params& params = {});
     Result<std::int64_t> exec(const Statement& statement, const Params& params = {});
+    // The values from the record's fields by the statement's marker names (sql/record.hpp).
+    template <reflect::Record T>
+    Result<Rows> query(const Statement& statement, const T& values) { return query(statement, bind(statement, values)); }
+    template <reflect::Record T>
+    Result<std::int64_t> exec(const Statement& statement, const T& values) { return exec(statement, bind(statement, values)); }
     // For a text assembled at run time from fixed fragments: the text for each dialect.
     Result<Rows> query(std::string_view sqlserver, std::string_view sqlite, const Params& params = {});
     Result<std::int64_t> exec(std::string_view sqlserver, std::string_view sqlite, const Params& params = {});

@@ -122,4 +122,47 @@ Positional to_positional(std::string_view sql) {
     return out;
 }
 
+std::vector<NamedMarker> named_markers(std::string_view sql) {
+    std::vector<NamedMarker> out;
+    std::size_t pos = 0;
+    while (pos < sql.size()) {
+        std::size_t skipped = skip_quoted(sql, pos);
+        if (skipped != pos) {
+            pos = skipped;
+            continue;
+        }
+        if (sql[pos] == '@' && (pos == 0 || !is_name_char(sql[pos - 1])) && pos + 1 < sql.size() &&
+            sql[pos + 1] != '@' && is_name_char(sql[pos + 1])) {
+            std::size_t end = pos + 1;
+            while (end < sql.size() && is_name_char(sql[end])) ++end;
+            std::string name(sql.substr(pos + 1, end - pos - 1));
+            const bool numbered_marker = name.size() > 1 && name[0] == 'p' &&
+                                         std::all_of(name.begin() + 1, name.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+            if (!numbered_marker) out.push_back({pos, std::move(name)});
+            pos = end;
+            continue;
+        }
+        if (is_name_char(sql[pos])) {
+            while (pos < sql.size() && is_name_char(sql[pos])) ++pos;
+            continue;
+        }
+        ++pos;
+    }
+    return out;
+}
+
+std::string numbered(std::string_view sql, const std::vector<std::string>& names) {
+    std::string out;
+    std::size_t copied = 0;
+    for (const NamedMarker& m : named_markers(sql)) {
+        auto it = std::find(names.begin(), names.end(), m.name);
+        if (it == names.end()) continue;
+        out.append(sql.substr(copied, m.offset - copied));
+        out += "@p" + std::to_string(it - names.begin() + 1);
+        copied = m.offset + 1 + m.name.size();
+    }
+    out.append(sql.substr(copied));
+    return out;
+}
+
 }  // namespace sql::text

@@ -23,6 +23,18 @@ struct Scan {
 
 Scan scan(std::string_view sql);
 
+// The named markers of a text (@BRAND_NO: "@" and a name that is not pN), in order of
+// occurrence, outside literals, quoted names and comments; "@@ROWCOUNT" is none.
+struct NamedMarker {
+    std::size_t offset = 0;  // of the "@"
+    std::string name;        // "BRAND_NO"
+};
+std::vector<NamedMarker> named_markers(std::string_view sql);
+
+// The text with each named marker replaced by @pN, N the place of its name in `names`
+// (first is 1); names not in the list are left as they are.
+std::string numbered(std::string_view sql, const std::vector<std::string>& names);
+
 // The highest N of the @pN markers; 0 when there is none.
 int highest_marker(const Scan& scan);
 

@@ -34,7 +34,27 @@ std::set<int> marker_numbers(const text::Scan& scan) {
 
 }  // namespace
 
+Statement named(Statement statement) {
+    if (statement.sqlite.empty()) {
+        statement.sqlite = statement.sqlserver;
+        for (std::size_t at = statement.sqlite.find(".dbo."); at != std::string::npos;
+             at = statement.sqlite.find(".dbo.", at)) {
+            statement.sqlite.erase(at, 4);
+        }
+    }
+    std::vector<std::string> names;
+    for (const text::NamedMarker& m : text::named_markers(statement.sqlserver)) {
+        if (std::find(names.begin(), names.end(), m.name) == names.end()) names.push_back(m.name);
+    }
+    if (names.empty()) return statement;
+    statement.sqlserver = text::numbered(statement.sqlserver, names);
+    statement.sqlite = text::numbered(statement.sqlite, names);
+    statement.markers = std::move(names);
+    return statement;
+}
+
 Statement registered(Statement statement) {
+    statement = named(std::move(statement));
     Registry& r = registry();
     std::lock_guard lock(r.mutex);
     r.statements.push_back(statement);
@@ -95,6 +115,11 @@ std::vector<std::string> statement_problems(const Statement& s) {
         if (!t.column.empty() && s.sqlserver.find(t.column) == std::string::npos) {
             problems.push_back(fmt::format("@p{} is declared as column {}, which the SQL Server text never names",
                                            i + 1, t.column));
+        }
+    }
+    for (const auto& [text, dialect] : {std::pair{&s.sqlserver, "SQL Server"}, std::pair{&s.sqlite, "SQLite"}}) {
+        for (const text::NamedMarker& m : text::named_markers(*text)) {
+            problems.push_back(fmt::format("the {} text names @{}, which the SQL Server text has no marker for", dialect, m.name));
         }
     }
     std::string lower;

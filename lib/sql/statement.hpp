@@ -2,27 +2,30 @@
 // statement of the system.
 //
 // A feature keeps its statements in its own `*_sql.hpp`, each an inline constant that
-// registers itself:
+// registers itself, with its values named after the fields of the record that carries them
+// (sql/record.hpp):
 //
 //   #include "sql/statement.hpp"
 //
 //   inline const sql::Statement kBranchesOfProvince = sql::registered({
 //       .name = "branches.of_province",
-//       .sqlserver = "SELECT PR_CODE, BR_NAME FROM TARVODB.dbo.BRANCH WHERE PR_CODE = @p1",
-//       .sqlite = "SELECT PR_CODE, BR_NAME FROM TARVODB.BRANCH WHERE PR_CODE = @p1",
-//       .types = {branch::PR_CODE},   // @p1 is declared as BRANCH.PR_CODE is: NVARCHAR(10)
+//       .sqlserver = "SELECT PR_CODE, BR_NAME FROM TARVODB.dbo.BRANCH WHERE PR_CODE = @PR_CODE",
+//       .types = {branch::PR_CODE},   // @PR_CODE is declared as BRANCH.PR_CODE is: NVARCHAR(10)
 //   });
+//   auto rows = pool.query(kBranchesOfProvince, BranchQuery{code});
 //
 // Rules for the texts (checked by statement_problems and by the test suite):
-// - The SQL Server text is what production runs, word for word: three-part names, values
-//   only as @p1, @p2, ... (the marker @pN takes params[N-1]; a value may be used twice).
-// - The SQLite text names CONFIG.T and TARVODB.T and uses the same markers. It may hold
-//   several statements separated by ";": they run in order as one atomic unit on one
+// - The SQL Server text is what production runs: three-part names, values only as named
+//   markers (@PR_CODE; a name may be used twice), which registration numbers @p1, @p2, ...
+//   in order of first appearance, as the drivers send them.
+// - The SQLite text names CONFIG.T and TARVODB.T and uses the same markers. Where it would
+//   differ only by the ".dbo." of the three-part names it is left out and derived. It may
+//   hold several statements separated by ";": they run in order as one atomic unit on one
 //   connection (inside the caller's transaction when there is one).
 // - Neither text uses "?" markers.
-// - `types` gives the SQL Server type of each value, @p1 first: the type of the column it
-//   is compared with or written to (from the generated sqlserver_columns.hpp), so the
-//   server compares like with like and can seek an index. A value that a statement
+// - `types` gives the SQL Server type of each value, the first marker's first: the type of
+//   the column it is compared with or written to (from the generated sqlserver_columns.hpp),
+//   so the server compares like with like and can seek an index. A value that a statement
 //   converts itself (an id or a date sent as text) is declared as the text it is.
 // - A `*_sql.hpp` includes nothing but this header, so the statement checks can include
 //   every such file of the tree (see tests/unit/sql) without linking the feature.
@@ -59,15 +62,23 @@ std::optional<std::size_t> national_text_width(std::string_view declared_type);
 struct Statement {
     std::string name;       // unique, "area.what", for test reports and logs
     std::string sqlserver;  // the production text
-    std::string sqlite;     // the embedded database's text
-    ParamTypes types;       // SQL Server types of @p1, @p2, ...; empty: from the values
+    std::string sqlite;     // the embedded database's text; empty: the SQL Server text without ".dbo."
+    ParamTypes types;       // SQL Server types of the values in marker order; empty: from the values
+    // The names of the named markers (@BRAND_NO), in order of first appearance in the SQL
+    // Server text: registered() numbers them @p1, @p2, ... in both texts, and sql::bind
+    // (sql/record.hpp) takes each value from the record's field of that name.
+    std::vector<std::string> markers = {};
 
     const std::string& text(Dialect dialect) const {
         return dialect == Dialect::SqlServer ? sqlserver : sqlite;
     }
 };
 
-// Adds the statement to the registry and returns it.
+// The statement as it runs: the SQLite text derived where none is given, named markers
+// numbered (see Statement::markers).
+Statement named(Statement statement);
+
+// Adds the statement to the registry (named first) and returns it.
 Statement registered(Statement statement);
 
 // Every statement registered so far, sorted by name.

@@ -66,7 +66,6 @@ http::Handler changes_catalogue(http::Handler change) {
 void add_page_providers(rendering::Providers& providers) {
     public_site::add_page_providers(providers);      // home, catalogue pages, branches
     catalogue_admin::add_page_providers(providers);  // back-office catalogue pages
-    reviews::add_page_providers(providers);          // back-office review list
     promotions::add_page_providers(providers);       // back-office promotion and news lists
     dashboard::add_page_providers(providers);        // back-office start page
     enquiries::add_page_providers(providers);        // the enquiry form's pages, back-office list
@@ -76,6 +75,10 @@ void add_page_providers(rendering::Providers& providers) {
 void add_routes(http::Router& router, const web::App& app, const http::StaticFiles& files,
                 const rendering::Providers& providers, const operations::ProbeSettings& probes) {
     using http::Run;
+    using staff::only_staff;
+    using web::form;
+    using web::json;
+    using web::json_first;
     // The pages' handlers share what the renderer made (templates, the folder watch).
     rendering::Renderer pages(app, files);
     RouteTable r(router, app, pages);
@@ -97,13 +100,13 @@ void add_routes(http::Router& router, const web::App& app, const http::StaticFil
     r.any("/login", staff::login(app), Run::OnWorker);
     r.any("/api/promotion/save", promotions::promotion_save(app), Run::OnWorker);
     r.any("/api/news/save", promotions::news_save(app), Run::OnWorker);
-    r.any("/api/product_review/save", reviews::review_save(app), Run::OnWorker);
-    r.any("/api/product_review/delete", reviews::review_delete(app), Run::OnWorker);
-    r.any("/api/product_review/update", reviews::review_update(app), Run::OnWorker);
-    r.any("/api/product_review/toggle-status", reviews::review_toggle_status(app), Run::OnWorker);
+    r.post("/api/product_review/save", only_staff(form(reviews::save_review)));
+    r.post("/api/product_review/delete", only_staff(json<reviews::DeleteRequest>(reviews::delete_review)));
+    r.post("/api/product_review/update", only_staff(form(reviews::update_review)));
+    r.post("/api/product_review/toggle-status", only_staff(json_first(json<web::ToggleRequest>(reviews::toggle_review))));
     r.any("/api/news/update", promotions::news_update(app), Run::OnWorker);
     r.any("/api/promotion/upload-image", promotions::promotion_upload_image(app), Run::OnWorker);
-    r.any("/api/promotion/toggle-status", promotions::promotion_toggle_status(app), Run::OnWorker);
+    r.post("/api/promotion/toggle-status", only_staff(json_first(json<web::ToggleRequest>(promotions::toggle_entry))));
     r.any("/api/promotion/delete", promotions::promotion_delete(app), Run::OnWorker);
     // Corrections of a published entry's title, date, time and state, beside the above.
     r.any("/api/promotion/update", promotions::entry_update(app), Run::OnWorker);
@@ -123,6 +126,8 @@ void add_routes(http::Router& router, const web::App& app, const http::StaticFil
     r.any("/api/bulk_update_model_status", changes_catalogue(catalogue_admin::bulk_update_model_status(app)), Run::OnWorker);
 
     // Pages
+    r.staff_page("/backend_setting/main_product_review",
+                 {"backend_setting/main_product_review.html", reviews::review_list});
     r.everything_else();
 
     // For load balancers and monitoring, beside the specified routes (docs/deploy.md).

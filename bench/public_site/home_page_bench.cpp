@@ -2,7 +2,7 @@
 // and of the back-office review list (every review) cost on the embedded database, with
 // a content table that has grown for years.
 #include "public_site/home_page.hpp"
-#include "reviews/review_page.hpp"
+#include "reviews/routes.hpp"
 #include "support/sql_fixture.hpp"
 
 #include <benchmark/benchmark.h>
@@ -51,8 +51,9 @@ void ReviewListData(benchmark::State& state) {
     fill(db);
     web::App app;
     app.db = db.pool();
+    const http::Request request;
     for (auto _ : state) {
-        auto data = reviews::review_page(app, "backend_setting/main_product_review");
+        auto data = reviews::review_list({app, request, {}});
         benchmark::DoNotOptimize(data);
     }
     state.counters["reviews"] = kReviews;

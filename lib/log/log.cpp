@@ -204,4 +204,11 @@ void Capture::clear() {
     lines_.clear();
 }
 
+namespace {
+std::atomic<bool> debug_shown{true};
+}  // namespace
+
+void set_level(Level level) { debug_shown.store(level == Level::debug, std::memory_order_relaxed); }
+bool shows_debug() { return debug_shown.load(std::memory_order_relaxed); }
+
 }  // namespace logging

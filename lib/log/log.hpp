@@ -27,6 +27,19 @@ void out(fmt::format_string<Args...> format, Args&&... args) {
     write(fmt::format(format, std::forward<Args>(args)...));
 }
 
+// How much the log says: everything (the lines of each page's data and each JSON answer
+// too, for finding a fault), or the events only, which production needs.
+enum class Level { debug, info };
+void set_level(Level level);
+bool shows_debug();
+
+// A line about the everyday work of one view ("📂 Delivering …", "📊 …", "Sending JSON: …"):
+// written at the debug level only, and not even formatted otherwise.
+template <class... Args>
+void debug(fmt::format_string<Args...> format, Args&&... args) {
+    if (shows_debug()) write(fmt::format(format, std::forward<Args>(args)...));
+}
+
 // Formats a list the way the log prints one: elements between square brackets,
 // separated by single blanks ("[12 15]").
 template <class Seq>

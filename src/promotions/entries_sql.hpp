@@ -18,11 +18,10 @@ inline const sql::Statement kPictureUpdate = sql::registered({
     .types = {entry::PN_IMG_1, sql::kTextAsSent},
 });
 
-// @p1 the publication state, @p2 the entry id (integer).
+// Opens ("O") or closes ("C") an entry.
 inline const sql::Statement kStateUpdate = sql::registered({
     .name = "promotions.state_update",
-    .sqlserver = "UPDATE CONFIG.dbo.NEWPXR_PROMOTION_NEWS SET PN_STATUSCLOSE = @p1 WHERE PN_ID = @p2",
-    .sqlite = "UPDATE CONFIG.NEWPXR_PROMOTION_NEWS SET PN_STATUSCLOSE = @p1 WHERE PN_ID = @p2",
+    .sqlserver = "UPDATE CONFIG.dbo.NEWPXR_PROMOTION_NEWS SET PN_STATUSCLOSE = @status WHERE PN_ID = @id",
     .types = {entry::PN_STATUSCLOSE, entry::PN_ID},
 });
 

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "web/app.hpp"
+#include "web/call.hpp"
+#include "web/publication_toggle.hpp"
 #include "http/router.hpp"
 #include "rendering/providers.hpp"
 
@@ -18,8 +20,8 @@ http::Handler news_update(const web::App& app);
 http::Handler entry_update(const web::App& app);
 // "/api/promotion/upload-image": replaces an entry's first picture.
 http::Handler promotion_upload_image(const web::App& app);
-// "/api/promotion/toggle-status": opens or closes an entry.
-http::Handler promotion_toggle_status(const web::App& app);
+// "/api/promotion/toggle-status" (JSON {"id", "status"}): opens or closes an entry.
+void toggle_entry(const web::Call& call, const web::ToggleRequest& toggle);
 // "/api/promotion/delete": removes one or several entries, all or none.
 http::Handler promotion_delete(const web::App& app);
 

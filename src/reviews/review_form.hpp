@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "reflect/record.hpp"
 #include "web/input.hpp"
 
 namespace reviews {
@@ -16,6 +17,23 @@ struct ReviewTexts {
     std::string PR_STATUS;
     std::string PR_TYPE;
 };
+
+// A new review's row (reviews.insert).
+struct NewReview {
+    std::string PR_NAME, PR_DETAIL, PR_URL, PR_STATUS, PR_TYPE;
+    std::string US_NAME;
+    std::string PR_DATE;  // "YYYY-MM-DD"
+    std::string PR_TIME;  // "HH:MM:SS"
+};
+TARVO_RECORD(NewReview, PR_NAME, PR_DETAIL, PR_URL, PR_STATUS, PR_TYPE, US_NAME, PR_DATE, PR_TIME)
+
+// A change of a review (reviews.update): the id as the form sent it.
+struct ReviewChange {
+    std::string PR_NAME, PR_DETAIL, PR_URL, PR_STATUS, PR_TYPE;
+    std::string US_NAMEEDIT;
+    std::string PR_ID;
+};
+TARVO_RECORD(ReviewChange, PR_NAME, PR_DETAIL, PR_URL, PR_STATUS, PR_TYPE, US_NAMEEDIT, PR_ID)
 
 // The form's texts, otherwise as sent (untrimmed, a missing one empty).
 ReviewTexts review_texts(const web::FormInput& form);

@@ -25,44 +25,45 @@ inline const sql::Statement kReviewList = sql::registered({
               "ORDER BY T1.PR_ID DESC",
 });
 
-// A new review (@p1..@p5 the form's texts, @p6 the author, @p7 the date "YYYY-MM-DD",
-// @p8 the time "HH:MM:SS" of the server's clock).
+// A new review: the form's texts, the author, and the date "YYYY-MM-DD" and time
+// "HH:MM:SS" of the server's clock.
 inline const sql::Statement kReviewInsert = sql::registered({
     .name = "reviews.insert",
     .sqlserver = "INSERT INTO CONFIG.dbo.NEWPXR_PRODUCT_REVIEW "
                  "(PR_NAME, PR_DETAIL, PR_URL, PR_STATUS, PR_TYPE, US_NAME, PR_DATE, PR_TIME) "
-                 "VALUES (@p1, @p2, @p3, @p4, @p5, @p6, @p7, @p8)",
+                 "VALUES (@PR_NAME, @PR_DETAIL, @PR_URL, @PR_STATUS, @PR_TYPE, @US_NAME, @PR_DATE, @PR_TIME)",
     .sqlite = "INSERT INTO CONFIG.NEWPXR_PRODUCT_REVIEW "
               "(PR_NAME, PR_DETAIL, PR_URL, PR_STATUS, PR_TYPE, US_NAME, PR_DATE, PR_TIME) "
-              "VALUES (@p1, @p2, @p3, @p4, @p5, @p6, to_date(@p7), to_time(@p8))",
+              "VALUES (@PR_NAME, @PR_DETAIL, @PR_URL, @PR_STATUS, @PR_TYPE, @US_NAME, to_date(@PR_DATE), "
+              "to_time(@PR_TIME))",
     .types = {review::PR_NAME, review::PR_DETAIL, review::PR_URL, review::PR_STATUS, review::PR_TYPE, review::US_NAME,
               review::PR_DATE, review::PR_TIME},
 });
 
-// A review's texts, type, status and editor (@p7: the id as the form sent it; a text
-// that is not a whole number fails the statement).
+// A review's texts, type, status and editor; the id as the form sent it (a text that is
+// not a whole number fails the statement).
 inline const sql::Statement kReviewUpdate = sql::registered({
     .name = "reviews.update",
-    .sqlserver = "UPDATE CONFIG.dbo.NEWPXR_PRODUCT_REVIEW SET PR_NAME = @p1, PR_DETAIL = @p2, PR_URL = @p3, "
-                 "PR_STATUS = @p4, PR_TYPE = @p5, US_NAMEEDIT = @p6 WHERE PR_ID = @p7",
-    .sqlite = "UPDATE CONFIG.NEWPXR_PRODUCT_REVIEW SET PR_NAME = @p1, PR_DETAIL = @p2, PR_URL = @p3, "
-              "PR_STATUS = @p4, PR_TYPE = @p5, US_NAMEEDIT = @p6 WHERE PR_ID = to_int(@p7)",
+    .sqlserver = "UPDATE CONFIG.dbo.NEWPXR_PRODUCT_REVIEW SET PR_NAME = @PR_NAME, PR_DETAIL = @PR_DETAIL, "
+                 "PR_URL = @PR_URL, PR_STATUS = @PR_STATUS, PR_TYPE = @PR_TYPE, US_NAMEEDIT = @US_NAMEEDIT "
+                 "WHERE PR_ID = @PR_ID",
+    .sqlite = "UPDATE CONFIG.NEWPXR_PRODUCT_REVIEW SET PR_NAME = @PR_NAME, PR_DETAIL = @PR_DETAIL, "
+              "PR_URL = @PR_URL, PR_STATUS = @PR_STATUS, PR_TYPE = @PR_TYPE, US_NAMEEDIT = @US_NAMEEDIT "
+              "WHERE PR_ID = to_int(@PR_ID)",
     .types = {review::PR_NAME, review::PR_DETAIL, review::PR_URL, review::PR_STATUS, review::PR_TYPE,
               review::US_NAMEEDIT, sql::kTextAsSent},
 });
 
 inline const sql::Statement kReviewDelete = sql::registered({
     .name = "reviews.delete",
-    .sqlserver = "DELETE FROM CONFIG.dbo.NEWPXR_PRODUCT_REVIEW WHERE PR_ID = @p1",
-    .sqlite = "DELETE FROM CONFIG.NEWPXR_PRODUCT_REVIEW WHERE PR_ID = @p1",
+    .sqlserver = "DELETE FROM CONFIG.dbo.NEWPXR_PRODUCT_REVIEW WHERE PR_ID = @id",
     .types = {review::PR_ID},
 });
 
-// Shows ("O") or hides ("C") a review (@p1 the status, @p2 the id).
+// Shows ("O") or hides ("C") a review.
 inline const sql::Statement kReviewStatus = sql::registered({
     .name = "reviews.status",
-    .sqlserver = "UPDATE CONFIG.dbo.NEWPXR_PRODUCT_REVIEW SET PR_STATUS = @p1 WHERE PR_ID = @p2",
-    .sqlite = "UPDATE CONFIG.NEWPXR_PRODUCT_REVIEW SET PR_STATUS = @p1 WHERE PR_ID = @p2",
+    .sqlserver = "UPDATE CONFIG.dbo.NEWPXR_PRODUCT_REVIEW SET PR_STATUS = @status WHERE PR_ID = @id",
     .types = {review::PR_STATUS, review::PR_ID},
 });
 

@@ -1,23 +1,33 @@
-// The product review endpoints and the provider of the back-office review list, for the
-// route table.
+// The product reviews' actions and page, as the route table declares them.
 #pragma once
 
-#include "web/app.hpp"
-#include "http/router.hpp"
-#include "rendering/providers.hpp"
+#include <cstdint>
+
+#include "reflect/record.hpp"
+#include "rendering/page.hpp"
+#include "web/call.hpp"
+#include "web/input.hpp"
+#include "web/publication_toggle.hpp"
 
 namespace reviews {
 
-// "/api/product_review/save": adds a review written by the session's user.
-http::Handler review_save(const web::App& app);
-// "/api/product_review/delete": removes one review.
-http::Handler review_delete(const web::App& app);
-// "/api/product_review/update": changes a review's texts, type and status.
-http::Handler review_update(const web::App& app);
-// "/api/product_review/toggle-status": shows or hides a review.
-http::Handler review_toggle_status(const web::App& app);
+// "/api/product_review/save" (form): adds a review written by the session's user.
+void save_review(const web::Call& call, const web::FormInput& form);
+// "/api/product_review/update" (form): changes a review's texts, type and status.
+void update_review(const web::Call& call, const web::FormInput& form);
 
-// The provider of "backend_setting/main_product_review".
-void add_page_providers(rendering::Providers& providers);
+// "/api/product_review/delete" (JSON {"id"}): removes one review.
+struct DeleteRequest {
+    std::int64_t id = 0;
+};
+TARVO_RECORD(DeleteRequest, id)
+void delete_review(const web::Call& call, const DeleteRequest& request);
+
+// "/api/product_review/toggle-status" (JSON {"id", "status"}): shows or hides a review.
+void toggle_review(const web::Call& call, const web::ToggleRequest& toggle);
+
+// "backend_setting/main_product_review": "ProductReviews", newest first, and "NewsTypes";
+// unavailable when the review query fails.
+rendering::PageResult review_list(const rendering::PageCall& call);
 
 }  // namespace reviews

@@ -14,6 +14,7 @@
 
 #include "pictures/variants.hpp"
 #include "promotions/routes.hpp"
+#include "routes.hpp"
 #include "site_fixture.hpp"
 
 namespace promotions_testing {
@@ -34,14 +35,7 @@ public:
     EndpointSite() {
         site.set_clock(std::chrono::system_clock::time_point(
             std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::nanoseconds(kNowNanos))));
-        const web::App& app = site.app();
-        site.router().any("/api/promotion/save", promotions::promotion_save(app));
-        site.router().any("/api/news/save", promotions::news_save(app));
-        site.router().any("/api/news/update", promotions::news_update(app));
-        site.router().any("/api/promotion/upload-image", promotions::promotion_upload_image(app));
-        site.router().any("/api/promotion/toggle-status", promotions::promotion_toggle_status(app));
-        site.router().any("/api/promotion/delete", promotions::promotion_delete(app));
-        site.router().any("/api/promotion/update", promotions::entry_update(app));
+        site::add_routes(site.router(), site.app(), site.files(), providers);
         site.start();
     }
 
@@ -91,6 +85,7 @@ public:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
+    rendering::Providers providers;
     mutable testing_support::TestSite site;
 };
 

@@ -10,16 +10,11 @@ using namespace reviews_testing;
 
 namespace {
 
-const char* const kPage = "backend_setting/main_product_review";
 
 // The page data of the list as the dispatcher would get it; nothing when it cannot be read now.
 std::optional<rendering::PageData> list_page(const web::App& app) {
-    rendering::Providers providers;
-    reviews::add_page_providers(providers);
-    const rendering::Provider* provider = providers.find(kPage);
-    EXPECT_NE(provider, nullptr);
-    if (!provider) return std::nullopt;
-    rendering::PageResult result = (*provider)(app, kPage);
+    const http::Request request;
+    rendering::PageResult result = reviews::review_list({app, request, {}});
     if (result.unavailable()) return std::nullopt;
     return std::move(result.data());
 }

@@ -1,4 +1,4 @@
-// A test site with the four product review endpoints registered and the clock fixed at
+// A test site with the site's routes and the clock fixed at
 // 5 January 2025 14:05:09 local time, with helpers to post and to look at rows.
 #pragma once
 
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "reviews/routes.hpp"
+#include "routes.hpp"
 #include "site_fixture.hpp"
 
 namespace reviews_testing {
@@ -31,11 +32,7 @@ class ReviewSite {
 public:
     ReviewSite() {
         site.set_clock(testing_support::TestSite::local_time(2025, 1, 5, 14, 5, 9));
-        const web::App& app = site.app();
-        site.router().any(kSave, reviews::review_save(app));
-        site.router().any(kUpdate, reviews::review_update(app));
-        site.router().any(kDelete, reviews::review_delete(app));
-        site.router().any(kToggle, reviews::review_toggle_status(app));
+        site::add_routes(site.router(), site.app(), site.files(), providers);
         site.start();
     }
 
@@ -70,6 +67,7 @@ public:
         return out;
     }
 
+    rendering::Providers providers;
     mutable testing_support::TestSite site;
 };
 

@@ -66,7 +66,6 @@ http::Handler changes_catalogue(http::Handler change) {
 void add_page_providers(rendering::Providers& providers) {
     public_site::add_page_providers(providers);      // home, catalogue pages, branches
     catalogue_admin::add_page_providers(providers);  // back-office catalogue pages
-    promotions::add_page_providers(providers);       // back-office promotion and news lists
     dashboard::add_page_providers(providers);        // back-office start page
     enquiries::add_page_providers(providers);        // the enquiry form's pages, back-office list
     instalments::add_page_providers(providers);      // back-office instalment settings
@@ -98,18 +97,18 @@ void add_routes(http::Router& router, const web::App& app, const http::StaticFil
     r.any("/robots.txt", public_site::robots_txt(app), Run::OnWorker);
     r.any("/sitemap.xml", public_site::sitemap_xml(app), Run::OnWorker);
     r.any("/login", staff::login(app), Run::OnWorker);
-    r.any("/api/promotion/save", promotions::promotion_save(app), Run::OnWorker);
-    r.any("/api/news/save", promotions::news_save(app), Run::OnWorker);
+    r.post("/api/promotion/save", only_staff(promotions::content_form(promotions::save_promotions)));
+    r.post("/api/news/save", only_staff(promotions::content_form(promotions::save_news)));
     r.post("/api/product_review/save", only_staff(form(reviews::save_review)));
     r.post("/api/product_review/delete", only_staff(json<reviews::DeleteRequest>(reviews::delete_review)));
     r.post("/api/product_review/update", only_staff(form(reviews::update_review)));
     r.post("/api/product_review/toggle-status", only_staff(json_first(json<web::ToggleRequest>(reviews::toggle_review))));
-    r.any("/api/news/update", promotions::news_update(app), Run::OnWorker);
-    r.any("/api/promotion/upload-image", promotions::promotion_upload_image(app), Run::OnWorker);
+    r.post("/api/news/update", only_staff(promotions::content_form(promotions::update_news)));
+    r.post("/api/promotion/upload-image", only_staff(form(promotions::upload_entry_picture, promotions::kPictureUpload)));
     r.post("/api/promotion/toggle-status", only_staff(json_first(json<web::ToggleRequest>(promotions::toggle_entry))));
-    r.any("/api/promotion/delete", promotions::promotion_delete(app), Run::OnWorker);
+    r.post("/api/promotion/delete", only_staff(json_first(json<promotions::DeleteRequest>(promotions::delete_entries))));
     // Corrections of a published entry's title, date, time and state, beside the above.
-    r.any("/api/promotion/update", promotions::entry_update(app), Run::OnWorker);
+    r.post("/api/promotion/update", only_staff(promotions::content_form(promotions::correct_entry)));
     // Enquiries from visitors and their follow-up by staff, beside the above.
     r.any("/api/enquiry", enquiries::enquiry_submit(app), Run::OnWorker);
     r.any("/api/enquiry/list", enquiries::enquiry_list(app), Run::OnWorker);
@@ -128,6 +127,8 @@ void add_routes(http::Router& router, const web::App& app, const http::StaticFil
     // Pages
     r.staff_page("/backend_setting/main_product_review",
                  {"backend_setting/main_product_review.html", reviews::review_list});
+    r.staff_page("/backend_setting/main_promotion", {"backend_setting/main_promotion.html", promotions::promotion_list});
+    r.staff_page("/backend_setting/main_news", {"backend_setting/main_news.html", promotions::news_list});
     r.everything_else();
 
     // For load balancers and monitoring, beside the specified routes (docs/deploy.md).

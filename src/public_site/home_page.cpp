@@ -1,6 +1,8 @@
 // The home page's data: its three lists, their rows read by their columns' names.
 #include "public_site/home_page.hpp"
 
+#include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "log/log.hpp"

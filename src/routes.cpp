@@ -9,7 +9,11 @@
 #include "enquiries/routes.hpp"
 #include "instalments/routes.hpp"
 #include "promotions/routes.hpp"
+#include "public_site/branches.hpp"
+#include "public_site/content_pages.hpp"
+#include "public_site/home_page.hpp"
 #include "public_site/routes.hpp"
+#include "public_site/search_engines.hpp"
 #include "public_site/search_page.hpp"
 #include "rendering/renderer.hpp"
 #include "reviews/routes.hpp"
@@ -64,9 +68,8 @@ http::Handler changes_catalogue(http::Handler change) {
 }  // namespace
 
 void add_page_providers(rendering::Providers& providers) {
-    public_site::add_page_providers(providers);      // home, catalogue pages, branches
+    public_site::add_page_providers(providers);      // catalogue pages
     catalogue_admin::add_page_providers(providers);  // back-office catalogue pages
-    promotions::add_page_providers(providers);       // back-office promotion and news lists
     dashboard::add_page_providers(providers);        // back-office start page
     enquiries::add_page_providers(providers);        // the enquiry form's pages, back-office list
     instalments::add_page_providers(providers);      // back-office instalment settings
@@ -93,23 +96,23 @@ void add_routes(http::Router& router, const web::App& app, const http::StaticFil
     r.any("/api/upload_product_image", changes_catalogue(catalogue_admin::upload_product_image(app)), Run::OnWorker);
     r.any("/api/update_product_type", changes_catalogue(catalogue_admin::update_product_type(app)), Run::OnWorker);
     r.any("/api/bulk_update_product_type", changes_catalogue(catalogue_admin::bulk_update_product_type(app)), Run::OnWorker);
-    r.any("/api/branches", public_site::branches_api(app), Run::OnWorker);
+    r.any("/api/branches", public_site::branches_api);  // public, whatever the method
     // For search engines, beside the specified routes.
-    r.any("/robots.txt", public_site::robots_txt(app), Run::OnWorker);
-    r.any("/sitemap.xml", public_site::sitemap_xml(app), Run::OnWorker);
+    r.get("/robots.txt", public_site::robots_txt);
+    r.get("/sitemap.xml", public_site::sitemap_xml);
     r.any("/login", staff::login(app), Run::OnWorker);
-    r.any("/api/promotion/save", promotions::promotion_save(app), Run::OnWorker);
-    r.any("/api/news/save", promotions::news_save(app), Run::OnWorker);
+    r.post("/api/promotion/save", only_staff(promotions::content_form(promotions::save_promotions)));
+    r.post("/api/news/save", only_staff(promotions::content_form(promotions::save_news)));
     r.post("/api/product_review/save", only_staff(form(reviews::save_review)));
     r.post("/api/product_review/delete", only_staff(json<reviews::DeleteRequest>(reviews::delete_review)));
     r.post("/api/product_review/update", only_staff(form(reviews::update_review)));
     r.post("/api/product_review/toggle-status", only_staff(json_first(json<web::ToggleRequest>(reviews::toggle_review))));
-    r.any("/api/news/update", promotions::news_update(app), Run::OnWorker);
-    r.any("/api/promotion/upload-image", promotions::promotion_upload_image(app), Run::OnWorker);
+    r.post("/api/news/update", only_staff(promotions::content_form(promotions::update_news)));
+    r.post("/api/promotion/upload-image", only_staff(form(promotions::upload_entry_picture, promotions::kPictureUpload)));
     r.post("/api/promotion/toggle-status", only_staff(json_first(json<web::ToggleRequest>(promotions::toggle_entry))));
-    r.any("/api/promotion/delete", promotions::promotion_delete(app), Run::OnWorker);
+    r.post("/api/promotion/delete", only_staff(json_first(json<promotions::DeleteRequest>(promotions::delete_entries))));
     // Corrections of a published entry's title, date, time and state, beside the above.
-    r.any("/api/promotion/update", promotions::entry_update(app), Run::OnWorker);
+    r.post("/api/promotion/update", only_staff(promotions::content_form(promotions::correct_entry)));
     // Enquiries from visitors and their follow-up by staff, beside the above.
     r.any("/api/enquiry", enquiries::enquiry_submit(app), Run::OnWorker);
     r.any("/api/enquiry/list", enquiries::enquiry_list(app), Run::OnWorker);
@@ -126,8 +129,17 @@ void add_routes(http::Router& router, const web::App& app, const http::StaticFil
     r.any("/api/bulk_update_model_status", changes_catalogue(catalogue_admin::bulk_update_model_status(app)), Run::OnWorker);
 
     // Pages
+    r.page("/", {"index.html", public_site::home_page});
+    r.page("/news", {"news.html", public_site::news_list});
+    r.pages_below("/news/", {"news_item.html", public_site::news_item});
+    r.page("/promotions", {"promotions.html", public_site::promotion_list});
+    r.pages_below("/promotions/", {"promotion.html", public_site::promotion_item});
+    r.page("/reviews", {"reviews.html", public_site::review_list});
+    r.page("/branches", {"branches.html", public_site::branches_page});
     r.staff_page("/backend_setting/main_product_review",
                  {"backend_setting/main_product_review.html", reviews::review_list});
+    r.staff_page("/backend_setting/main_promotion", {"backend_setting/main_promotion.html", promotions::promotion_list});
+    r.staff_page("/backend_setting/main_news", {"backend_setting/main_news.html", promotions::news_list});
     r.everything_else();
 
     // For load balancers and monitoring, beside the specified routes (docs/deploy.md).

@@ -40,8 +40,9 @@ void HomePageData(benchmark::State& state) {
     fill(db);
     web::App app;
     app.db = db.pool();
+    const http::Request request;
     for (auto _ : state) {
-        auto data = public_site::home_page(app, "index");
+        auto data = public_site::home_page({app, request, {}});
         benchmark::DoNotOptimize(data);
     }
 }

@@ -60,10 +60,10 @@ inline const ParamType kTextAsSent{"", "NVARCHAR(4000)"};
 std::optional<std::size_t> national_text_width(std::string_view declared_type);
 
 struct Statement {
-    std::string name;       // unique, "area.what", for test reports and logs
-    std::string sqlserver;  // the production text
-    std::string sqlite;     // the embedded database's text; empty: the SQL Server text without ".dbo."
-    ParamTypes types;       // SQL Server types of the values in marker order; empty: from the values
+    std::string name;         // unique, "area.what", for test reports and logs
+    std::string sqlserver;    // the production text
+    std::string sqlite = {};  // the embedded database's text; empty: the SQL Server text without ".dbo."
+    ParamTypes types = {};    // SQL Server types of the values in marker order; empty: from the values
     // The names of the named markers (@BRAND_NO), in order of first appearance in the SQL
     // Server text: registered() numbers them @p1, @p2, ... in both texts, and sql::bind
     // (sql/record.hpp) takes each value from the record's field of that name.

@@ -1,38 +1,24 @@
-// The shared first steps and reply of the promotion and news editing endpoints.
+// The shared reading of the promotion and news editing forms.
 #include "promotions/content_form.hpp"
-
-#include "staff/auth.hpp"
-#include "web/endpoint.hpp"
-#include "web/reply.hpp"
-#include "web/uploaded_pictures.hpp"
-#include "log/log.hpp"
-#include "text/text.hpp"
-#include "text/utf8.hpp"
 
 #include <charconv>
 
+#include "text/text.hpp"
+#include "text/utf8.hpp"
+#include "web/reply.hpp"
+#include "web/uploaded_pictures.hpp"
+
 namespace promotions {
 
-std::optional<web::FormInput> read_content_form(const web::App& app, const http::Request& request,
-                                                 http::Response& response, LogReadFailure log_failure) {
-    if (!staff::endpoint_check(app, request, response)) return std::nullopt;
-    if (!web::require_post(request, response)) return std::nullopt;
-    auto read = web::FormInput::read(request, web::kContentUploadBudget, web::FormBody::multipart, app.upload_limit);
-    if (!read.ok()) {
-        if (log_failure == LogReadFailure::yes) logging::out("❌ Error parsing multipart form: {}", read.error);
-        web::answer_read_failure(response, read, app.upload_limit);
-        return std::nullopt;
-    }
-    if (!web::names_are_clean(read.input)) {
-        web::plain_error(response, 400, web::kUncleanName);
-        return std::nullopt;
-    }
-    if (!web::values_are_utf8(read.input)) {
-        content_reply(response, false, web::kNotUtf8);
-        return std::nullopt;
-    }
-    if (web::refuse_undecodable_pictures(read.input, response)) return std::nullopt;
-    return std::move(read.input);
+web::Chain content_form(std::function<void(const web::Call&, const web::FormInput&)> fn) {
+    return web::form(
+        [fn = std::move(fn)](const web::Call& call, const web::FormInput& form) {
+            if (!web::names_are_clean(form)) throw http::Refusal(400, std::string(web::kUncleanName));
+            if (!web::values_are_utf8(form)) return web::outcome(call.response, false, web::kNotUtf8);
+            if (auto refused = web::undecodable_picture(form)) throw http::Refusal(400, std::move(*refused));
+            fn(call, form);
+        },
+        {web::kContentUploadBudget, web::FormBody::multipart});
 }
 
 const std::vector<http::FilePart>& content_pictures(const web::FormInput& input) {
@@ -55,10 +41,6 @@ std::int64_t form_entry_id(std::string_view sent) {
     auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), id);
     if (error != std::errc() || end != digits.data() + digits.size()) return 0;
     return id;
-}
-
-void content_reply(http::Response& response, bool success, std::string_view message) {
-    web::outcome(response, success, message);
 }
 
 }  // namespace promotions

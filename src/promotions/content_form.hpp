@@ -1,33 +1,31 @@
-// The steps that the promotion and news editing endpoints share before their own work:
-// the session check, the method, the multipart form, and the uploaded pictures.
+// The form of the promotion and news editing endpoints: read and refused as a whole before
+// an endpoint's own work, and the form values as the endpoints store them.
+//
+//   r.post("/api/news/save", only_staff(promotions::content_form(promotions::save_news)));
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "web/app.hpp"
+#include "http/multipart.hpp"
+#include "web/call.hpp"
+#include "web/chain.hpp"
 #include "web/input.hpp"
-#include "http/request.hpp"
-#include "http/response.hpp"
 
 namespace promotions {
 
 // The most of "PN_NAME" that the news endpoints keep.
 inline constexpr std::size_t kNewsTitleBytes = 255;
 
-enum class LogReadFailure { no, yes };
-
-// Checks the session and the method and reads the multipart form. Nothing when the
-// request has been answered already (401, 405; 400 or 413 with the reader's error text for
-// a body that cannot be read; 400 for a picture whose name holds a control character, or
-// for a file that is no picture; an outcome with "success" false for values that are not
-// all UTF-8 text).
-std::optional<web::FormInput> read_content_form(const web::App& app, const http::Request& request,
-                                                 http::Response& response, LogReadFailure log_failure);
+// The multipart form read (web::form: 400, 413 or 503 for a body that cannot be read),
+// then refused before fn sees it: 400 for a picture whose name holds a control character
+// or for a file that is no picture, an outcome with "success" false for values that are
+// not all UTF-8 text.
+web::Chain content_form(std::function<void(const web::Call&, const web::FormInput&)> fn);
 
 // The files of "PN_IMAGES", or of "PN_IMAGES[]" when the first brings none.
 const std::vector<http::FilePart>& content_pictures(const web::FormInput& input);
@@ -39,8 +37,5 @@ std::string news_title(std::string_view sent);
 // "PN_ID" as a decimal integer (an optional sign, then digits only); anything else,
 // including a number out of range, counts as 0.
 std::int64_t form_entry_id(std::string_view sent);
-
-// The outcome object of these endpoints: always both keys, status 200.
-void content_reply(http::Response& response, bool success, std::string_view message);
 
 }  // namespace promotions

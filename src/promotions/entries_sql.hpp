@@ -9,12 +9,12 @@ namespace promotions::sql_text {
 
 namespace entry = sqlserver_columns::CONFIG::NEWPXR_PROMOTION_NEWS;
 
-// @p1 the picture's file name, @p2 the entry id as the client sent it (text): the
-// database converts it for the comparison, so an id that is not a number fails.
+// The picture's file name and the entry id as the client sent it (text): the database
+// converts it for the comparison, so an id that is not a number fails.
 inline const sql::Statement kPictureUpdate = sql::registered({
     .name = "promotions.picture_update",
-    .sqlserver = "UPDATE CONFIG.dbo.NEWPXR_PROMOTION_NEWS SET PN_IMG_1 = @p1 WHERE PN_ID = @p2",
-    .sqlite = "UPDATE CONFIG.NEWPXR_PROMOTION_NEWS SET PN_IMG_1 = @p1 WHERE PN_ID = to_int(@p2)",
+    .sqlserver = "UPDATE CONFIG.dbo.NEWPXR_PROMOTION_NEWS SET PN_IMG_1 = @PN_IMG_1 WHERE PN_ID = @PN_ID",
+    .sqlite = "UPDATE CONFIG.NEWPXR_PROMOTION_NEWS SET PN_IMG_1 = @PN_IMG_1 WHERE PN_ID = to_int(@PN_ID)",
     .types = {entry::PN_IMG_1, sql::kTextAsSent},
 });
 
@@ -25,26 +25,27 @@ inline const sql::Statement kStateUpdate = sql::registered({
     .types = {entry::PN_STATUSCLOSE, entry::PN_ID},
 });
 
-// A correction of what was published: @p1 title, @p2 date and @p3 time as the form's texts
-// (converted by the statement), @p4 publication state, @p5 editor, @p6 edit date and @p7
-// edit time as sent, @p8 the entry id (integer).
+// A correction of what was published: the title, the date and time as the form's texts
+// (converted by the statement), the publication state, the editor, the edit date and time
+// as sent, and the entry id (integer).
 inline const sql::Statement kEntryUpdate = sql::registered({
     .name = "promotions.entry_update",
     .sqlserver =
-        "UPDATE CONFIG.dbo.NEWPXR_PROMOTION_NEWS SET PN_NAME = @p1, PN_DATE = @p2, PN_TIME = @p3,"
-        " PN_STATUSCLOSE = @p4, US_NAMEEDIT = @p5, PN_DATEEDIT = @p6, PN_TIMEEDIT = @p7 WHERE PN_ID = @p8",
+        "UPDATE CONFIG.dbo.NEWPXR_PROMOTION_NEWS SET PN_NAME = @PN_NAME, PN_DATE = @PN_DATE, PN_TIME = @PN_TIME,"
+        " PN_STATUSCLOSE = @PN_STATUSCLOSE, US_NAMEEDIT = @US_NAMEEDIT, PN_DATEEDIT = @PN_DATEEDIT,"
+        " PN_TIMEEDIT = @PN_TIMEEDIT WHERE PN_ID = @PN_ID",
     .sqlite =
-        "UPDATE CONFIG.NEWPXR_PROMOTION_NEWS SET PN_NAME = @p1, PN_DATE = to_date(@p2), PN_TIME = to_time(@p3),"
-        " PN_STATUSCLOSE = @p4, US_NAMEEDIT = @p5, PN_DATEEDIT = @p6, PN_TIMEEDIT = @p7 WHERE PN_ID = @p8",
+        "UPDATE CONFIG.NEWPXR_PROMOTION_NEWS SET PN_NAME = @PN_NAME, PN_DATE = to_date(@PN_DATE),"
+        " PN_TIME = to_time(@PN_TIME), PN_STATUSCLOSE = @PN_STATUSCLOSE, US_NAMEEDIT = @US_NAMEEDIT,"
+        " PN_DATEEDIT = @PN_DATEEDIT, PN_TIMEEDIT = @PN_TIMEEDIT WHERE PN_ID = @PN_ID",
     .types = {entry::PN_NAME, sql::kTextAsSent, sql::kTextAsSent, entry::PN_STATUSCLOSE, entry::US_NAMEEDIT,
               entry::PN_DATEEDIT, entry::PN_TIMEEDIT, entry::PN_ID},
 });
 
-// @p1 the entry id (integer).
+// The entry id (integer).
 inline const sql::Statement kEntryDelete = sql::registered({
     .name = "promotions.entry_delete",
-    .sqlserver = "DELETE FROM CONFIG.dbo.NEWPXR_PROMOTION_NEWS WHERE PN_ID = @p1",
-    .sqlite = "DELETE FROM CONFIG.NEWPXR_PROMOTION_NEWS WHERE PN_ID = @p1",
+    .sqlserver = "DELETE FROM CONFIG.dbo.NEWPXR_PROMOTION_NEWS WHERE PN_ID = @PN_ID",
     .types = {entry::PN_ID},
 });
 

@@ -5,12 +5,14 @@
 #include <string>
 #include <string_view>
 
-#include "staff/auth.hpp"
 #include "log/log.hpp"
 #include "promotions/content_form.hpp"
 #include "promotions/entries_sql.hpp"
 #include "promotions/routes.hpp"
+#include "sql/pool.hpp"
+#include "staff/auth.hpp"
 #include "text/text.hpp"
+#include "web/reply.hpp"
 
 namespace promotions {
 
@@ -53,33 +55,43 @@ bool is_form_time(std::string_view text) {
     return text[5] == ':' && seconds >= 0 && seconds <= 59;
 }
 
+// A correction of an entry (promotions.entry_update): the date and time as the form sent
+// them, once they are known to be a date and a time.
+struct EntryCorrection {
+    std::string PN_NAME, PN_DATE, PN_TIME, PN_STATUSCLOSE, US_NAMEEDIT, PN_DATEEDIT, PN_TIMEEDIT;
+    std::int64_t PN_ID = 0;
+};
+TARVO_RECORD(EntryCorrection, PN_NAME, PN_DATE, PN_TIME, PN_STATUSCLOSE, US_NAMEEDIT, PN_DATEEDIT, PN_TIMEEDIT, PN_ID)
+
 }  // namespace
 
-http::Handler entry_update(const web::App& app) {
-    return [&app](http::Request& request, http::Response& response) {
-        auto form = read_content_form(app, request, response, LogReadFailure::no);
-        if (!form) return;
-        const std::int64_t id = form_entry_id(form->value("PN_ID"));
-        const std::string title = news_title(text::trim_space(form->value("PN_NAME")));
-        const std::string date(form->value("PN_DATE"));
-        const std::string time(form->value("PN_TIME"));
-        const std::string state(form->value("PN_STATUSCLOSE"));
-        if (title.empty()) return content_reply(response, false, kNoTitle);
-        if (!is_form_date(date) || !is_form_time(time)) return content_reply(response, false, kBadDate);
-        if (state != "O" && state != "C") return content_reply(response, false, kBadState);
-
-        auto updated = app.db->exec(sql_text::kEntryUpdate,
-                                    {title, date, time, state, staff::session_user_name(app, request),
-                                     std::string(form->value("PN_DATEEDIT")), std::string(form->value("PN_TIMEEDIT")),
-                                     id});
-        if (!updated.ok()) {
-            logging::out("❌ Error updating entry {}: {}", id, updated.error());
-            return content_reply(response, false, kUpdateFailed);
-        }
-        if (updated.value() == 0) return content_reply(response, false, kNoEntry);
-        logging::out("✅ Updated entry {}", id);
-        content_reply(response, true, kUpdated);
+void correct_entry(const web::Call& call, const web::FormInput& form) {
+    const EntryCorrection correction{
+        .PN_NAME = news_title(text::trim_space(form.value("PN_NAME"))),
+        .PN_DATE = form.value("PN_DATE"),
+        .PN_TIME = form.value("PN_TIME"),
+        .PN_STATUSCLOSE = form.value("PN_STATUSCLOSE"),
+        .US_NAMEEDIT = staff::session_user_name(call.app, call.request),
+        .PN_DATEEDIT = form.value("PN_DATEEDIT"),
+        .PN_TIMEEDIT = form.value("PN_TIMEEDIT"),
+        .PN_ID = form_entry_id(form.value("PN_ID")),
     };
+    if (correction.PN_NAME.empty()) return web::outcome(call.response, false, kNoTitle);
+    if (!is_form_date(correction.PN_DATE) || !is_form_time(correction.PN_TIME)) {
+        return web::outcome(call.response, false, kBadDate);
+    }
+    if (correction.PN_STATUSCLOSE != "O" && correction.PN_STATUSCLOSE != "C") {
+        return web::outcome(call.response, false, kBadState);
+    }
+
+    auto updated = call.app.db->exec(sql_text::kEntryUpdate, correction);
+    if (!updated.ok()) {
+        logging::out("❌ Error updating entry {}: {}", correction.PN_ID, updated.error());
+        return web::outcome(call.response, false, kUpdateFailed);
+    }
+    if (updated.value() == 0) return web::outcome(call.response, false, kNoEntry);
+    logging::out("✅ Updated entry {}", correction.PN_ID);
+    web::outcome(call.response, true, kUpdated);
 }
 
 }  // namespace promotions

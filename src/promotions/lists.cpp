@@ -1,19 +1,42 @@
-// Reads the back-office promotion and news lists and registers their page providers.
-#include "promotions/lists.hpp"
-
+// The back-office promotion and news lists: the rows of their queries, read by their
+// columns' names, and the pages' data.
 #include "log/log.hpp"
 #include "promotions/lists_sql.hpp"
+#include "promotions/news_type.hpp"
+#include "promotions/promotion.hpp"
 #include "promotions/routes.hpp"
 #include "rendering/thai_date.hpp"
+#include "sql/pool.hpp"
+#include "sql/record.hpp"
 #include "templates/to_value.hpp"
 
 namespace promotions {
 
 namespace {
 
-constexpr const char* kPromotionPage = "backend_setting/main_promotion";
-constexpr const char* kNewsPage = "backend_setting/main_news";
+// A row of the promotion list.
+struct PromotionRow {
+    std::int64_t PN_ID = 0;
+    std::string PN_NAME, PN_IMG_1;
+    rendering::StoredTime PN_DATE, PN_TIME;
+    std::string PN_STATUS, PN_STATUSCLOSE, US_NAME, FNAME;
+};
+TARVO_RECORD(PromotionRow, PN_ID, PN_NAME, PN_IMG_1, PN_DATE, PN_TIME, PN_STATUS, PN_STATUSCLOSE, US_NAME, FNAME)
 
+// A row of the news list, with the names of its author, group and type.
+struct NewsRow {
+    std::int64_t PN_ID = 0;
+    std::string PN_NAME, PN_DETAIL, PN_IMG_1;
+    rendering::StoredTime PN_DATE, PN_TIME;
+    std::string PN_ALLDETAIL_1, PN_STATUS, PN_TYPE, PN_IMG_2, PN_IMG_3, PN_IMG_4, PN_ALLDETAIL_2, PN_ALLDETAIL_3,
+        PN_ALLDETAIL_4, PN_STATUSCLOSE, US_NAME, PNS_STATUSNAME, PNT_TYPENAME, FNAME, US_NAMEEDIT, PN_DATEEDIT,
+        PN_TIMEEDIT;
+};
+TARVO_RECORD(NewsRow, PN_ID, PN_NAME, PN_DETAIL, PN_IMG_1, PN_DATE, PN_TIME, PN_ALLDETAIL_1, PN_STATUS, PN_TYPE,
+             PN_IMG_2, PN_IMG_3, PN_IMG_4, PN_ALLDETAIL_2, PN_ALLDETAIL_3, PN_ALLDETAIL_4, PN_STATUSCLOSE, US_NAME,
+             PNS_STATUSNAME, PNT_TYPENAME, FNAME, US_NAMEEDIT, PN_DATEEDIT, PN_TIMEEDIT)
+
+// The date and time in the Thai forms the list shows and in the forms the editing fields take.
 void set_date_and_time(Promotion& p, const rendering::StoredTime& date, const rendering::StoredTime& time) {
     p.PN_DATE = rendering::thai_long_date(date);
     p.PN_TIME = rendering::thai_clock_time(time);
@@ -21,121 +44,91 @@ void set_date_and_time(Promotion& p, const rendering::StoredTime& date, const re
     p.FieldTime = rendering::field_time(time);
 }
 
-std::optional<std::vector<NewsGroup>> fetch_news_groups(sql::Pool& db) {
-    auto rows = db.query(sql_text::kNewsGroups);
-    if (!rows.ok()) {
-        logging::out("❌ Error querying news groups: {}", rows.error());
-        return std::nullopt;
-    }
-    std::vector<NewsGroup> groups;
-    for (const sql::Row& row : rows.value()) {
-        sql::RowReader r(row);
-        NewsGroup group{r.plain(), r.plain()};
-        if (!r.ok()) continue;
-        groups.push_back(std::move(group));
-    }
-    return groups;
+Promotion shown(const PromotionRow& row) {
+    Promotion p;
+    p.PN_ID = row.PN_ID;
+    p.PN_NAME = row.PN_NAME;
+    p.PN_IMG_1 = row.PN_IMG_1;
+    set_date_and_time(p, row.PN_DATE, row.PN_TIME);
+    p.PN_STATUS = row.PN_STATUS;
+    p.PN_STATUSCLOSE = row.PN_STATUSCLOSE;
+    p.US_NAME = row.US_NAME;
+    p.FNAME = row.FNAME;
+    return p;
 }
 
-std::optional<std::vector<Promotion>> fetch_news_items(sql::Pool& db) {
-    auto rows = db.query(sql_text::kNewsList);
-    if (!rows.ok()) {
-        logging::out("❌ Error querying news: {}", rows.error());
-        return std::nullopt;
-    }
-    std::vector<Promotion> items;
-    for (const sql::Row& row : rows.value()) {
-        sql::RowReader r(row);
-        Promotion p;
-        p.PN_ID = r.integer();
-        p.PN_NAME = r.text();
-        p.PN_DETAIL = r.text();
-        p.PN_IMG_1 = r.text();
-        const rendering::StoredTime date = r.datetime();
-        set_date_and_time(p, date, r.datetime());
-        p.PN_ALLDETAIL_1 = r.text();
-        p.PN_STATUS = r.text();
-        p.PN_TYPE = r.text();
-        p.PN_IMG_2 = r.text();
-        p.PN_IMG_3 = r.text();
-        p.PN_IMG_4 = r.text();
-        p.PN_ALLDETAIL_2 = r.text();
-        p.PN_ALLDETAIL_3 = r.text();
-        p.PN_ALLDETAIL_4 = r.text();
-        p.PN_STATUSCLOSE = r.text();
-        p.US_NAME = r.text();
-        r.skip();  // the group code again, from its lookup row
-        p.PNS_STATUSNAME = r.text();
-        r.skip();  // the type code again, from its lookup row
-        p.PNT_TYPENAME = r.text();
-        p.FNAME = r.text();
-        p.US_NAMEEDIT = r.text();
-        p.PN_DATEEDIT = r.text();
-        p.PN_TIMEEDIT = r.text();
-        if (!r.ok()) continue;
-        items.push_back(std::move(p));
-    }
-    return items;
+Promotion shown(const NewsRow& row) {
+    Promotion p;
+    p.PN_ID = row.PN_ID;
+    p.PN_NAME = row.PN_NAME;
+    p.PN_DETAIL = row.PN_DETAIL;
+    p.PN_IMG_1 = row.PN_IMG_1;
+    set_date_and_time(p, row.PN_DATE, row.PN_TIME);
+    p.PN_ALLDETAIL_1 = row.PN_ALLDETAIL_1;
+    p.PN_STATUS = row.PN_STATUS;
+    p.PN_TYPE = row.PN_TYPE;
+    p.PN_IMG_2 = row.PN_IMG_2;
+    p.PN_IMG_3 = row.PN_IMG_3;
+    p.PN_IMG_4 = row.PN_IMG_4;
+    p.PN_ALLDETAIL_2 = row.PN_ALLDETAIL_2;
+    p.PN_ALLDETAIL_3 = row.PN_ALLDETAIL_3;
+    p.PN_ALLDETAIL_4 = row.PN_ALLDETAIL_4;
+    p.PN_STATUSCLOSE = row.PN_STATUSCLOSE;
+    p.US_NAME = row.US_NAME;
+    p.PNS_STATUSNAME = row.PNS_STATUSNAME;
+    p.PNT_TYPENAME = row.PNT_TYPENAME;
+    p.FNAME = row.FNAME;
+    p.US_NAMEEDIT = row.US_NAMEEDIT;
+    p.PN_DATEEDIT = row.PN_DATEEDIT;
+    p.PN_TIMEEDIT = row.PN_TIMEEDIT;
+    return p;
+}
+
+// The readable rows of a list query as the templates take them.
+template <class Row>
+sql::Result<std::vector<Promotion>> entries(sql::Pool& db, const sql::Statement& statement) {
+    auto rows = db.query(statement);
+    if (!rows.ok()) return rows.error();
+    std::vector<Promotion> list;
+    for (const Row& row : sql::read_all<Row>(rows.value())) list.push_back(shown(row));
+    return list;
 }
 
 }  // namespace
 
-std::optional<std::vector<Promotion>> fetch_promotion_list(const web::App& app) {
-    logging::out("Fetching promotions for main_promotion page...");
-    auto rows = app.db->query(sql_text::kPromotionList);
-    if (!rows.ok()) {
-        logging::out("❌ Error querying promotions: {}", rows.error());
-        return std::nullopt;
+rendering::PageResult promotion_list(const rendering::PageCall& call) {
+    logging::debug("Fetching promotions for main_promotion page...");
+    auto promotions = entries<PromotionRow>(*call.app.db, sql_text::kPromotionList);
+    if (!promotions.ok()) {
+        logging::out("❌ Error querying promotions: {}", promotions.error());
+        return rendering::PageResult::cannot_read();
     }
-    std::vector<Promotion> promotions;
-    for (const sql::Row& row : rows.value()) {
-        sql::RowReader r(row);
-        Promotion p;
-        p.PN_ID = r.integer();
-        p.PN_NAME = r.text();
-        p.PN_IMG_1 = r.text();
-        const rendering::StoredTime date = r.datetime();
-        set_date_and_time(p, date, r.datetime());
-        p.PN_STATUS = r.text();
-        p.PN_STATUSCLOSE = r.text();
-        p.US_NAME = r.text();
-        p.FNAME = r.text();
-        if (!r.ok()) continue;
-        promotions.push_back(std::move(p));
-    }
-    logging::out("✅ Found {} promotions", promotions.size());
-    return promotions;
+    logging::debug("✅ Found {} promotions", promotions.value().size());
+    return rendering::PageData{{"Promotions", tmpl::to_value(promotions.value())}};
 }
 
-std::optional<NewsPageData> fetch_news_page_data(const web::App& app) {
-    logging::out("Fetching news data for main_news page...");
-    auto groups = fetch_news_groups(*app.db);
-    if (!groups) return std::nullopt;
-    auto types = fetch_news_types(*app.db);
+rendering::PageResult news_list(const rendering::PageCall& call) {
+    logging::debug("Fetching news data for main_news page...");
+    auto groups = call.app.db->query(sql_text::kNewsGroups);
+    if (!groups.ok()) {
+        logging::out("❌ Error querying news groups: {}", groups.error());
+        return rendering::PageResult::cannot_read();
+    }
+    auto types = fetch_news_types(*call.app.db);
     if (!types.ok()) {
         logging::out("❌ Error querying news types: {}", types.error());
-        return std::nullopt;
+        return rendering::PageResult::cannot_read();
     }
-    auto items = fetch_news_items(*app.db);
-    if (!items) return std::nullopt;
-    return NewsPageData{std::move(*groups), std::move(types.value()), std::move(*items)};
-}
-
-void add_page_providers(rendering::Providers& providers) {
-    providers.add(kPromotionPage, [](const web::App& app, std::string_view) -> rendering::PageResult {
-        auto promotions = fetch_promotion_list(app);
-        if (!promotions) return rendering::PageResult::cannot_read();
-        return rendering::PageData{{"Promotions", tmpl::to_value(*promotions)}};
-    });
-    providers.add(kNewsPage, [](const web::App& app, std::string_view) -> rendering::PageResult {
-        auto data = fetch_news_page_data(app);
-        if (!data) return rendering::PageResult::cannot_read();
-        return rendering::PageData{
-            {"NewsGroups", tmpl::to_value(data->NewsGroups)},
-            {"NewsTypes", tmpl::to_value(data->NewsTypes)},
-            {"Promotions", tmpl::to_value(data->Promotions)},
-        };
-    });
+    auto items = entries<NewsRow>(*call.app.db, sql_text::kNewsList);
+    if (!items.ok()) {
+        logging::out("❌ Error querying news: {}", items.error());
+        return rendering::PageResult::cannot_read();
+    }
+    return rendering::PageData{
+        {"NewsGroups", tmpl::to_value(sql::read_all<NewsGroup>(groups.value()))},
+        {"NewsTypes", tmpl::to_value(types.value())},
+        {"Promotions", tmpl::to_value(items.value())},
+    };
 }
 
 }  // namespace promotions

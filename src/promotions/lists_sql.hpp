@@ -1,4 +1,4 @@
-// The queries of the back-office promotion and news lists.
+// The queries of the back-office promotion and news lists (read by lists.cpp's row records).
 #pragma once
 
 #include "sql/statement.hpp"
@@ -28,7 +28,6 @@ inline const sql::Statement kPromotionList = sql::registered({
 inline const sql::Statement kNewsGroups = sql::registered({
     .name = "promotions.news_groups",
     .sqlserver = "SELECT PNS_STATUS, PNS_STATUSNAME FROM CONFIG.dbo.NEWPXR_PN_STATUS WHERE PNS_STATUS NOT IN ('P')",
-    .sqlite = "SELECT PNS_STATUS, PNS_STATUSNAME FROM CONFIG.NEWPXR_PN_STATUS WHERE PNS_STATUS NOT IN ('P')",
 });
 
 // News items of the three news groups, newest first, with author, group and type names.

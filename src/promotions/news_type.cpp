@@ -8,14 +8,7 @@ namespace promotions {
 sql::Result<std::vector<NewsType>> fetch_news_types(sql::Pool& db) {
     auto rows = db.query(sql_text::kNewsTypes);
     if (!rows.ok()) return rows.error();
-    std::vector<NewsType> types;
-    for (const sql::Row& row : rows.value()) {
-        sql::RowReader r(row);
-        NewsType type{r.plain(), r.plain()};
-        if (!r.ok()) continue;
-        types.push_back(std::move(type));
-    }
-    return types;
+    return sql::read_all<NewsType>(rows.value());
 }
 
 }  // namespace promotions

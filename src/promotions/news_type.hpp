@@ -9,6 +9,7 @@
 
 #include "reflect/record.hpp"
 #include "sql/pool.hpp"
+#include "sql/record.hpp"
 
 namespace promotions {
 
@@ -17,9 +18,10 @@ struct NewsType {
     std::string PNT_TYPENAME;
 };
 TARVO_RECORD(NewsType, PNT_TYPE, PNT_TYPENAME)
+TARVO_SQL_REQUIRED(NewsType, "PNT_TYPE", "PNT_TYPENAME")
 
-// Every type row in the order the database returns them. Both columns are read as plain
-// text, so a row with a NULL in either is left out.
+// Every type row in the order the database returns them; a row with a NULL in either
+// column is left out.
 sql::Result<std::vector<NewsType>> fetch_news_types(sql::Pool& db);
 
 }  // namespace promotions

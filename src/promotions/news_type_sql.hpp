@@ -8,7 +8,6 @@ namespace promotions::sql_text {
 inline const sql::Statement kNewsTypes = sql::registered({
     .name = "promotions.news_types",
     .sqlserver = "SELECT PNT_TYPE, PNT_TYPENAME FROM CONFIG.dbo.NEWPXR_PN_TYPE",
-    .sqlite = "SELECT PNT_TYPE, PNT_TYPENAME FROM CONFIG.NEWPXR_PN_TYPE",
 });
 
 }  // namespace promotions::sql_text

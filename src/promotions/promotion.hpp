@@ -6,6 +6,7 @@
 #include <string>
 
 #include "reflect/record.hpp"
+#include "sql/record.hpp"
 
 namespace promotions {
 
@@ -44,11 +45,13 @@ TARVO_RECORD(Promotion, PN_ID, PN_NAME, PN_DETAIL, PN_IMG_1, PN_DATE, PN_TIME, P
              PN_IMG_2, PN_IMG_3, PN_IMG_4, PN_ALLDETAIL_2, PN_ALLDETAIL_3, PN_ALLDETAIL_4, PN_STATUSCLOSE, US_NAME,
              FNAME, PNS_STATUSNAME, PNT_TYPENAME, US_NAMEEDIT, PN_DATEEDIT, PN_TIMEEDIT, FieldDate, FieldTime)
 
-// A row of NEWPXR_PN_STATUS: a news group code and its display name.
+// A row of NEWPXR_PN_STATUS: a news group code and its display name (a row with a NULL
+// in either is left out).
 struct NewsGroup {
     std::string PNS_STATUS;
     std::string PNS_STATUSNAME;
 };
 TARVO_RECORD(NewsGroup, PNS_STATUS, PNS_STATUSNAME)
+TARVO_SQL_REQUIRED(NewsGroup, "PNS_STATUS", "PNS_STATUSNAME")
 
 }  // namespace promotions

@@ -7,10 +7,11 @@
 #include <string_view>
 #include <vector>
 
-#include "web/app.hpp"
-#include "http/router.hpp"
 #include "reflect/record.hpp"
-#include "rendering/providers.hpp"
+#include "rendering/page.hpp"
+#include "sql/pool.hpp"
+#include "sql/record.hpp"
+#include "web/call.hpp"
 
 namespace public_site {
 
@@ -19,6 +20,7 @@ struct Province {
     std::string PR_NAME;
 };
 TARVO_RECORD(Province, PR_CODE, PR_NAME)
+TARVO_SQL_REQUIRED(Province, "PR_CODE", "PR_NAME")
 
 struct Branch {
     std::string PR_CODE;
@@ -29,17 +31,21 @@ struct Branch {
     std::string GPS_E;
 };
 TARVO_RECORD(Branch, PR_CODE, BR_NAME, ADDRESS, MOBILE, GPS_N, GPS_E)
+// A branch without one of them is no complete branch: its row is left out.
+TARVO_SQL_REQUIRED(Branch, "PR_CODE", "BR_NAME", "ADDRESS", "MOBILE", "GPS_N", "GPS_E")
 
 // Every complete branch of the provinces the site serves, by province and name (the
 // branch choice of the enquiry form).
 sql::Result<std::vector<Branch>> all_branches(sql::Pool& pool);
 
-// Page data of "branches": "Provinces", ordered by name, and "Branches", the complete
-// branches of those provinces; unavailable when either query fails (the page's script
-// reads the same branches).
-rendering::PageResult branches_page(const web::App& app, std::string_view page);
+// "/branches": "Provinces", ordered by name, and "Branches", the complete branches of
+// those provinces; unavailable when either query fails (the page's script reads the same
+// branches).
+rendering::PageResult branches_page(const rendering::PageCall& call);
 
-// "/api/branches?pr_code=…": public, any method.
-http::Handler branches_api(const web::App& app);
+// "/api/branches?pr_code=…": public, any method. The province's complete branches as a
+// JSON list, the JSON null when it has none; 400 "pr_code is required" without one, 500
+// "Database error" when they cannot be read.
+void branches_api(const web::Call& call);
 
 }  // namespace public_site

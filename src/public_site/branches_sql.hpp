@@ -1,4 +1,4 @@
-// The branch locator's queries.
+// The branch locator's queries (read into branches.hpp's Province and Branch).
 #pragma once
 
 #include "sql/statement.hpp"
@@ -19,24 +19,20 @@ inline const sql::Statement kProvinces = sql::registered({
 // data (each branch as a local business of the dealer).
 inline const sql::Statement kBranchesOfAllProvinces = sql::registered({
     .name = "branches.of_all_provinces",
-    .sqlserver = "SELECT PR_CODE, BR_NAME, ADDRESS, MOBILE, gps_n, gps_e FROM TARVODB.dbo.BRANCH "
+    .sqlserver = "SELECT PR_CODE, BR_NAME, ADDRESS, MOBILE, gps_n AS GPS_N, gps_e AS GPS_E FROM TARVODB.dbo.BRANCH "
                  "WHERE PR_CODE IN ('13','30','31','32','36','39','40','41','42','44','46') AND MOBILE IS NOT NULL "
                  "AND gps_n IS NOT NULL AND gps_e IS NOT NULL AND ADDRESS IS NOT NULL ORDER BY PR_CODE, BR_NAME",
-    .sqlite = "SELECT PR_CODE, BR_NAME, ADDRESS, MOBILE, gps_n, gps_e FROM TARVODB.BRANCH "
+    .sqlite = "SELECT PR_CODE, BR_NAME, ADDRESS, MOBILE, gps_n AS GPS_N, gps_e AS GPS_E FROM TARVODB.BRANCH "
               "WHERE PR_CODE IN ('13','30','31','32','36','39','40','41','42','44','46') AND MOBILE IS NOT NULL "
               "AND gps_n IS NOT NULL AND gps_e IS NOT NULL AND ADDRESS IS NOT NULL ORDER BY PR_CODE, BR_NAME COLLATE THAI",
-    .types = {},
 });
 
-// The complete branches of one province (@p1: the province code as the visitor sent it).
+// The complete branches of one province, the province code as the visitor sent it.
 inline const sql::Statement kBranchesOfProvince = sql::registered({
     .name = "branches.of_province",
-    .sqlserver = "SELECT PR_CODE, BR_NAME, ADDRESS, MOBILE, gps_n, gps_e FROM TARVODB.dbo.BRANCH "
-                 "WHERE PR_CODE = @p1 AND MOBILE IS NOT NULL AND gps_n IS NOT NULL AND gps_e IS NOT NULL "
+    .sqlserver = "SELECT PR_CODE, BR_NAME, ADDRESS, MOBILE, gps_n AS GPS_N, gps_e AS GPS_E FROM TARVODB.dbo.BRANCH "
+                 "WHERE PR_CODE = @PR_CODE AND MOBILE IS NOT NULL AND gps_n IS NOT NULL AND gps_e IS NOT NULL "
                  "AND ADDRESS IS NOT NULL",
-    .sqlite = "SELECT PR_CODE, BR_NAME, ADDRESS, MOBILE, gps_n, gps_e FROM TARVODB.BRANCH "
-              "WHERE PR_CODE = @p1 AND MOBILE IS NOT NULL AND gps_n IS NOT NULL AND gps_e IS NOT NULL "
-              "AND ADDRESS IS NOT NULL",
     .types = {sqlserver_columns::TARVODB::BRANCH::PR_CODE},
 });
 

@@ -1,3 +1,5 @@
+// The public pages of the news items, promotions and video reviews: their rows read by
+// their columns' names and shown as articles, the paged lists and the entries' own pages.
 #include "public_site/content_pages.hpp"
 
 #include <algorithm>
@@ -7,13 +9,40 @@
 #include "public_site/content_sql.hpp"
 #include "public_site/youtube.hpp"
 #include "rendering/thai_date.hpp"
-#include "sql/pool.hpp"
+#include "sql/record.hpp"
 #include "templates/to_value.hpp"
 #include "text/text.hpp"
 
 namespace public_site {
 
 namespace {
+
+// A row of the entry queries (content_sql.hpp's TARVO_ENTRY_COLUMNS).
+struct EntryRow {
+    std::int64_t PN_ID = 0;
+    std::string PN_NAME, PN_DETAIL;
+    std::string PN_IMG_1, PN_IMG_2, PN_IMG_3, PN_IMG_4;
+    std::string PN_ALLDETAIL_1, PN_ALLDETAIL_2, PN_ALLDETAIL_3, PN_ALLDETAIL_4;
+    rendering::StoredTime PN_DATE, PN_TIME;
+    std::string PNT_TYPENAME, PN_DATEEDIT, PN_TIMEEDIT;
+};
+TARVO_RECORD(EntryRow, PN_ID, PN_NAME, PN_DETAIL, PN_IMG_1, PN_IMG_2, PN_IMG_3, PN_IMG_4, PN_ALLDETAIL_1,
+             PN_ALLDETAIL_2, PN_ALLDETAIL_3, PN_ALLDETAIL_4, PN_DATE, PN_TIME, PNT_TYPENAME, PN_DATEEDIT, PN_TIMEEDIT)
+
+// One entry (content.news_item, content.promotion).
+struct EntryKey {
+    std::int64_t PN_ID = 0;
+};
+TARVO_RECORD(EntryKey, PN_ID)
+
+// A row of the review list.
+struct ReviewRow {
+    std::int64_t PR_ID = 0;
+    std::string PR_NAME, PR_DETAIL, PR_URL;
+    rendering::StoredTime PR_DATE, PR_TIME;
+    std::string PNT_TYPENAME;
+};
+TARVO_RECORD(ReviewRow, PR_ID, PR_NAME, PR_DETAIL, PR_URL, PR_DATE, PR_TIME, PNT_TYPENAME)
 
 // Thailand keeps one offset all year.
 constexpr std::string_view kThaiOffset = "+07:00";
@@ -39,62 +68,52 @@ std::string iso_of_texts(std::string_view date, std::string_view time) {
     return iso(day, clock);
 }
 
-std::optional<Article> read_entry(const sql::Row& row, std::string_view base) {
-    sql::RowReader r(row);
+Article article(const EntryRow& row, std::string_view base) {
     Article a;
-    a.Id = r.integer();
+    a.Id = row.PN_ID;
     a.Path = std::string(base) + "/" + std::to_string(a.Id);
-    a.Title = r.text();
-    a.Summary = r.text();
-    std::string images[4], texts[4];
-    for (std::string& image : images) image = std::string(text::trim_space(r.text()));
-    // A text of blanks is no text: the page would show it as an empty paragraph.
-    for (std::string& words : texts) words = std::string(text::trim_space(r.text()));
-    const auto date = r.datetime();
-    const auto time = r.datetime();
-    a.Type = r.text();
-    const std::string edit_date = r.text();
-    const std::string edit_time = r.text();
-    if (!r.ok()) return std::nullopt;
-    a.Date = rendering::thai_long_date(date);
-    a.Time = rendering::plain_clock_time(time);
-    a.Published = iso(date, time);
-    a.Modified = iso_of_texts(edit_date, edit_time);
+    a.Title = row.PN_NAME;
+    a.Summary = row.PN_DETAIL;
+    a.Date = rendering::thai_long_date(row.PN_DATE);
+    a.Time = rendering::plain_clock_time(row.PN_TIME);
+    a.Type = row.PNT_TYPENAME;
+    a.Published = iso(row.PN_DATE, row.PN_TIME);
+    a.Modified = iso_of_texts(row.PN_DATEEDIT, row.PN_TIMEEDIT);
     if (a.Modified.empty() || a.Modified < a.Published) a.Modified = a.Published;
-    for (int i = 0; i < 4; ++i) {
-        if (!images[i].empty()) a.Images.push_back(images[i]);
-        if (!images[i].empty() || !texts[i].empty()) a.Parts.push_back({images[i], texts[i]});
+    const std::string* images[] = {&row.PN_IMG_1, &row.PN_IMG_2, &row.PN_IMG_3, &row.PN_IMG_4};
+    const std::string* texts[] = {&row.PN_ALLDETAIL_1, &row.PN_ALLDETAIL_2, &row.PN_ALLDETAIL_3, &row.PN_ALLDETAIL_4};
+    for (std::size_t i = 0; i < std::size(images); ++i) {
+        const std::string image(text::trim_space(*images[i]));
+        // A text of blanks is no text: the page would show it as an empty paragraph.
+        const std::string words(text::trim_space(*texts[i]));
+        if (!image.empty()) a.Images.push_back(image);
+        if (!image.empty() || !words.empty()) a.Parts.push_back({image, words});
     }
     a.Image = a.Images.empty() ? std::string() : a.Images.front();
     return a;
 }
 
+template <class... Key>
 sql::Result<std::vector<Article>> entries(sql::Pool& pool, const sql::Statement& statement, std::string_view base,
-                                          const sql::Params& params = {}) {
-    auto rows = pool.query(statement, params);
+                                          const Key&... key) {
+    auto rows = pool.query(statement, key...);
     if (!rows.ok()) return rows.error();
     std::vector<Article> list;
-    for (const sql::Row& row : rows.value()) {
-        if (auto entry = read_entry(row, base)) list.push_back(std::move(*entry));
-    }
+    for (const EntryRow& row : sql::read_all<EntryRow>(rows.value())) list.push_back(article(row, base));
     return list;
 }
 
-std::optional<VideoReview> read_review(const sql::Row& row) {
-    sql::RowReader r(row);
+VideoReview video_review(const ReviewRow& row) {
     VideoReview v;
-    v.Id = r.integer();
-    v.Title = r.text();
-    v.Detail = r.text();
-    v.Url = r.text();
-    const auto date = r.datetime();
-    const auto time = r.datetime();
-    v.Type = r.text();
-    if (!r.ok()) return std::nullopt;
+    v.Id = row.PR_ID;
+    v.Title = row.PR_NAME;
+    v.Detail = row.PR_DETAIL;
+    v.Url = row.PR_URL;
+    v.Type = row.PNT_TYPENAME;
     v.VideoId = extract_youtube_id(v.Url);
     v.Picture = review_picture(v.VideoId);
-    v.Date = rendering::thai_long_date(date);
-    v.Uploaded = iso(date, time);
+    v.Date = rendering::thai_long_date(row.PR_DATE);
+    v.Uploaded = iso(row.PR_DATE, row.PR_TIME);
     return v;
 }
 
@@ -127,28 +146,26 @@ rendering::PageResult list_page(sql::Result<std::vector<T>> all, const http::Req
     return paged(all.value(), request);
 }
 
-rendering::MemberPage entry_page(const web::App& app, std::string_view rest, const sql::Statement& statement,
+rendering::PageResult entry_page(const rendering::PageCall& call, const sql::Statement& statement,
                                  std::string_view base) {
-    const auto id = entry_id(rest);
-    if (!id) return rendering::MemberPage::not_found();
-    auto found = entries(*app.db, statement, base, {*id});
+    const auto id = entry_id(call.rest);
+    if (!id) return rendering::PageResult::not_found();
+    auto found = entries(*call.app.db, statement, base, EntryKey{*id});
     if (!found.ok()) {
-        logging::out("❌ Error querying {}{}: {}", base, rest, found.error().message);
-        return rendering::MemberPage::cannot_read();
+        logging::out("❌ Error querying {}/{}: {}", base, call.rest, found.error().message);
+        return rendering::PageResult::cannot_read();
     }
-    if (found.value().empty()) return rendering::MemberPage::not_found();
-    return rendering::MemberPage::found({{"Article", tmpl::to_value(found.value().front())}});
+    if (found.value().empty()) return rendering::PageResult::not_found();
+    return rendering::PageResult::found({{"Article", tmpl::to_value(found.value().front())}});
 }
 
 sql::Result<std::vector<VideoReview>> all_reviews(const web::App& app) {
     auto rows = app.db->query(sql_text::kAllReviews);
     if (!rows.ok()) return rows.error();
     std::vector<VideoReview> list;
-    for (const sql::Row& row : rows.value()) {
-        if (auto review = read_review(row)) {
-            if (app.video_thumbnail) app.video_thumbnail(review->VideoId);
-            list.push_back(std::move(*review));
-        }
+    for (const ReviewRow& row : sql::read_all<ReviewRow>(rows.value())) {
+        list.push_back(video_review(row));
+        if (app.video_thumbnail) app.video_thumbnail(list.back().VideoId);
     }
     return list;
 }
@@ -178,22 +195,24 @@ sql::Result<std::vector<Article>> all_promotions(sql::Pool& pool) {
     return entries(pool, sql_text::kAllPromotions, "/promotions");
 }
 
-void add_content_pages(rendering::Providers& providers) {
-    providers.add_family({"news", "news_item.html", [](const web::App& app, std::string_view rest) {
-                              return entry_page(app, rest, sql_text::kNewsItem, "/news");
-                          }});
-    providers.add_family({"promotions", "promotion.html", [](const web::App& app, std::string_view rest) {
-                              return entry_page(app, rest, sql_text::kPromotion, "/promotions");
-                          }});
-    providers.add_for_request("news", [](const web::App& app, const http::Request& request) {
-        return list_page(all_news(*app.db), request, "news");
-    });
-    providers.add_for_request("promotions", [](const web::App& app, const http::Request& request) {
-        return list_page(all_promotions(*app.db), request, "promotions");
-    });
-    providers.add_for_request("reviews", [](const web::App& app, const http::Request& request) {
-        return list_page(all_reviews(app), request, "video reviews");
-    });
+rendering::PageResult news_list(const rendering::PageCall& call) {
+    return list_page(all_news(*call.app.db), call.request, "news");
+}
+
+rendering::PageResult promotion_list(const rendering::PageCall& call) {
+    return list_page(all_promotions(*call.app.db), call.request, "promotions");
+}
+
+rendering::PageResult review_list(const rendering::PageCall& call) {
+    return list_page(all_reviews(call.app), call.request, "video reviews");
+}
+
+rendering::PageResult news_item(const rendering::PageCall& call) {
+    return entry_page(call, sql_text::kNewsItem, "/news");
+}
+
+rendering::PageResult promotion_item(const rendering::PageCall& call) {
+    return entry_page(call, sql_text::kPromotion, "/promotions");
 }
 
 }  // namespace public_site

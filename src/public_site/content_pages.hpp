@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "web/app.hpp"
 #include "reflect/record.hpp"
-#include "rendering/providers.hpp"
+#include "rendering/page.hpp"
 #include "sql/error.hpp"
+#include "sql/pool.hpp"
 
 namespace public_site {
 
@@ -75,7 +75,15 @@ Paging page_of(std::string_view asked, std::size_t total);
 sql::Result<std::vector<Article>> all_news(sql::Pool& pool);
 sql::Result<std::vector<Article>> all_promotions(sql::Pool& pool);
 
-// "news", "promotions" and "reviews" and the entries below the first two.
-void add_content_pages(rendering::Providers& providers);
+// "/news", "/promotions" and "/reviews": "Items", the page's part of the list the request's
+// "page" asks for, and "Paging"; unavailable when the list cannot be read.
+rendering::PageResult news_list(const rendering::PageCall& call);
+rendering::PageResult promotion_list(const rendering::PageCall& call);
+rendering::PageResult review_list(const rendering::PageCall& call);
+
+// "/news/<id>" and "/promotions/<id>": "Article", the visible entry; the site's 404 page
+// for an id that is none or an entry not shown; unavailable when it cannot be read.
+rendering::PageResult news_item(const rendering::PageCall& call);
+rendering::PageResult promotion_item(const rendering::PageCall& call);
 
 }  // namespace public_site

@@ -1,16 +1,12 @@
 // The home page: the latest news, video reviews and promotions.
 #pragma once
 
-#include <optional>
-#include <string_view>
-
-#include "web/app.hpp"
-#include "rendering/providers.hpp"
+#include "rendering/page.hpp"
 
 namespace public_site {
 
-// Page data of "index": "NewsList", "VideoReviews" and "PromoList" (each possibly empty);
-// unavailable when one of their queries fails.
-rendering::PageResult home_page(const web::App& app, std::string_view page);
+// "/": "NewsList", "VideoReviews" and "PromoList" (each possibly empty); unavailable when
+// one of their queries fails.
+rendering::PageResult home_page(const rendering::PageCall& call);
 
 }  // namespace public_site

@@ -1,5 +1,5 @@
-// The home page's queries: the latest news, the latest published video reviews and the
-// most recently edited open promotions.
+// The home page's queries (read by home_page.cpp's row records): the latest news, the
+// latest published video reviews and the most recently edited open promotions.
 #pragma once
 
 #include "sql/statement.hpp"

@@ -7,13 +7,7 @@
 
 namespace public_site {
 
-// Registers the providers of the home page, the catalogue pages and the branches page.
+// Registers the providers of the catalogue pages.
 void add_page_providers(rendering::Providers& providers);
-
-// "/api/branches".
-http::Handler branches_api(const web::App& app);
-// "/robots.txt" and "/sitemap.xml".
-http::Handler robots_txt(const web::App& app);
-http::Handler sitemap_xml(const web::App& app);
 
 }  // namespace public_site

@@ -1,7 +1,7 @@
 // What the site tells search engines: "/robots.txt" (the back office and the API stay out;
 // where the sitemap is) and "/sitemap.xml" (every public page and model page, or 503 while
 // the database cannot be read), written with the site's public origin.
-#include "public_site/routes.hpp"
+#include "public_site/search_engines.hpp"
 
 #include <string>
 #include <string_view>
@@ -51,55 +51,43 @@ void append_url(std::string& out, std::string_view origin, std::string_view path
     out += "</url>\n";
 }
 
-bool answer_get_only(const http::Request& request, http::Response& response) {
-    if (request.method == "GET" || request.method == "HEAD") return true;
-    web::plain_error(response, 405, "Method not allowed");
-    return false;
-}
-
 }  // namespace
 
-http::Handler robots_txt(const web::App& app) {
-    return [&app](http::Request& request, http::Response& response) {
-        if (!answer_get_only(request, response)) return;
-        response.headers.set("Content-Type", "text/plain; charset=utf-8");
-        response.body = "User-agent: *\nDisallow: /backend_setting/\nDisallow: /api/\n\nSitemap: " +
-                        web::public_origin(request, app.origins) + "/sitemap.xml\n";
-    };
+void robots_txt(const web::Call& call) {
+    call.response.headers.set("Content-Type", "text/plain; charset=utf-8");
+    call.response.body = "User-agent: *\nDisallow: /backend_setting/\nDisallow: /api/\n\nSitemap: " +
+                         web::public_origin(call.request, call.app.origins) + "/sitemap.xml\n";
 }
 
-http::Handler sitemap_xml(const web::App& app) {
-    return [&app](http::Request& request, http::Response& response) {
-        if (!answer_get_only(request, response)) return;
-        const std::string origin = web::public_origin(request, app.origins);
-        std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                          "<urlset xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\">\n";
-        for (std::string_view path : kPages) append_url(out, origin, path);
-        // Every model a catalogue page lists, every news item and promotion. A list that
-        // cannot be read fails the whole answer: search engines take a page missing from
-        // a sitemap for a page removed.
-        for (const CataloguePage& page : catalogue_pages()) {
-            auto catalogue = page.fetch(*app.db);
-            if (!catalogue.ok()) {
-                logging::out("Error fetching {} for the sitemap: {}", page.page, catalogue.error());
-                return rendering::answer_cannot_read(response);
-            }
-            for (const catalogue::MotorcycleFuel& m : listed_models(page, catalogue.value().Motorcycles)) {
-                append_url(out, origin, m.ModelPage);
-            }
+void sitemap_xml(const web::Call& call) {
+    const std::string origin = web::public_origin(call.request, call.app.origins);
+    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<urlset xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\">\n";
+    for (std::string_view path : kPages) append_url(out, origin, path);
+    // Every model a catalogue page lists, every news item and promotion. A list that
+    // cannot be read fails the whole answer: search engines take a page missing from
+    // a sitemap for a page removed.
+    for (const CataloguePage& page : catalogue_pages()) {
+        auto catalogue = page.fetch(*call.app.db);
+        if (!catalogue.ok()) {
+            logging::out("Error fetching {} for the sitemap: {}", page.page, catalogue.error());
+            return rendering::answer_cannot_read(call.response);
         }
-        for (auto list : {all_news, all_promotions}) {
-            auto entries = list(*app.db);
-            if (!entries.ok()) {
-                logging::out("Error fetching news or promotions for the sitemap: {}", entries.error().message);
-                return rendering::answer_cannot_read(response);
-            }
-            for (const Article& a : entries.value()) append_url(out, origin, a.Path, a.Modified);
+        for (const catalogue::MotorcycleFuel& m : listed_models(page, catalogue.value().Motorcycles)) {
+            append_url(out, origin, m.ModelPage);
         }
-        out += "</urlset>\n";
-        response.headers.set("Content-Type", "application/xml; charset=utf-8");
-        response.body = std::move(out);
-    };
+    }
+    for (auto list : {all_news, all_promotions}) {
+        auto entries = list(*call.app.db);
+        if (!entries.ok()) {
+            logging::out("Error fetching news or promotions for the sitemap: {}", entries.error().message);
+            return rendering::answer_cannot_read(call.response);
+        }
+        for (const Article& a : entries.value()) append_url(out, origin, a.Path, a.Modified);
+    }
+    out += "</urlset>\n";
+    call.response.headers.set("Content-Type", "application/xml; charset=utf-8");
+    call.response.body = std::move(out);
 }
 
 }  // namespace public_site

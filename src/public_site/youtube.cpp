@@ -1,3 +1,4 @@
+// Reading the video id out of a review's YouTube link, and the review's preview picture.
 #include "public_site/youtube.hpp"
 
 namespace public_site {

@@ -1,3 +1,4 @@
+// Reading the review form's texts and refusing those the database cannot hold.
 #include "reviews/review_form.hpp"
 
 #include "reviews/reviews_sql.hpp"
@@ -22,23 +23,21 @@ const Rule kRules[] = {
 
 }  // namespace
 
-ReviewTexts review_texts(const web::FormInput& form) {
-    return {
+tarvo::Result<ReviewTexts> review_texts(const web::FormInput& form) {
+    using Texts = tarvo::Result<ReviewTexts>;
+    if (!web::values_are_utf8(form)) return Texts::failure(std::string(web::kNotUtf8));
+    ReviewTexts texts{
         .PR_NAME = text::one_line(form.value("PR_NAME")),
         .PR_DETAIL = form.value("PR_DETAIL"),
         .PR_URL = form.value("PR_URL"),
         .PR_STATUS = form.value("PR_STATUS"),
         .PR_TYPE = form.value("PR_TYPE"),
     };
-}
-
-std::string_view review_problem(const web::FormInput& form, const ReviewTexts& texts) {
-    if (!web::values_are_utf8(form)) return web::kNotUtf8;
     for (const Rule& rule : kRules) {
         const auto width = sql::national_text_width(rule.column.type);
-        if (width && text::utf16_units(texts.*rule.field) > *width) return rule.too_long;
+        if (width && text::utf16_units(texts.*rule.field) > *width) return Texts::failure(std::string(rule.too_long));
     }
-    return {};
+    return texts;
 }
 
 }  // namespace reviews

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "reflect/record.hpp"
+#include "result/result.hpp"
 #include "web/input.hpp"
 
 namespace reviews {
@@ -35,12 +36,10 @@ struct ReviewChange {
 };
 TARVO_RECORD(ReviewChange, PR_NAME, PR_DETAIL, PR_URL, PR_STATUS, PR_TYPE, US_NAMEEDIT, PR_ID)
 
-// The form's texts, otherwise as sent (untrimmed, a missing one empty).
-ReviewTexts review_texts(const web::FormInput& form);
-
-// Why the texts cannot be stored: bytes that are no UTF-8 text anywhere in the form, or a
-// text longer than its column holds, counted as SQL Server counts it (UTF-16 code units,
-// an emoji two). Empty when they can.
-std::string_view review_problem(const web::FormInput& form, const ReviewTexts& texts);
+// The form's texts, otherwise as sent (untrimmed, a missing one empty); or, in words staff
+// can act on, why they cannot be stored: bytes that are no UTF-8 text anywhere in the
+// form, or a text longer than its column holds, counted as SQL Server counts it (UTF-16
+// code units, an emoji two).
+tarvo::Result<ReviewTexts> review_texts(const web::FormInput& form);
 
 }  // namespace reviews

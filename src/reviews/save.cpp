@@ -20,8 +20,9 @@ constexpr std::string_view kSaveFailed = "เกิดข้อผิดพล�
 
 void save_review(const web::Call& call, const web::FormInput& form) {
     // A text the database cannot hold is refused here, in words staff can act on.
-    const ReviewTexts texts = review_texts(form);
-    if (auto problem = review_problem(form, texts); !problem.empty()) return web::outcome(call.response, false, problem);
+    const tarvo::Result<ReviewTexts> read = review_texts(form);
+    if (!read) return web::outcome(call.response, false, read.error());
+    const ReviewTexts& texts = read.value();
 
     const std::tm now = call.app.local_now();
     const NewReview review{texts.PR_NAME,  texts.PR_DETAIL,

@@ -19,8 +19,9 @@ constexpr std::string_view kUpdateFailed = "เกิดข้อผิดพล
 
 void update_review(const web::Call& call, const web::FormInput& form) {
     // A text the database cannot hold is refused here, in words staff can act on.
-    const ReviewTexts texts = review_texts(form);
-    if (auto problem = review_problem(form, texts); !problem.empty()) return web::outcome(call.response, false, problem);
+    const tarvo::Result<ReviewTexts> read = review_texts(form);
+    if (!read) return web::outcome(call.response, false, read.error());
+    const ReviewTexts& texts = read.value();
     // The id goes to the database as sent: the database's conversion decides what counts as
     // a number, and a text that is none fails the statement.
     const ReviewChange change{texts.PR_NAME, texts.PR_DETAIL, texts.PR_URL, texts.PR_STATUS, texts.PR_TYPE,

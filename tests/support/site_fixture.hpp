@@ -3,7 +3,7 @@
 //
 //   testing_support::TestSite site;                    // copies tests/fixtures/site
 //   site.db().run("INSERT INTO TARVODB.PROV VALUES ('13', 'ปทุมธานี')");
-//   site.router().any("/api/branches", public_site::branches_api(site.app()));
+//   site::add_routes(site.router(), site.app(), site.files(), providers);  // the site's route table
 //   site.start();
 //   auto reply = site.client().get("/api/branches?pr_code=13", site.logged_in());
 #pragma once

@@ -24,7 +24,7 @@ struct DemoOptions {
     int scale = 1;               // multiplies the catalogue: families, models and their stock
     bool force = false;          // replace databases that DIR already holds (SQL Server: the rows of the tables)
     // Set: the data set goes into this SQL Server's tables instead of a folder.
-    std::optional<sql::Config> sqlserver;
+    std::optional<sql::Config> sqlserver = {};
 };
 
 struct DemoResult {

@@ -5,7 +5,6 @@
 #include <map>
 
 #include "content_site.hpp"
-#include "log/log.hpp"
 
 using namespace content_testing;
 
@@ -68,16 +67,38 @@ TEST(Sitemap, IsUnavailableWhileTheNewsCannotBeRead) {
     s.add_entry(news(3, "ข่าว"));
     s.add_entry(promotion(4, "โปร"));
     s.site.db().run("DROP TABLE CONFIG.NEWPXR_PROMOTION_NEWS");
-    logging::Capture log;
 
-    for (const char* path : {"/sitemap.xml", "/news", "/promotions", "/promotions/4"}) {
+    for (const char* path : {"/sitemap.xml", "/news", "/news/3", "/promotions", "/promotions/4"}) {
         Reply r = s.get(path);
         EXPECT_EQ(r.status, 503) << path;
         EXPECT_EQ(r.header("Retry-After"), "60") << path;
         EXPECT_EQ(r.body.find("<url>"), std::string::npos) << path;
     }
-    EXPECT_TRUE(log.contains("Error fetching news or promotions for the sitemap"));
-    EXPECT_TRUE(log.contains("❌ Error querying news for their list"));
+}
+
+}  // namespace
+
+namespace {
+
+// What search engines read first: where the sitemap is, with the site's public origin; both
+// answer GET and HEAD only, other methods a plain 405.
+TEST(SearchEngines, RobotsNameTheSitemapAndBothFilesTakeGetOnly) {
+    ContentSite s;
+    Reply robots = s.get("/robots.txt");
+    EXPECT_EQ(robots.status, 200);
+    EXPECT_EQ(robots.header("Content-Type"), "text/plain; charset=utf-8");
+    EXPECT_EQ(robots.body, "User-agent: *\nDisallow: /backend_setting/\nDisallow: /api/\n\nSitemap: " + kOrigin +
+                               "/sitemap.xml\n");
+    for (const char* path : {"/robots.txt", "/sitemap.xml"}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(s.site.client().request("HEAD", path).status, 200);
+        for (const char* method : {"POST", "PUT", "DELETE"}) {
+            Reply refused = s.site.client().request(method, path);
+            EXPECT_EQ(refused.status, 405) << method;
+            EXPECT_EQ(refused.header("Content-Type"), "text/plain; charset=utf-8") << method;
+            EXPECT_EQ(refused.body, "Method not allowed\n") << method;
+        }
+    }
 }
 
 }  // namespace

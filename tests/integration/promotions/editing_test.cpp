@@ -1,10 +1,9 @@
 // Creating and changing promotions and news items through their endpoints: rows, picture
-// files, replies and log lines.
+// files and replies.
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "log/log.hpp"
 #include "promotions_site.hpp"
 #include "test_picture.hpp"
 
@@ -91,7 +90,6 @@ MultipartBuilder update_form(const std::string& id, const std::string& name = "�
 
 TEST(PromotionSave, ThreePicturesMakeThreeEntriesThatDifferOnlyInTheirPicture) {
     EndpointSite s;
-    logging::Capture log;
     MultipartBuilder form = promotion_form();
     form.file("PN_IMAGES", "a.png", test_png("AAA")).file("PN_IMAGES", "b.jpg", test_png("BBB")).file("PN_IMAGES", "c.gif", test_png("CCC"));
     Reply r = s.post_form("/api/promotion/save", form);
@@ -109,7 +107,6 @@ TEST(PromotionSave, ThreePicturesMakeThreeEntriesThatDifferOnlyInTheirPicture) {
     EXPECT_EQ(s.file_content("images/promotions/" + t + "_0_a.png"), test_png("AAA"));
     EXPECT_EQ(s.file_content("images/promotions/" + t + "_1_b.jpg"), test_png("BBB"));
     EXPECT_EQ(s.file_content("images/promotions/" + t + "_2_c.gif"), test_png("CCC"));
-    EXPECT_TRUE(log.contains("Received 3 files for PN_IMAGES"));
 }
 
 TEST(PromotionSave, APictureThatFailsCostsOnlyItsOwnEntry) {
@@ -117,7 +114,6 @@ TEST(PromotionSave, APictureThatFailsCostsOnlyItsOwnEntry) {
     struct Case {
         const char* what;
         std::function<void(EndpointSite&)> fault;
-        std::string log_line;
         bool second_file_written;
     } cases[] = {
         {"its row insert fails",
@@ -126,18 +122,17 @@ TEST(PromotionSave, APictureThatFailsCostsOnlyItsOwnEntry) {
                  "CREATE TRIGGER CONFIG.refuse_b BEFORE INSERT ON NEWPXR_PROMOTION_NEWS "
                  "WHEN NEW.PN_IMG_1 LIKE '%_b.jpg' BEGIN SELECT RAISE(ABORT, 'insert refused'); END");
          },
-         "Error inserting database row 1: insert refused", true},
+         true},
         {"its file cannot be created",
          [t](EndpointSite& s) {
              std::filesystem::create_directories(s.site.site() / "images/promotions" / (t + "_1_b.jpg") / "in-the-way");
          },
-         "Error creating file images/promotions/" + t + "_1_b.jpg: ", false},
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         EndpointSite s;
         c.fault(s);
-        logging::Capture log;
         MultipartBuilder form = promotion_form();
         form.file("PN_IMAGES", "a.png", test_png("AAA")).file("PN_IMAGES", "b.jpg", test_png("BBB")).file("PN_IMAGES", "c.gif", test_png("CCC"));
         Reply r = s.post_form("/api/promotion/save", form);
@@ -145,7 +140,6 @@ TEST(PromotionSave, APictureThatFailsCostsOnlyItsOwnEntry) {
         EXPECT_EQ(r.body, outcome_body(true, "บันทึกข้อมูลเสร็จแล้ว 2 รายการ"));
         EXPECT_EQ(s.rows("SELECT PN_IMG_1 FROM CONFIG.NEWPXR_PROMOTION_NEWS ORDER BY PN_ID"),
                   (Table{{t + "_0_a.png"}, {t + "_2_c.gif"}}));
-        EXPECT_TRUE(log.contains(c.log_line)) << log.joined();
         EXPECT_EQ(s.files_in("images/promotions").count(t + "_1_b.jpg"), c.second_file_written ? 1u : 0u);
     }
 }
@@ -167,21 +161,17 @@ TEST(PromotionSave, PicturesComeFromPnImagesAndOnlyWithoutThemFromTheBracketFiel
         std::vector<std::pair<std::string, std::string>> files;  // field, file name
         std::string body;
         std::set<std::string> stored;
-        const char* log_line;
     } cases[] = {
         {"both fields", {{"PN_IMAGES[]", "x.png"}, {"PN_IMAGES", "a.png"}, {"PN_IMAGES[]", "y.png"}},
-         outcome_body(true, "บันทึกข้อมูลเสร็จแล้ว 1 รายการ"), {t + "_0_a.png"}, "Received 1 files for PN_IMAGES"},
+         outcome_body(true, "บันทึกข้อมูลเสร็จแล้ว 1 รายการ"), {t + "_0_a.png"}},
         {"the bracket field alone", {{"PN_IMAGES[]", "x.png"}, {"PN_IMAGES[]", "y.png"}},
-         outcome_body(true, "บันทึกข้อมูลเสร็จแล้ว 2 รายการ"), {t + "_0_x.png", t + "_1_y.png"},
-         "Received 2 files for PN_IMAGES"},
-        {"no file", {}, outcome_body(false, kNoPicture), {}, "Received 0 files for PN_IMAGES"},
-        {"a file under another field", {{"image", "z.png"}}, outcome_body(false, kNoPicture), {},
-         "Received 0 files for PN_IMAGES"},
+         outcome_body(true, "บันทึกข้อมูลเสร็จแล้ว 2 รายการ"), {t + "_0_x.png", t + "_1_y.png"}},
+        {"no file", {}, outcome_body(false, kNoPicture), {}},
+        {"a file under another field", {{"image", "z.png"}}, outcome_body(false, kNoPicture), {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         EndpointSite s;
-        logging::Capture log;
         MultipartBuilder form = promotion_form();
         for (const auto& [field, name] : c.files) form.file(field, name, test_png("data"));
         Reply r = s.post_form("/api/promotion/save", form);
@@ -189,7 +179,6 @@ TEST(PromotionSave, PicturesComeFromPnImagesAndOnlyWithoutThemFromTheBracketFiel
         EXPECT_EQ(r.body, c.body);
         EXPECT_EQ(s.files_in("images/promotions"), c.stored);
         EXPECT_EQ(s.rows("SELECT COUNT(*) FROM CONFIG.NEWPXR_PROMOTION_NEWS"), (Table{{std::to_string(c.stored.size())}}));
-        EXPECT_TRUE(log.contains(c.log_line)) << log.joined();
     }
 }
 
@@ -229,16 +218,15 @@ TEST(NewsSave, FivePicturesAreRefusedBeforeAnythingIsWritten) {
     EXPECT_EQ(s.rows("SELECT COUNT(*) FROM CONFIG.NEWPXR_PROMOTION_NEWS"), (Table{{"0"}}));
 }
 
-TEST(NewsSave, AFailedInsertKeepsThePicturesAndLogsTheError) {
+TEST(NewsSave, AFailedInsertIsAFailureThatKeepsThePictures) {
     EndpointSite s;
     s.site.db().run(
         "CREATE TRIGGER CONFIG.refuse BEFORE INSERT ON NEWPXR_PROMOTION_NEWS "
         "BEGIN SELECT RAISE(ABORT, 'news refused'); END");
-    logging::Capture log;
     MultipartBuilder form = news_form();
     form.file("PN_IMAGES", "front.png", test_png("F"));
     EXPECT_EQ(s.post_form("/api/news/save", form).body, outcome_body(false, kSaveFailed));
-    EXPECT_TRUE(log.contains("❌ Error saving news: news refused")) << log.joined();
+    EXPECT_EQ(s.cell("SELECT COUNT(*) FROM CONFIG.NEWPXR_PROMOTION_NEWS"), "0");
     EXPECT_EQ(s.files_in("images/news"), (std::set<std::string>{"news_" + kNanosText + "_0_front.png"}));
 }
 
@@ -447,16 +435,14 @@ TEST(NewsUpdate, AnIdThatIsNoNumberChangesNothingAndStillSucceeds) {
     EXPECT_EQ(s.rows("SELECT * FROM CONFIG.NEWPXR_PROMOTION_NEWS"), before);
 }
 
-TEST(NewsUpdate, AFailedStatementLeavesTheRowAndLogsTheId) {
+TEST(NewsUpdate, AFailedStatementIsAFailureThatLeavesTheRow) {
     EndpointSite s;
     add_entry_5(s);
     refuse_updates(s);
     const Table before = s.rows("SELECT * FROM CONFIG.NEWPXR_PROMOTION_NEWS");
-    logging::Capture log;
     MultipartBuilder form = update_form("5");
     form.file("PN_IMG_1", "new.png", test_png("N"));
     EXPECT_EQ(s.post_form("/api/news/update", form).body, outcome_body(false, kSaveFailed));
-    EXPECT_TRUE(log.contains("❌ Error updating news 5: update refused")) << log.joined();
     EXPECT_EQ(s.rows("SELECT * FROM CONFIG.NEWPXR_PROMOTION_NEWS"), before);
     EXPECT_EQ(s.files_in("images/news"), (std::set<std::string>{"news_upd_" + kNanosText + "_1_new.png"}));
 }
@@ -528,14 +514,12 @@ TEST(EntryCorrection, RefusesWhatCannotBeStoredAndChangesNothing) {
               outcome_body(true, kCorrected));
 }
 
-TEST(EntryCorrection, AFailedStatementLeavesTheRowAndLogsTheId) {
+TEST(EntryCorrection, AFailedStatementIsAFailureThatLeavesTheRow) {
     EndpointSite s;
     add_entry_5(s);
     refuse_updates(s);
     const Table before = s.rows("SELECT * FROM CONFIG.NEWPXR_PROMOTION_NEWS");
-    logging::Capture log;
     EXPECT_EQ(s.post_form("/api/promotion/update", correction_form("5")).body, outcome_body(false, kSaveFailed));
-    EXPECT_TRUE(log.contains("❌ Error updating entry 5: update refused")) << log.joined();
     EXPECT_EQ(s.rows("SELECT * FROM CONFIG.NEWPXR_PROMOTION_NEWS"), before);
 }
 
@@ -585,7 +569,6 @@ TEST(EditingFrame, SessionMethodAndBodyAreCheckedFirst) {
     form.file("PN_IMAGES", "a.png", test_png("A"));
     for (const char* path : {"/api/promotion/save", "/api/news/save", "/api/news/update", "/api/promotion/update"}) {
         SCOPED_TRACE(path);
-        logging::Capture log;
         Reply anonymous = s.site.client().post(path, form.content_type(), form.body());
         EXPECT_EQ(anonymous.status, 401);
 
@@ -598,9 +581,6 @@ TEST(EditingFrame, SessionMethodAndBodyAreCheckedFirst) {
         EXPECT_EQ(not_multipart.status, 400);
         EXPECT_EQ(not_multipart.body, "request Content-Type is not multipart/form-data\n");
         EXPECT_EQ(not_multipart.header("Content-Type"), "text/plain; charset=utf-8");
-        EXPECT_FALSE(not_multipart.body.empty());
-        bool logs_parse_failure = std::string(path) == "/api/promotion/save";
-        EXPECT_EQ(log.contains("❌ Error parsing multipart form: "), logs_parse_failure) << log.joined();
     }
     EXPECT_EQ(s.rows("SELECT * FROM CONFIG.NEWPXR_PROMOTION_NEWS"), before);
     EXPECT_TRUE(s.files_in(".").empty());

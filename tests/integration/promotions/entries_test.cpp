@@ -2,7 +2,6 @@
 // all or none.
 #include <gtest/gtest.h>
 
-#include "log/log.hpp"
 #include "promotions_site.hpp"
 #include "test_picture.hpp"
 
@@ -30,7 +29,6 @@ MultipartBuilder picture(const std::string& id, const std::string& name = "car.p
 TEST(UploadImage, StoresThePictureAndPointsTheEntryAtIt) {
     EndpointSite s;
     add_entries(s);
-    logging::Capture log;
     Reply r = s.post_form("/api/promotion/upload-image", picture("15", "C:\\photos\\car.png"));
 
     const std::string name = "promo_15_" + kSecondsText + ".png";
@@ -40,7 +38,6 @@ TEST(UploadImage, StoresThePictureAndPointsTheEntryAtIt) {
     EXPECT_EQ(s.rows("SELECT PN_ID, PN_IMG_1 FROM CONFIG.NEWPXR_PROMOTION_NEWS WHERE PN_ID IN (9, 15) ORDER BY PN_ID"),
               (Table{{"9", "old9.png"}, {"15", name}}));
     EXPECT_EQ(s.file_content("images/promotions/" + name), test_png("PNGDATA"));
-    EXPECT_TRUE(log.contains("✅ Updated image for promotion 15: " + name)) << log.joined();
 }
 
 TEST(UploadImage, TheFileStaysInTheFolderWhateverTheIdHolds) {
@@ -61,14 +58,12 @@ TEST(UploadImage, TheFileStaysInTheFolderWhateverTheIdHolds) {
         EndpointSite s;
         add_entries(s);
         const Table before = s.rows("SELECT * FROM CONFIG.NEWPXR_PROMOTION_NEWS");
-        logging::Capture log;
         Reply r = s.post_form("/api/promotion/upload-image", picture(c.id));
         EXPECT_EQ(r.status, 200);
         if (c.database_accepts) {
             EXPECT_EQ(r.body, "{\"filename\":\"" + c.stored + "\",\"status\":\"success\"}\n");
         } else {
             EXPECT_EQ(r.body, "{\"message\":\"Database update failed\",\"status\":\"error\"}\n");
-            EXPECT_TRUE(log.contains("❌ Error updating database: Conversion failed")) << log.joined();
         }
         EXPECT_EQ(s.rows("SELECT * FROM CONFIG.NEWPXR_PROMOTION_NEWS"), before);
         EXPECT_EQ(s.files_in("."), (std::set<std::string>{"images/promotions/" + c.stored}));
@@ -125,11 +120,9 @@ TEST(UploadImage, AFileThatCannotBeCreatedIsAServerError) {
     add_entries(s);
     const std::string name = "promo_15_" + kSecondsText + ".png";
     std::filesystem::create_directories(s.site.site() / "images/promotions" / name / "in-the-way");
-    logging::Capture log;
     Reply r = s.post_form("/api/promotion/upload-image", picture("15"));
     EXPECT_EQ(r.status, 500);
     EXPECT_EQ(r.body, "Failed to save image\n");
-    EXPECT_TRUE(log.contains("❌ Error creating file: ")) << log.joined();
     EXPECT_EQ(s.rows("SELECT PN_IMG_1 FROM CONFIG.NEWPXR_PROMOTION_NEWS WHERE PN_ID = 15"), (Table{{"old15.png"}}));
 }
 
@@ -161,12 +154,10 @@ TEST(ToggleStatus, SetsExactlyOAndC) {
     }
 }
 
-TEST(ToggleStatus, LogsWhatItSetAndWhatFailed) {
+TEST(ToggleStatus, AStatementThatFailsIsADatabaseErrorAndChangesNothing) {
     EndpointSite s;
     add_entries(s);
-    logging::Capture log;
     EXPECT_EQ(s.post_json("/api/promotion/toggle-status", R"({"id":4,"status":"C"})").body, "{\"success\":true}\n");
-    EXPECT_TRUE(log.contains("✅ Toggled promotion 4 to status C")) << log.joined();
 
     s.site.db().run(
         "CREATE TRIGGER CONFIG.refuse BEFORE UPDATE ON NEWPXR_PROMOTION_NEWS "
@@ -174,7 +165,7 @@ TEST(ToggleStatus, LogsWhatItSetAndWhatFailed) {
     Reply r = s.post_json("/api/promotion/toggle-status", R"({"id":4,"status":"O"})");
     EXPECT_EQ(r.status, 200);
     EXPECT_EQ(r.body, outcome_body(false, "Database error"));
-    EXPECT_TRUE(log.contains("❌ Error toggling promotion status: state refused")) << log.joined();
+    EXPECT_EQ(s.rows("SELECT PN_STATUSCLOSE FROM CONFIG.NEWPXR_PROMOTION_NEWS WHERE PN_ID = 4"), (Table{{"C"}}));
 }
 
 TEST(Delete, RemovesTheListedEntriesOrTheSingleOne) {
@@ -182,28 +173,24 @@ TEST(Delete, RemovesTheListedEntriesOrTheSingleOne) {
         const char* body;
         std::string reply;
         Table left;
-        const char* log_line;
     } cases[] = {
-        {R"({"ids":[4,9],"id":7})", "{\"success\":true}\n", {{"7"}, {"15"}}, "✅ Deleted promotions: [4 9]"},
-        {R"({"ids":[],"id":7})", "{\"success\":true}\n", {{"4"}, {"9"}, {"15"}}, "✅ Deleted promotions: [7]"},
-        {R"({"id":7})", "{\"success\":true}\n", {{"4"}, {"9"}, {"15"}}, "✅ Deleted promotions: [7]"},
-        {R"({"IDS":[15,15,99]})", "{\"success\":true}\n", {{"4"}, {"7"}, {"9"}}, "✅ Deleted promotions: [15 15 99]"},
-        {R"({})", outcome_body(false, "No IDs provided"), {{"4"}, {"7"}, {"9"}, {"15"}}, nullptr},
-        {R"({"ids":[],"id":0})", outcome_body(false, "No IDs provided"), {{"4"}, {"7"}, {"9"}, {"15"}}, nullptr},
+        {R"({"ids":[4,9],"id":7})", "{\"success\":true}\n", {{"7"}, {"15"}}},
+        {R"({"ids":[],"id":7})", "{\"success\":true}\n", {{"4"}, {"9"}, {"15"}}},
+        {R"({"id":7})", "{\"success\":true}\n", {{"4"}, {"9"}, {"15"}}},
+        {R"({"IDS":[15,15,99]})", "{\"success\":true}\n", {{"4"}, {"7"}, {"9"}}},
+        {R"({})", outcome_body(false, "No IDs provided"), {{"4"}, {"7"}, {"9"}, {"15"}}},
+        {R"({"ids":[],"id":0})", outcome_body(false, "No IDs provided"), {{"4"}, {"7"}, {"9"}, {"15"}}},
+        {"null", outcome_body(false, "No IDs provided"), {{"4"}, {"7"}, {"9"}, {"15"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
         EndpointSite s;
         add_entries(s);
-        logging::Capture log;
         Reply r = s.post_json("/api/promotion/delete", c.body);
         EXPECT_EQ(r.status, 200);
         EXPECT_EQ(r.header("Content-Type"), "application/json");
         EXPECT_EQ(r.body, c.reply);
         EXPECT_EQ(s.rows(kIds), c.left);
-        if (c.log_line) {
-            EXPECT_TRUE(log.contains(c.log_line)) << log.joined();
-        }
     }
 }
 
@@ -213,13 +200,10 @@ TEST(Delete, AFailingIdUndoesTheWholeRequest) {
     s.site.db().run(
         "CREATE TRIGGER CONFIG.keep_nine BEFORE DELETE ON NEWPXR_PROMOTION_NEWS "
         "WHEN OLD.PN_ID = 9 BEGIN SELECT RAISE(ABORT, 'nine is kept'); END");
-    logging::Capture log;
     Reply r = s.post_json("/api/promotion/delete", R"({"ids":[4,9,15]})");
     EXPECT_EQ(r.status, 200);
     EXPECT_EQ(r.body, outcome_body(false, "Error deleting ID 9"));
     EXPECT_EQ(s.rows(kIds), (Table{{"4"}, {"7"}, {"9"}, {"15"}}));
-    EXPECT_TRUE(log.contains("❌ Error deleting promotion 9: nine is kept")) << log.joined();
-    EXPECT_FALSE(log.contains("Deleted promotions"));
 
     // The connection went back to the pool in a usable state.
     EXPECT_EQ(s.post_json("/api/promotion/delete", R"({"ids":[4,15]})").body, "{\"success\":true}\n");

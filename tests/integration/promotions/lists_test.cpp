@@ -1,26 +1,37 @@
-// The providers of the back-office promotion and news lists: which entries, in which
-// order, with which names and Thai date forms, and what a failing database leaves.
+// The back-office promotion and news lists: which entries, in which order, with which
+// names and Thai date forms, and what a failing database leaves; the pages through the
+// site's route table.
 #include <gtest/gtest.h>
 
 #include <optional>
 
-#include "log/log.hpp"
 #include "promotions/routes.hpp"
-#include "rendering/providers.hpp"
+#include "rendering/page.hpp"
+#include "routes.hpp"
 #include "site_fixture.hpp"
 #include "templates/value.hpp"
 
 namespace {
 
 using Table = std::vector<std::vector<std::string>>;
+using DataFunction = rendering::PageResult (*)(const rendering::PageCall&);
 
-constexpr const char* kPromotionPage = "backend_setting/main_promotion";
-constexpr const char* kNewsPage = "backend_setting/main_news";
+constexpr const char* kPromotionPage = "/backend_setting/main_promotion";
+constexpr const char* kNewsPage = "/backend_setting/main_news";
+
+// A page's data as its route gets it; nothing when it cannot be read now.
+std::optional<rendering::PageData> provide(const web::App& app, DataFunction data) {
+    const http::Request request;
+    rendering::PageResult result = data({app, request, {}});
+    if (result.unavailable()) return std::nullopt;
+    return std::move(result.data());
+}
 
 class ListsTest : public ::testing::Test {
 protected:
-    ListsTest() {
-        promotions::add_page_providers(providers_);
+    ListsTest() : site_(testing_support::real_site_folder()) {
+        site::add_routes(site_.router(), site_.app(), site_.files(), providers_);
+        site_.start();
         site_.db().run(
             "INSERT INTO TARVODB.EMPLOYEE (EMP_ID, US_NAME, FNAME) VALUES ('E001', 'somchai', 'สมชาย'),"
             " ('E002', 'malee', NULL);"
@@ -36,16 +47,6 @@ protected:
             " (4, 'อื่น', NULL, NULL, NULL, NULL, NULL, 'X', NULL, 'O', 'somchai', NULL, NULL, NULL),"
             " (5, 'ผ่อนศูนย์', NULL, 'p5.png', NULL, NULL, '00:00:00', 'P', NULL, 'C', 'ghost', NULL, NULL, NULL),"
             " (6, 'ข่าว S', NULL, NULL, NULL, '2024-01-01', '09:03:07', 'S', 'T2', 'O', 'somchai', NULL, NULL, NULL)");
-    }
-
-    // The page's data; nothing when it cannot be read now.
-    std::optional<rendering::PageData> provide(const char* page) {
-        const rendering::Provider* provider = providers_.find(page);
-        EXPECT_NE(provider, nullptr) << page;
-        if (!provider) return std::nullopt;
-        rendering::PageResult result = (*provider)(site_.app(), page);
-        if (result.unavailable()) return std::nullopt;
-        return std::move(result.data());
     }
 
     static const tmpl::Value* key(const rendering::PageData& data, std::string_view name) {
@@ -85,8 +86,7 @@ protected:
 };
 
 TEST_F(ListsTest, ThePromotionListShowsPromotionsNewestFirstWithThaiDates) {
-    logging::Capture log;
-    auto data = provide(kPromotionPage);
+    auto data = provide(site_.app(), promotions::promotion_list);
     ASSERT_TRUE(data);
     ASSERT_EQ(data->size(), 1u);
     EXPECT_EQ(fields(key(*data, "Promotions"), {"PN_ID", "PN_NAME", "PN_IMG_1", "PN_DATE", "PN_TIME", "PN_STATUS",
@@ -97,13 +97,10 @@ TEST_F(ListsTest, ThePromotionListShowsPromotionsNewestFirstWithThaiDates) {
                   {"1", "ลดกลางปี", "p1.png", "31 มกราคม 2568", "14:05:09 น.", "P", "O", "somchai", "สมชาย", "", "",
                    "2025-01-31", "14:05:09"},
               }));
-    EXPECT_EQ(log.lines(), (std::vector<std::string>{"Fetching promotions for main_promotion page...",
-                                                      "✅ Found 2 promotions"}));
 }
 
 TEST_F(ListsTest, TheNewsPageShowsGroupsTypesAndNewsItems) {
-    logging::Capture log;
-    auto data = provide(kNewsPage);
+    auto data = provide(site_.app(), promotions::news_list);
     ASSERT_TRUE(data);
     ASSERT_EQ(data->size(), 3u);
     EXPECT_EQ(fields(key(*data, "NewsGroups"), {"PNS_STATUS", "PNS_STATUSNAME"}),
@@ -122,48 +119,64 @@ TEST_F(ListsTest, TheNewsPageShowsGroupsTypesAndNewsItems) {
                   {"2", "เปิดตัว", "สรุป", "n2.png", "n2b.png", "", "", "PN", "T1", "C", "ghost", "",
                    "ข่าวประชาสัมพันธ์", "ข่าวทั่วไป", "somchai", "2025-02-01", "9:00 น."},
               }));
-    EXPECT_EQ(log.lines(), (std::vector<std::string>{"Fetching news data for main_news page..."}));
+}
+
+// The pages at their addresses: behind the login gate, not kept by the browser, the rows
+// in the page.
+TEST_F(ListsTest, BothListsAreStaffPagesThatShowTheirRows) {
+    struct Case {
+        const char* path;
+        std::vector<std::string> shown;
+        std::vector<std::string> not_shown;
+    } cases[] = {
+        {kPromotionPage, {"data-name=\"ลดกลางปี\"", "data-name=\"ผ่อนศูนย์\""}, {"data-name=\"เปิดตัว\""}},
+        {kNewsPage, {"data-name=\"เปิดตัว\"", "data-name=\"กิจกรรม\"", "data-name=\"ข่าว S\""}, {"data-name=\"ลดกลางปี\""}},
+    };
+    for (const auto& c : cases) {
+        for (const std::string suffix : {"", ".html", "/"}) {
+            const std::string path = c.path + suffix;
+            SCOPED_TRACE(path);
+            testing_support::Reply page = site_.client().get(path, site_.logged_in());
+            EXPECT_EQ(page.status, 200);
+            EXPECT_EQ(page.header("Content-Type"), "text/html; charset=utf-8");
+            EXPECT_EQ(page.header("Cache-Control"), "no-store");
+            for (const std::string& text : c.shown) EXPECT_NE(page.body.find(text), std::string::npos) << text;
+            for (const std::string& text : c.not_shown) EXPECT_EQ(page.body.find(text), std::string::npos) << text;
+
+            testing_support::Reply stranger = site_.client().get(path);
+            EXPECT_EQ(stranger.status, 303);
+            EXPECT_EQ(stranger.body.find("ลดกลางปี"), std::string::npos);
+        }
+    }
 }
 
 // Staff must not take an empty list for an empty table: a list that cannot be read makes
 // its page unavailable (503), whichever of the news page's queries failed.
 TEST_F(ListsTest, WithTheDatabaseDownBothListPagesAreUnavailable) {
     take_database_down();
-    logging::Capture log;
-    EXPECT_FALSE(provide(kPromotionPage));
-    ASSERT_EQ(log.lines().size(), 2u) << log.joined();
-    EXPECT_EQ(log.lines()[1].rfind("❌ Error querying promotions: ", 0), 0u) << log.lines()[1];
-
-    log.clear();
-    EXPECT_FALSE(provide(kNewsPage));
-    ASSERT_EQ(log.lines().size(), 2u) << log.joined();
-    EXPECT_EQ(log.lines()[1].rfind("❌ Error querying news groups: ", 0), 0u) << log.lines()[1];
+    EXPECT_FALSE(provide(site_.app(), promotions::promotion_list));
+    EXPECT_FALSE(provide(site_.app(), promotions::news_list));
+    for (const char* path : {kPromotionPage, kNewsPage}) {
+        SCOPED_TRACE(path);
+        testing_support::Reply page = site_.client().get(path, site_.logged_in());
+        EXPECT_EQ(page.status, 503);
+        EXPECT_EQ(page.header("Retry-After"), "60");
+    }
 }
 
 TEST(NewsListFailures, AnyTableOfTheNewsPageThatCannotBeReadMakesItUnavailable) {
-    struct Case {
-        const char* dropped;
-        const char* logged;
-    } cases[] = {
-        {"CONFIG.NEWPXR_PN_STATUS", "❌ Error querying news groups: "},
-        {"CONFIG.NEWPXR_PN_TYPE", "❌ Error querying news types: "},
-        {"TARVODB.EMPLOYEE", "❌ Error querying news: "},
-        {"CONFIG.NEWPXR_PROMOTION_NEWS", "❌ Error querying news: "},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.dropped);
+    const char* dropped[] = {"CONFIG.NEWPXR_PN_STATUS", "CONFIG.NEWPXR_PN_TYPE", "TARVODB.EMPLOYEE",
+                             "CONFIG.NEWPXR_PROMOTION_NEWS"};
+    for (const char* table : dropped) {
+        SCOPED_TRACE(table);
         testing_support::TestSite site;
         site.db().run(
             "INSERT INTO CONFIG.NEWPXR_PN_STATUS VALUES ('PN', 'ข่าว'), ('S', 'กิจกรรม');"
             "INSERT INTO CONFIG.NEWPXR_PN_TYPE VALUES ('T1', 'ทั่วไป'), ('T2', 'รีวิว');"
             "INSERT INTO CONFIG.NEWPXR_PROMOTION_NEWS (PN_NAME, PN_STATUS) VALUES ('ข่าว', 'PN')");
-        rendering::Providers providers;
-        promotions::add_page_providers(providers);
-        ASSERT_FALSE((*providers.find(kNewsPage))(site.app(), kNewsPage).unavailable());
-        site.db().run(std::string("DROP TABLE ") + c.dropped);
-        logging::Capture log;
-        EXPECT_TRUE((*providers.find(kNewsPage))(site.app(), kNewsPage).unavailable());
-        EXPECT_TRUE(log.contains(c.logged)) << log.joined();
+        ASSERT_TRUE(provide(site.app(), promotions::news_list));
+        site.db().run(std::string("DROP TABLE ") + table);
+        EXPECT_FALSE(provide(site.app(), promotions::news_list));
     }
 }
 

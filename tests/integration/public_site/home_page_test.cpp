@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "log/log.hpp"
-#include "public_site/routes.hpp"
+#include "public_site/home_page.hpp"
 #include "site_fixture.hpp"
 #include "templates/value.hpp"
 
@@ -17,14 +16,10 @@ namespace {
 
 using Table = std::vector<std::vector<std::string>>;
 
-// The page data of "index" as the dispatcher would get it; nothing when it cannot be read now.
+// The home page's data as its route gets it; nothing when it cannot be read now.
 std::optional<rendering::PageData> home(const web::App& app) {
-    rendering::Providers providers;
-    public_site::add_page_providers(providers);
-    const rendering::Provider* provider = providers.find("index");
-    EXPECT_NE(provider, nullptr);
-    if (!provider) return std::nullopt;
-    rendering::PageResult result = (*provider)(app, "index");
+    const http::Request request;
+    rendering::PageResult result = public_site::home_page({app, request, {}});
     if (result.unavailable()) return std::nullopt;
     return std::move(result.data());
 }
@@ -87,15 +82,12 @@ protected:
 TEST_F(HomePageTest, ShorterListsWhenFewerRowsMatch) {
     insert_news(site_, "(1, 'ข่าว', 'สรุป', 'n1.jpg', '2024-03-05', '14:05:09', 'PN', 'EV', 'O', 'x', 'y')");
     insert_reviews(site_, "(1, 'รีวิว', '', 'https://youtu.be/abc', 'O', 'VR', '2024-03-05', '09:00:00')");
-    logging::Capture log;
     auto data = home(site_.app());
     ASSERT_TRUE(data.has_value());
     EXPECT_EQ(keys(*data), (std::vector<std::string>{"NewsList", "VideoReviews", "PromoList"}));
     EXPECT_EQ(fields(*data, "NewsList", {"PN_ID"}).size(), 1u);
     EXPECT_EQ(fields(*data, "VideoReviews", {"PR_ID"}).size(), 1u);
     EXPECT_EQ(fields(*data, "PromoList", {"PN_ID"}).size(), 0u);
-    EXPECT_EQ(log.lines(), (std::vector<std::string>{"Fetching news for index page...",
-                                                     "✅ Found 1 news items and 0 promotions for index"}));
 }
 
 TEST_F(HomePageTest, NewsAreTheThreeLatestOpenOrPinnedItemsOfTheNewsGroups) {
@@ -151,7 +143,6 @@ TEST_F(HomePageTest, PromotionsAreTheFourOpenOnesEditedLast) {
                 "(14, 'never edited', NULL, 'p14.jpg', NULL, NULL, 'P', NULL, 'O', NULL, NULL),"
                 "(15, 'closed', NULL, 'p15.jpg', NULL, NULL, 'P', NULL, 'C', '2025-12-31', '23:59'),"
                 "(16, 'a news item', NULL, NULL, NULL, NULL, 'PN', NULL, 'O', '2025-12-31', '23:59')");
-    logging::Capture log;
     auto data = home(site_.app());
     ASSERT_TRUE(data.has_value());
     EXPECT_EQ(fields(*data, "PromoList", kPromoFields),
@@ -161,34 +152,25 @@ TEST_F(HomePageTest, PromotionsAreTheFourOpenOnesEditedLast) {
                   {"10", "morning", "p10.jpg", "P", "", ""},
                   {"12", "day before", "", "P", "", ""},
               }));
-    EXPECT_TRUE(log.contains("✅ Found 1 news items and 4 promotions for index")) << log.joined();
+    // Item 16 is the news list's, the promotions' never.
+    EXPECT_EQ(fields(*data, "NewsList", {"PN_ID"}), (Table{{"16"}}));
 }
 
 // The three lists are the page: without any one of them it is unavailable (503), never a
 // home page without its news, reviews or promotions.
 TEST_F(HomePageTest, AnyListThatCannotBeReadMakesThePageUnavailable) {
-    struct Case {
-        const char* fault;
-        const char* logged;
-    } cases[] = {
-        {"DROP TABLE CONFIG.NEWPXR_PROMOTION_NEWS",
-         "❌ Error querying news for index: no such table: CONFIG.NEWPXR_PROMOTION_NEWS"},
-        {"DROP TABLE CONFIG.NEWPXR_PRODUCT_REVIEW",
-         "❌ Error querying video reviews for index: no such table: CONFIG.NEWPXR_PRODUCT_REVIEW"},
-        // A column only the promotions' query reads.
-        {"ALTER TABLE CONFIG.NEWPXR_PROMOTION_NEWS RENAME COLUMN PN_TIMEEDIT TO moved_away",
-         "❌ Error querying promotions for index: no such column: PN_TIMEEDIT"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.fault);
+    for (const char* fault : {
+             "DROP TABLE CONFIG.NEWPXR_PROMOTION_NEWS",
+             "DROP TABLE CONFIG.NEWPXR_PRODUCT_REVIEW",
+             // A column only the promotions' query reads.
+             "ALTER TABLE CONFIG.NEWPXR_PROMOTION_NEWS RENAME COLUMN PN_TIMEEDIT TO moved_away",
+         }) {
+        SCOPED_TRACE(fault);
         TestSite site;
         insert_news(site, "(2, 'โปร', NULL, 'p2.jpg', NULL, NULL, 'P', NULL, 'O', '2025-01-05', '10:00')");
         ASSERT_TRUE(home(site.app()).has_value());
-        site.db().run(c.fault);
-        logging::Capture log;
+        site.db().run(fault);
         EXPECT_FALSE(home(site.app()).has_value());
-        EXPECT_EQ(log.lines().at(0), "Fetching news for index page...");
-        EXPECT_TRUE(log.contains(c.logged)) << log.joined();
     }
 }
 

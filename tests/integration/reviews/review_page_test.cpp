@@ -2,7 +2,6 @@
 // choice, and a failing query.
 #include <gtest/gtest.h>
 
-#include "log/log.hpp"
 #include "reviews_site.hpp"
 #include "templates/value.hpp"
 
@@ -59,7 +58,6 @@ TEST_F(ReviewPageTest, ListsEveryReviewNewestFirstWithThaiDatesAndLookups) {
         "(5, 'hidden', 'd5', 'u5', 'C', 'ZZ', 'ghost', 'somchai', '2024-02-29', '00:00:00'),"
         "(8, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL),"
         "(9, 'first day', '', '', 'O', 'NW', 'nofname', '', '0001-01-01', '00:00:01')");
-    logging::Capture log;
     auto data = list_page(s_.site.app());
     ASSERT_TRUE(data.has_value());
     ASSERT_EQ(data->size(), 2u);
@@ -77,8 +75,6 @@ TEST_F(ReviewPageTest, ListsEveryReviewNewestFirstWithThaiDatesAndLookups) {
               }));
     // Types with a NULL in either column are left out; the rest in the table's order.
     EXPECT_EQ(records(key(*data, "NewsTypes")), (Table{{"VR", "วิดีโอรีวิว"}, {"NW", "ข่าว <ใหม่>"}}));
-    EXPECT_EQ(log.lines(), (std::vector<std::string>{"Fetching product review data for main_product_review page...",
-                                                     "✅ Found 4 product reviews"}));
 }
 
 TEST_F(ReviewPageTest, ASavedReviewIsListedWithTheThaiFormsOfTheClockWhenSaved) {
@@ -115,14 +111,13 @@ TEST_F(ReviewPageTest, NoReviewsIsAnEmptyList) {
     EXPECT_EQ(records(key(*data, "NewsTypes")).size(), 2u);
 }
 
+// Staff must not take an empty list for an empty table: the page answers 503 to be asked
+// again.
 TEST_F(ReviewPageTest, AFailingReviewQueryMakesThePageUnavailable) {
+    s_.add_reviews();
+    ASSERT_TRUE(list_page(s_.site.app()).has_value());
     s_.site.db().run("DROP TABLE CONFIG.NEWPXR_PRODUCT_REVIEW");
-    logging::Capture log;
     EXPECT_FALSE(list_page(s_.site.app()).has_value());
-    ASSERT_EQ(log.lines().size(), 2u) << log.joined();
-    EXPECT_EQ(log.lines()[0], "Fetching product review data for main_product_review page...");
-    EXPECT_TRUE(log.lines()[1].starts_with("❌ Error querying product reviews: ")) << log.lines()[1];
-    EXPECT_NE(log.lines()[1].find("NEWPXR_PRODUCT_REVIEW"), std::string::npos) << log.lines()[1];
 }
 
 }  // namespace

@@ -462,7 +462,8 @@ TEST_F(DemoTest, TheHomePageAndTheBranchLocatorAreFull) {
         ADD_FAILURE() << "no " << key;
         return {};
     };
-    auto home = public_site::home_page(app, "index");
+    const http::Request request;
+    auto home = public_site::home_page({app, request, {}});
     ASSERT_FALSE(home.unavailable());
     EXPECT_EQ(list(home.data(), "NewsList").size(), 3u);
     EXPECT_EQ(list(home.data(), "PromoList").size(), 4u);
@@ -472,7 +473,7 @@ TEST_F(DemoTest, TheHomePageAndTheBranchLocatorAreFull) {
     for (const tmpl::Value& p : list(home.data(), "PromoList"))
         EXPECT_TRUE(std::filesystem::is_regular_file(site() / "images/promotions" / std::string(p.find("PN_IMG_1")->as_text())));
 
-    auto branches = public_site::branches_page(app, "branches");
+    auto branches = public_site::branches_page({app, request, {}});
     ASSERT_FALSE(branches.unavailable());
     EXPECT_EQ(list(branches.data(), "Provinces").size(), 11u);
 }

@@ -2,6 +2,7 @@
 
 #include "route_table.hpp"
 
+#include "catalogue/changes.hpp"
 #include "catalogue_admin/routes.hpp"
 #include "staff/auth.hpp"
 #include "web/reply.hpp"
@@ -12,7 +13,8 @@
 #include "public_site/branches.hpp"
 #include "public_site/content_pages.hpp"
 #include "public_site/home_page.hpp"
-#include "public_site/routes.hpp"
+#include "public_site/catalogue_pages.hpp"
+#include "public_site/model_page.hpp"
 #include "public_site/search_engines.hpp"
 #include "public_site/search_page.hpp"
 #include "rendering/renderer.hpp"
@@ -54,23 +56,30 @@ http::Handler uploaded_files(http::Handler serve) {
     };
 }
 
-// An endpoint that changes what the catalogue shows: once a change succeeded, the search
-// indexes the catalogue again. Only a staff member's request can succeed (the endpoint
-// checks the session before anything else); a refused or failed one changed nothing and
-// leaves the index alone, so nobody makes searches expensive by sending such requests.
-http::Handler changes_catalogue(http::Handler change) {
-    return [change = std::move(change)](http::Request& request, http::Response& response) {
-        change(request, response);
-        if (web::reports_success(response)) public_site::catalogue_changed();
+// An action that changes what the catalogue shows: once it reports its change written, the
+// search indexes the catalogue again. A refused or failed request changed nothing and
+// leaves the index alone, so nobody makes searches expensive by sending such requests
+// (only a staff member's request gets as far as the action).
+template <class Input>
+auto changes_catalogue(catalogue_admin::Change (*action)(const web::Call&, const Input&)) {
+    return [action](const web::Call& call, const Input& input) {
+        if (action(call, input) == catalogue_admin::Change::written) catalogue::note_change();
+    };
+}
+
+// The enquiry form below a model, a part its page can do without: until the enquiries have
+// a part of their own, what they registered for "model.html".
+rendering::PageProvider model_enquiry_form(const rendering::Providers& providers) {
+    return [&providers](const rendering::PageCall& call) -> rendering::PageResult {
+        rendering::PageData form;
+        providers.add_page_file_data(call.app, call.request, "model.html", form);
+        return form;
     };
 }
 
 }  // namespace
 
 void add_page_providers(rendering::Providers& providers) {
-    public_site::add_page_providers(providers);      // catalogue pages
-    catalogue_admin::add_page_providers(providers);  // back-office catalogue pages
-    dashboard::add_page_providers(providers);        // back-office start page
     enquiries::add_page_providers(providers);        // the enquiry form's pages, back-office list
     instalments::add_page_providers(providers);      // back-office instalment settings
 }
@@ -80,6 +89,7 @@ void add_routes(http::Router& router, const web::App& app, const http::StaticFil
     using http::Run;
     using staff::only_staff;
     using web::form;
+    using web::guarded;
     using web::json;
     using web::json_first;
     // The pages' handlers share what the renderer made (templates, the folder watch).
@@ -93,9 +103,14 @@ void add_routes(http::Router& router, const web::App& app, const http::StaticFil
     r.prefix("/images/", uploaded_files(files.folder(app.site / "images", "/images/")), Run::Inline);
 
     // Endpoints
-    r.any("/api/upload_product_image", changes_catalogue(catalogue_admin::upload_product_image(app)), Run::OnWorker);
-    r.any("/api/update_product_type", changes_catalogue(catalogue_admin::update_product_type(app)), Run::OnWorker);
-    r.any("/api/bulk_update_product_type", changes_catalogue(catalogue_admin::bulk_update_product_type(app)), Run::OnWorker);
+    // Picture content beyond its memory budget is spooled to a temporary file, not refused.
+    r.post("/api/upload_product_image",
+           only_staff(form(changes_catalogue(catalogue_admin::upload_product_image),
+                           {.multipart_budget = web::kPictureUploadBudget, .body = web::FormBody::multipart})));
+    r.post("/api/update_product_type", only_staff(form(changes_catalogue(catalogue_admin::update_product_type))));
+    r.post("/api/bulk_update_product_type",
+           only_staff(json<catalogue_admin::BulkProductTypeReq>(changes_catalogue(catalogue_admin::bulk_update_product_type),
+                                                                catalogue_admin::refuse_unreadable_types)));
     r.any("/api/branches", public_site::branches_api);  // public, whatever the method
     // For search engines, beside the specified routes.
     r.get("/robots.txt", public_site::robots_txt);
@@ -123,10 +138,14 @@ void add_routes(http::Router& router, const web::App& app, const http::StaticFil
     // The instalment terms the public pages quote, beside the above.
     r.any("/api/instalment/settings", instalments::instalment_settings(app), Run::OnWorker);
     r.any("/logout", staff::logout(app), Run::OnWorker);
-    r.any("/api/update_family_status", changes_catalogue(catalogue_admin::update_family_status(app)), Run::OnWorker);
-    r.any("/api/update_model_status", changes_catalogue(catalogue_admin::update_model_status(app)), Run::OnWorker);
-    r.any("/api/bulk_update_family_status", changes_catalogue(catalogue_admin::bulk_update_family_status(app)), Run::OnWorker);
-    r.any("/api/bulk_update_model_status", changes_catalogue(catalogue_admin::bulk_update_model_status(app)), Run::OnWorker);
+    r.post("/api/update_family_status", only_staff(form(changes_catalogue(catalogue_admin::update_family_status))));
+    r.post("/api/update_model_status", only_staff(form(changes_catalogue(catalogue_admin::update_model_status))));
+    r.post("/api/bulk_update_family_status",
+           only_staff(guarded("bulk_update_family_status", json<catalogue_admin::BulkVisibilityReq>(
+                                                               changes_catalogue(catalogue_admin::bulk_update_family_status)))));
+    r.post("/api/bulk_update_model_status",
+           only_staff(guarded("bulk_update_model_status", json<catalogue_admin::BulkVisibilityReq>(
+                                                              changes_catalogue(catalogue_admin::bulk_update_model_status)))));
 
     // Pages
     r.page("/", {"index.html", public_site::home_page});
@@ -136,6 +155,26 @@ void add_routes(http::Router& router, const web::App& app, const http::StaticFil
     r.pages_below("/promotions/", {"promotion.html", public_site::promotion_item});
     r.page("/reviews", {"reviews.html", public_site::review_list});
     r.page("/branches", {"branches.html", public_site::branches_page});
+    r.page("/product_motorcycle", {"product_motorcycle.html", public_site::new_fuel_catalogue});  // and ?part=
+    r.page("/product_used_motorcycle", {"product_used_motorcycle.html", public_site::used_fuel_catalogue});
+    r.page("/product_ev", {"product_ev.html", public_site::new_ev_catalogue});
+    r.page("/product_used_ev", {"product_used_ev.html", public_site::used_ev_catalogue});
+    // A model's page: "/product_motorcycle/HON/AFS110KDF%20TH" (brand code, technical name).
+    const rendering::PageProvider model_form = model_enquiry_form(providers);
+    r.pages_below("/product_motorcycle/", {"model.html", public_site::new_fuel_model, {model_form}});
+    r.pages_below("/product_used_motorcycle/", {"model.html", public_site::used_fuel_model, {model_form}});
+    r.pages_below("/product_ev/", {"model.html", public_site::new_ev_model, {model_form}});
+    r.pages_below("/product_used_ev/", {"model.html", public_site::used_ev_model, {model_form}});
+    r.page_only_at("/search", {"search.html", public_site::search_page()});  // "?q=…"
+    r.staff_page("/backend_setting/main", {"backend_setting/main.html", dashboard::dashboard_page});
+    r.staff_page("/backend_setting/main_motorcycle_fuel",
+                 {"backend_setting/main_motorcycle_fuel.html", catalogue_admin::new_fuel_list});
+    r.staff_page("/backend_setting/main_used_motorcycle_fuel",
+                 {"backend_setting/main_used_motorcycle_fuel.html", catalogue_admin::used_fuel_list});
+    r.staff_page("/backend_setting/main_motorcycle_ev",
+                 {"backend_setting/main_motorcycle_ev.html", catalogue_admin::new_ev_list});
+    r.staff_page("/backend_setting/main_used_motorcycle_ev",
+                 {"backend_setting/main_used_motorcycle_ev.html", catalogue_admin::used_ev_list});
     r.staff_page("/backend_setting/main_product_review",
                  {"backend_setting/main_product_review.html", reviews::review_list});
     r.staff_page("/backend_setting/main_promotion", {"backend_setting/main_promotion.html", promotions::promotion_list});

@@ -237,7 +237,7 @@ void BM_FuelModelQueryWordForWord(benchmark::State& state) {
 void BM_GetMotorcycleFuelData(benchmark::State& state) {
     std::size_t models = 0;
     for (auto _ : state) {
-        auto result = catalogue::get_motorcycle_fuel_data(*g_fixture->pool);
+        auto result = catalogue::fetch(*g_fixture->pool, catalogue::kNewFuel);
         if (!result.ok()) state.SkipWithError(result.error().message.c_str());
         models = result.ok() ? result.value().Motorcycles.size() : 0;
         benchmark::DoNotOptimize(result);
@@ -246,8 +246,11 @@ void BM_GetMotorcycleFuelData(benchmark::State& state) {
 }
 
 void BM_ProductMotorcyclePageData(benchmark::State& state) {
+    http::Request request;
+    request.method = "GET";
+    request.path = "/product_motorcycle";
     for (auto _ : state) {
-        auto data = public_site::fuel_catalogue_data(g_fixture->app, "product_motorcycle");
+        auto data = public_site::new_fuel_catalogue(rendering::PageCall{g_fixture->app, request, {}});
         if (data.unavailable()) state.SkipWithError("no page data");
         benchmark::DoNotOptimize(data);
     }
@@ -255,7 +258,7 @@ void BM_ProductMotorcyclePageData(benchmark::State& state) {
 
 void BM_GetUsedMotorcycleFuelData(benchmark::State& state) {
     for (auto _ : state) {
-        auto result = catalogue::get_used_motorcycle_fuel_data(*g_fixture->pool);
+        auto result = catalogue::fetch(*g_fixture->pool, catalogue::kUsedFuel);
         if (!result.ok()) state.SkipWithError(result.error().message.c_str());
         benchmark::DoNotOptimize(result);
     }
@@ -263,7 +266,7 @@ void BM_GetUsedMotorcycleFuelData(benchmark::State& state) {
 
 void BM_GetMotorcycleEVData(benchmark::State& state) {
     for (auto _ : state) {
-        auto result = catalogue::get_motorcycle_ev_data(*g_fixture->pool);
+        auto result = catalogue::fetch(*g_fixture->pool, catalogue::kNewElectric);
         if (!result.ok()) state.SkipWithError(result.error().message.c_str());
         benchmark::DoNotOptimize(result);
     }

@@ -46,8 +46,11 @@ std::vector<Query> page_queries(std::string_view page) {
     std::vector<Query> own;
     if (page == "index") {
         own = {{&home::kLatestNews, {}}, {&home::kLatestVideoReviews, {}}, {&home::kLatestPromotions, {}}};
-    } else if (page == "product_motorcycle" || page == "backend_setting/main_motorcycle_fuel") {
-        // get_motorcycle_fuel_data: the model query, the brand list, the product types.
+    } else if (page == "product_motorcycle") {
+        // The public page reads the models alone: it shows neither the brand list nor the types.
+        own = {{&cat::kFuelNewModels, {}}};
+    } else if (page == "backend_setting/main_motorcycle_fuel") {
+        // The back office's catalogue: the model query, the brand list, the product types.
         own = {{&cat::kFuelNewModels, {}}, {&cat::kFuelBrands, {}}, {&cat::kProductTypes, {}}};
     } else if (page == "api_branches") {
         return {{&public_site::sql_text::kBranchesOfProvince, {std::string("40")}}};  // no menus: JSON

@@ -120,8 +120,8 @@ void BM_ExecuteParsedSet(benchmark::State& state) {
                                          rendering::page_functions(bench_files(), bench_site()));
     if (!parsed.ok()) return state.SkipWithError(parsed.error.c_str());
     rendering::PageData data{
-        {"NavbarBrands", tmpl::to_value(rendering::get_navbar_brands(*f.app.db).brands)},
-        {"NavbarEVBrands", tmpl::to_value(rendering::get_navbar_ev_brands(*f.app.db).brands)},
+        {"NavbarBrands", tmpl::to_value(rendering::get_navbar_brands(*f.app.db).value())},
+        {"NavbarEVBrands", tmpl::to_value(rendering::get_navbar_ev_brands(*f.app.db).value())},
         {"CurrentDate", tmpl::to_value("5 มกราคม 2567")},
         {"User", tmpl::to_value(rendering::UserInfo{})},
         {"CurrentYear", tmpl::to_value(2024)},

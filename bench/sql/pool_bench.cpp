@@ -50,8 +50,9 @@ void SettingsUpsert(benchmark::State& state) {
     auto pool = db.pool(backend);
     int i = 0;
     for (auto _ : state) {
-        auto done = catalogue_admin::upsert_model_setting(*pool, catalogue_admin::ModelSetting::PdStatus,
-                                               {fmt::format("M{}", i++ % 100), "HON", "002"}, "O");
+        auto done = catalogue_admin::upsert_model_setting(
+            *pool, catalogue_admin::ModelSetting::PdStatus,
+            {.PRODUCT_TECHNAME = fmt::format("M{}", i++ % 100), .BRAND_NO = "HON", .SERIE_NO = "002", .PD_STATUS = "O"});
         benchmark::DoNotOptimize(done);
     }
 }

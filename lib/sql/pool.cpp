@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 namespace sql {
 
@@ -17,8 +19,24 @@ namespace detail {
 struct TransactionState {
     explicit TransactionState(Pool::Lease lease) : lease(std::move(lease)) {}
     Pool::Lease lease;
+    // The statements prepared in the transaction and still open (none once it finished).
+    // Declared after the lease, destroyed before it: they close while their connection
+    // still exists.
+    std::vector<std::unique_ptr<PreparedHandle>> statements;
     Dialect dialect = Dialect::SqlServer;
     bool finished = false;
+
+    // Ends the transaction. A rollback closes the statements first; a commit closes them
+    // once it succeeded (after a failed one the transaction is still open, statements too).
+    Result<void> end(bool commit) {
+        if (!commit) statements.clear();
+        auto ended = commit ? lease->commit() : lease->rollback();
+        if (ended.ok() || !commit) {
+            finished = true;
+            statements.clear();
+        }
+        return ended;
+    }
 };
 }  // namespace detail
 
@@ -336,11 +354,8 @@ Result<Transaction> Pool::begin() {
 }
 
 Transaction::~Transaction() {
-    if (state_ && !state_->finished) {
-        state_->finished = true;
-        // A failed rollback leaves the connection marked unusable; the pool drops it.
-        (void)state_->lease->rollback();
-    }
+    // A failed rollback leaves the connection marked unusable; the pool drops it.
+    if (state_ && !state_->finished) (void)state_->end(false);
 }
 
 Result<detail::Connection*> Transaction::connection() {
@@ -365,25 +380,44 @@ Result<Prepared> Transaction::prepare(const Statement& statement) {
     if (!connection.ok()) return connection.error();
     auto handle = connection.value()->prepare(statement.text(state_->dialect), statement.types);
     if (!handle.ok()) return handle.error();
-    return Prepared(state_, std::move(handle.value()), statement);
+    detail::PreparedHandle* prepared = handle.value().get();
+    state_->statements.push_back(std::move(handle.value()));
+    return Prepared(state_, prepared, statement);
 }
 
 Result<void> Transaction::commit() {
     auto connection = this->connection();
     if (!connection.ok()) return connection.error();
-    auto done = connection.value()->commit();
-    // After a failed commit the transaction is still open; the destructor rolls it back.
-    if (done.ok()) state_->finished = true;
-    return done;
+    return state_->end(true);
 }
 
 Result<void> Transaction::rollback() {
     if (!state_ || state_->finished) return {};
-    state_->finished = true;
-    return state_->lease->rollback();
+    return state_->end(false);
 }
 
-Prepared::~Prepared() { handle_.reset(); }
+Prepared::Prepared(Prepared&& other) noexcept
+    : state_(std::move(other.state_)), handle_(std::exchange(other.handle_, nullptr)), statement_(other.statement_) {}
+
+Prepared& Prepared::operator=(Prepared&& other) noexcept {
+    if (this != &other) {
+        close();
+        state_ = std::move(other.state_);
+        handle_ = std::exchange(other.handle_, nullptr);
+        statement_ = other.statement_;
+    }
+    return *this;
+}
+
+Prepared::~Prepared() { close(); }
+
+void Prepared::close() {
+    // After the transaction ended its statements are closed already.
+    if (state_ && handle_ && !state_->finished) {
+        std::erase_if(state_->statements, [this](const auto& owned) { return owned.get() == handle_; });
+    }
+    handle_ = nullptr;
+}
 
 Result<std::int64_t> Prepared::exec(const Params& params) {
     if (!handle_ || !state_) return Error{"the prepared statement is closed", ""};

@@ -9,8 +9,8 @@
 //
 //   auto tx = pool->begin();                            // holds one connection until it ends
 //   if (!tx.ok()) ...
-//   auto prepared = tx.value().prepare(kFamilyStatusUpsert);   // declared after tx: closed first
-//   for (...) { auto done = prepared.value().exec({brand, fml, serie, status}); ... }
+//   auto prepared = tx.value().prepare(kFamilyStatusUpsert);   // closed before tx ends
+//   for (...) { auto done = prepared.value().exec(family); if (!done.ok()) return ...; }  // nothing stays
 //   auto committed = tx.value().commit();               // without it, the destructor rolls back
 //
 // Connections are opened on demand and reused, up to the pool's size (Config::pool_max,
@@ -56,11 +56,12 @@ namespace detail {
 struct TransactionState;
 }
 
-// A statement prepared inside a transaction. Destroying it closes it.
+// A statement prepared inside a transaction. Destroying it closes it; so does the end of
+// its transaction, whichever comes first.
 class Prepared {
 public:
-    Prepared(Prepared&&) noexcept = default;
-    Prepared& operator=(Prepared&&) noexcept = default;
+    Prepared(Prepared&& other) noexcept;
+    Prepared& operator=(Prepared&& other) noexcept;
     ~Prepared();
 
     Result<std::int64_t> exec(const Params& params = {});
@@ -71,17 +72,21 @@ public:
 
 private:
     friend class Transaction;
-    Prepared(std::shared_ptr<detail::TransactionState> state, std::unique_ptr<detail::PreparedHandle> handle,
+    Prepared(std::shared_ptr<detail::TransactionState> state, detail::PreparedHandle* handle,
              const Statement& statement)
-        : state_(std::move(state)), handle_(std::move(handle)), statement_(&statement) {}
+        : state_(std::move(state)), handle_(handle), statement_(&statement) {}
+    void close();
 
-    // Declared first, destroyed last: the handle is closed while its connection still exists.
+    // The transaction owns the handle (it closes it before it ends); null once moved from.
     std::shared_ptr<detail::TransactionState> state_;
-    std::unique_ptr<detail::PreparedHandle> handle_;
+    detail::PreparedHandle* handle_;
     const Statement* statement_;  // statements are constants that outlive every transaction
 };
 
 // One transaction on one pooled connection. Rolled back on destruction unless committed.
+// However it ends (commit, rollback, destruction), the statements prepared in it are closed
+// first, so a batch of writes that fails half way releases its statement before its
+// changes are undone, and nothing of it stays.
 class Transaction {
 public:
     Transaction(Transaction&&) noexcept = default;

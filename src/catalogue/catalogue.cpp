@@ -1,4 +1,5 @@
-// The catalogue query: running the fixed model-query variants and reading their rows.
+// The catalogue query: the statement of each listing, its rows read into models by their
+// columns' names, and the brand list and product types as a reader gathers them.
 #include "catalogue/catalogue.hpp"
 
 #include <algorithm>
@@ -6,68 +7,69 @@
 #include <tuple>
 #include <utility>
 
-#include "catalogue/catalogue_sql.hpp"
 #include "catalogue/brand_logo.hpp"
+#include "catalogue/catalogue_sql.hpp"
+#include "sql/record.hpp"
 
 namespace catalogue {
 namespace {
 
 namespace q = sql_text;
 
-static_assert(kNewProductFilter == q::kNewProducts.sqlserver);
-static_assert(kUsedProductFilter == q::kUsedProducts.sqlserver);
-static_assert(kAnyStockFilter == q::kAnyStock.sqlserver);
-static_assert(kInStockFilter == q::kInStock.sqlserver);
-
-enum class Variant { Fuel, Electric };
-
-// Every text the model query can take: a variant with one pair of fixed filters.
-struct ModelQuery {
-    Variant variant;
-    std::string_view ptype_filter;
-    std::string_view stock_filter;
-    const sql::Statement& statement;
+// One row of the model query, by its columns' names. TECH_REF and PRODUCT_NUM fill nothing.
+struct ModelRow {
+    std::string PT_NO, PD_STATUS, PD_IMG, FML_STATUS, PT_NAME;
+    std::int64_t cnt1 = 0;
+    std::string BRAND_NO, BRAND_NAME, SERIE_NO, FML_NO, FML_NAME, PRODUCT_TECHNAME, PRODUCT_NAME1;
+    double STD_SALEPRICE = 0;
 };
+TARVO_RECORD(ModelRow, PT_NO, PD_STATUS, PD_IMG, FML_STATUS, PT_NAME, cnt1, BRAND_NO, BRAND_NAME, SERIE_NO, FML_NO,
+             FML_NAME, PRODUCT_TECHNAME, PRODUCT_NAME1, STD_SALEPRICE)
 
-const ModelQuery kModelQueries[] = {
-    {Variant::Fuel, q::kNewProducts.sqlserver, q::kAnyStock.sqlserver, q::kFuelNewModels},
-    {Variant::Fuel, q::kUsedProducts.sqlserver, q::kInStock.sqlserver, q::kFuelUsedModels},
-    {Variant::Electric, q::kNewProducts.sqlserver, q::kAnyStock.sqlserver, q::kElectricNewModels},
-    {Variant::Electric, q::kUsedProducts.sqlserver, q::kInStock.sqlserver, q::kElectricUsedModels},
+// One row of a brand list; only the name is used.
+struct BrandRow {
+    std::string BRAND_NAME;
 };
+TARVO_RECORD(BrandRow, BRAND_NAME)
 
-const sql::Statement* model_statement(Variant variant, std::string_view ptype_filter,
-                                      std::string_view stock_filter) {
-    for (const ModelQuery& m : kModelQueries) {
-        if (m.variant == variant && m.ptype_filter == ptype_filter && m.stock_filter == stock_filter) {
-            return &m.statement;
-        }
-    }
-    return nullptr;
+struct ProductTypeRow {
+    std::string PT_NO, PT_NAME;
+};
+TARVO_RECORD(ProductTypeRow, PT_NO, PT_NAME)
+
+// The values of the product lookup, as the product table names them.
+struct ProductKey {
+    std::string BRAND_NO, PRODUCT_TECHNAME, SERIE_NO, PTYPE_NO;
+};
+TARVO_RECORD(ProductKey, BRAND_NO, PRODUCT_TECHNAME, SERIE_NO, PTYPE_NO)
+
+const sql::Statement& model_statement(Listing listing) {
+    const bool fuel = listing.variant == Variant::fuel;
+    if (listing.filter == Filter::used_in_stock) return fuel ? q::kFuelUsedModels : q::kElectricUsedModels;
+    return fuel ? q::kFuelNewModels : q::kElectricNewModels;
 }
 
-// Columns in the select-list order of the model query; TECH_REF and PRODUCT_NUM are not kept.
-std::optional<MotorcycleFuel> read_model(const sql::Row& row) {
-    sql::RowReader r(row);
+// The series and product kind a listing's model query filters by.
+std::string_view series_of(Variant variant) { return variant == Variant::fuel ? "002" : "039"; }
+std::string_view product_kind_of(Filter filter) { return filter == Filter::new_models ? "N" : "R"; }
+
+MotorcycleFuel model_of(ModelRow&& row) {
     MotorcycleFuel m;
-    m.PtNo = r.text();
-    m.PdStatus = r.text();
-    m.PdImg = r.text();
-    m.FmlStatus = r.text();
-    m.PtName = r.text();
-    r.skip();  // TECH_REF
-    m.Count = r.integer();
-    r.skip();  // PRODUCT_NUM
-    m.BrandNo = r.text();
-    m.BrandName = r.text();
-    m.SerieNo = r.text();
-    m.FmlNo = r.text();
-    m.ModelFName = r.text();
-    m.ProductTechName = r.text();
-    m.ModelName = r.text();
-    m.Price = r.number();
-    if (!r.ok()) return std::nullopt;
-    m.BrandLogo = catalogue::get_brand_logo(m.BrandName);
+    m.PtNo = std::move(row.PT_NO);
+    m.PtName = std::move(row.PT_NAME);
+    m.PdImg = std::move(row.PD_IMG);
+    m.PdStatus = std::move(row.PD_STATUS);
+    m.FmlStatus = std::move(row.FML_STATUS);
+    m.Count = row.cnt1;
+    m.BrandNo = std::move(row.BRAND_NO);
+    m.ProductTechName = std::move(row.PRODUCT_TECHNAME);
+    m.ModelFName = std::move(row.FML_NAME);
+    m.FmlNo = std::move(row.FML_NO);
+    m.BrandName = std::move(row.BRAND_NAME);
+    m.ModelName = std::move(row.PRODUCT_NAME1);
+    m.Price = row.STD_SALEPRICE;
+    m.SerieNo = std::move(row.SERIE_NO);
+    m.BrandLogo = get_brand_logo(m.BrandName);
     return m;
 }
 
@@ -87,16 +89,11 @@ void in_fixed_order_within_brands(std::vector<MotorcycleFuel>& models) {
     }
 }
 
-std::vector<std::string> read_brands(sql::Pool& db, const sql::Statement& statement) {
+std::vector<std::string> read_brands(sql::Pool& db, Variant variant) {
     std::vector<std::string> brands;
-    auto rows = db.query(statement);
+    auto rows = db.query(variant == Variant::fuel ? q::kFuelBrands : q::kElectricBrands);
     if (!rows.ok()) return brands;
-    for (const sql::Row& row : rows.value()) {
-        sql::RowReader r(row);
-        r.skip();  // BRAND_NO
-        std::string name = r.text();
-        if (r.ok()) brands.push_back(std::move(name));
-    }
+    for (BrandRow& row : sql::read_all<BrandRow>(rows.value())) brands.push_back(std::move(row.BRAND_NAME));
     return brands;
 }
 
@@ -104,77 +101,40 @@ std::vector<ProductTypeEntry> read_product_types(sql::Pool& db) {
     std::vector<ProductTypeEntry> types;
     auto rows = db.query(q::kProductTypes);
     if (!rows.ok()) return types;
-    for (const sql::Row& row : rows.value()) {
-        sql::RowReader r(row);
-        std::string code = r.text();
-        std::string name = r.text();
-        if (r.ok()) types.push_back({{"PT_NO", std::move(code)}, {"PT_NAME", std::move(name)}});
+    for (ProductTypeRow& row : sql::read_all<ProductTypeRow>(rows.value())) {
+        types.push_back({{"PT_NO", std::move(row.PT_NO)}, {"PT_NAME", std::move(row.PT_NAME)}});
     }
     return types;
 }
 
-sql::Result<CatalogueResult> fetch(sql::Pool& db, Variant variant, std::string_view ptype_filter,
-                                   std::string_view stock_filter) {
-    const sql::Statement* statement = model_statement(variant, ptype_filter, stock_filter);
-    if (statement == nullptr) {
-        return sql::Error{"the catalogue has no query for the filters \"" + std::string(ptype_filter) + "\" and \"" +
-                              std::string(stock_filter) + "\"",
-                          ""};
-    }
-    auto rows = db.query(*statement);
+}  // namespace
+
+sql::Result<CatalogueResult> fetch(sql::Pool& db, Listing listing, Gather gather) {
+    auto rows = db.query(model_statement(listing));
     if (!rows.ok()) return rows.error();
 
     CatalogueResult result;
-    result.Motorcycles.reserve(rows.value().size());
-    for (const sql::Row& row : rows.value()) {
-        if (auto model = read_model(row)) result.Motorcycles.push_back(std::move(*model));
-    }
+    std::vector<ModelRow> models = sql::read_all<ModelRow>(rows.value());
+    result.Motorcycles.reserve(models.size());
+    for (ModelRow& row : models) result.Motorcycles.push_back(model_of(std::move(row)));
     in_fixed_order_within_brands(result.Motorcycles);
-    result.Brands = read_brands(db, variant == Variant::Fuel ? q::kFuelBrands : q::kElectricBrands);
-    result.ProductTypes = read_product_types(db);
+    if (gather == Gather::models) return result;
+    result.Brands = read_brands(db, listing.variant);
+    if (gather == Gather::everything) result.ProductTypes = read_product_types(db);
     result.BrandGroups = group_by_brand_and_family(result.Motorcycles, result.Brands);
     return result;
 }
 
-}  // namespace
-
-sql::Result<CatalogueResult> fetch_motorcycle_fuel_data(sql::Pool& db, std::string_view ptypeFilter,
-                                                     std::string_view stockFilter) {
-    return fetch(db, Variant::Fuel, ptypeFilter, stockFilter);
-}
-
-sql::Result<CatalogueResult> fetch_motorcycle_ev_data(sql::Pool& db, std::string_view ptypeFilter,
-                                                   std::string_view stockFilter) {
-    return fetch(db, Variant::Electric, ptypeFilter, stockFilter);
-}
-
-sql::Result<CatalogueResult> get_motorcycle_fuel_data(sql::Pool& db) {
-    return fetch_motorcycle_fuel_data(db, kNewProductFilter, kAnyStockFilter);
-}
-
-sql::Result<CatalogueResult> get_used_motorcycle_fuel_data(sql::Pool& db) {
-    return fetch_motorcycle_fuel_data(db, kUsedProductFilter, kInStockFilter);
-}
-
-sql::Result<CatalogueResult> get_motorcycle_ev_data(sql::Pool& db) {
-    return fetch_motorcycle_ev_data(db, kNewProductFilter, kAnyStockFilter);
-}
-
-sql::Result<CatalogueResult> get_used_motorcycle_ev_data(sql::Pool& db) {
-    return fetch_motorcycle_ev_data(db, kUsedProductFilter, kInStockFilter);
-}
-
-sql::Result<bool> has_product(sql::Pool& db, bool electric, bool used, std::string_view brand_no,
-                              std::string_view tech_name) {
-    // The series and product kinds of the model query's fixed filters.
-    auto rows = db.query(q::kProductExists, {std::string(brand_no), std::string(tech_name),
-                                             electric ? "039" : "002", used ? "R" : "N"});
+sql::Result<bool> has_product(sql::Pool& db, Listing listing, std::string_view brand_no, std::string_view tech_name) {
+    const ProductKey key{std::string(brand_no), std::string(tech_name), std::string(series_of(listing.variant)),
+                         std::string(product_kind_of(listing.filter))};
+    auto rows = db.query(q::kProductExists, key);
     if (!rows.ok()) return rows.error();
     return !rows.value().empty();
 }
 
 std::vector<BrandGroup> group_by_brand_and_family(const std::vector<MotorcycleFuel>& models,
-                                              const std::vector<std::string>& brands) {
+                                                  const std::vector<std::string>& brands) {
     std::map<brandFamilyKey, std::vector<MotorcycleFuel>> models_of;
     std::vector<brandFamilyKey> family_order;
     for (const MotorcycleFuel& m : models) {

@@ -1,6 +1,8 @@
 // The catalogue query: the ERP's fuel or electric motorcycle models joined with the site's
 // per-model and per-family settings, plus the brand list and the product types that the
 // catalogue pages (public and back office) need.
+//
+//   auto catalogue = catalogue::fetch(*app.db, catalogue::kUsedFuel, catalogue::Gather::models);
 #pragma once
 
 #include <compare>
@@ -41,7 +43,7 @@ TARVO_RECORD(MotorcycleFuel, PtNo, PtName, PdImg, PdStatus, FmlStatus, Count, Br
              FmlNo, BrandName, ModelName, Price, SerieNo, BrandLogo, ModelPage, Monthly)
 
 // The models of one family. The catalogue query fills FamilyName and Motorcycles only;
-// the public pages' own family groups fill every field.
+// the public pages' own family groups (group_by_family, rules.hpp) fill every field.
 struct FamilyGroup {
     std::string FamilyName;
     std::string BrandName;
@@ -69,7 +71,7 @@ struct brandFamilyKey {
 // One product type: {"PT_NO": code, "PT_NAME": name}.
 using ProductTypeEntry = std::map<std::string, std::string>;
 
-// What a catalogue operation returns; the pages address it by these four names.
+// What a catalogue read returns; the pages address it by these four names.
 struct CatalogueResult {
     std::vector<MotorcycleFuel> Motorcycles;  // in the model query's row order
     std::vector<BrandGroup> BrandGroups;
@@ -78,38 +80,48 @@ struct CatalogueResult {
 };
 TARVO_RECORD(CatalogueResult, Motorcycles, BrandGroups, Brands, ProductTypes)
 
-// The filter fragments of the four entry points (SQL Server form).
-inline constexpr std::string_view kNewProductFilter = "PTYPE_NO LIKE 'N'";
-inline constexpr std::string_view kUsedProductFilter = "PTYPE_NO LIKE 'R'";
-inline constexpr std::string_view kAnyStockFilter = "";
-inline constexpr std::string_view kInStockFilter = "AND ISNULL(d.cnt1, 0) > 0";
+// The model query's two variants: fuel motorcycles (series "002") and electric ones ("039").
+enum class Variant { fuel, electric };
+// The model query's filter: new models (product kind "N") whatever their stock, or used
+// models (kind "R") with at least one serial-numbered unit.
+enum class Filter { new_models, used_in_stock };
 
-// Run the model query of one variant with a product-kind filter and a stock filter, then
-// the brand list and the product types. The filters must be one of the fixed fragments
-// above: any other text is refused with an error and never reaches the database. A failed
-// model query is returned as the error; a failed brand or type query leaves its list empty.
-sql::Result<CatalogueResult> fetch_motorcycle_fuel_data(sql::Pool& db, std::string_view ptypeFilter,
-                                                     std::string_view stockFilter);
-sql::Result<CatalogueResult> fetch_motorcycle_ev_data(sql::Pool& db, std::string_view ptypeFilter,
-                                                   std::string_view stockFilter);
+// One of the four listings of the catalogue: a variant with a filter.
+struct Listing {
+    Variant variant;
+    Filter filter;
+    friend bool operator==(const Listing&, const Listing&) = default;
+};
+inline constexpr Listing kNewFuel{Variant::fuel, Filter::new_models};
+inline constexpr Listing kUsedFuel{Variant::fuel, Filter::used_in_stock};
+inline constexpr Listing kNewElectric{Variant::electric, Filter::new_models};
+inline constexpr Listing kUsedElectric{Variant::electric, Filter::used_in_stock};
 
-// New models whatever their stock, and used models with at least one unit in stock.
-sql::Result<CatalogueResult> get_motorcycle_fuel_data(sql::Pool& db);
-sql::Result<CatalogueResult> get_used_motorcycle_fuel_data(sql::Pool& db);
-sql::Result<CatalogueResult> get_motorcycle_ev_data(sql::Pool& db);
-sql::Result<CatalogueResult> get_used_motorcycle_ev_data(sql::Pool& db);
+// What a read gathers beside the models. The back office shows everything; the public
+// electric pages show the brand list; the other readers (the public fuel pages, the model
+// pages, the search, the sitemap, the dashboard's counts) use the models alone, and leave
+// the lists they do not show unread and empty.
+enum class Gather {
+    models,             // Motorcycles
+    models_and_brands,  // Motorcycles, Brands and BrandGroups
+    everything,         // Motorcycles, Brands, BrandGroups and ProductTypes
+};
 
-// Whether the ERP has a product of this brand code and technical name among the fuel or
-// electric models, new or used: one keyed lookup. Every row of those entry points passes
-// it, so false means the catalogue has no such model (true says nothing more: the model
-// may still be hidden, unpriced or out of stock).
-sql::Result<bool> has_product(sql::Pool& db, bool electric, bool used, std::string_view brand_no,
-                              std::string_view tech_name);
+// Runs the listing's model query, then (as gathered) the brand list and the product types.
+// A failed model query is returned as the error; a failed brand or type query leaves its
+// list empty.
+sql::Result<CatalogueResult> fetch(sql::Pool& db, Listing listing, Gather gather = Gather::everything);
+
+// Whether the ERP has a product of this brand code and technical name in the listing's
+// series and product kind: one keyed lookup. Every row of the listing passes it, so false
+// means the listing has no such model (true says nothing more: the model may still be
+// hidden, unpriced or out of stock).
+sql::Result<bool> has_product(sql::Pool& db, Listing listing, std::string_view brand_no, std::string_view tech_name);
 
 // The models grouped by brand (in the order of `brands`) and, within a brand, by family
 // name (in the order of each family's first model). Models of a brand missing from
 // `brands` are in no group.
 std::vector<BrandGroup> group_by_brand_and_family(const std::vector<MotorcycleFuel>& models,
-                                              const std::vector<std::string>& brands);
+                                                  const std::vector<std::string>& brands);
 
 }  // namespace catalogue

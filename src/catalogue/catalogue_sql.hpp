@@ -1,9 +1,10 @@
 // The catalogue's statements: the model query of fuel and electric motorcycles in its four
-// fixed variants, the two brand lists and the product types.
+// fixed variants, the two brand lists, the product types and the lookup of one product.
 //
 // The model query has one place at the end of its WHERE clause for a product-kind filter
-// and a stock filter. Only the fragments below ever go there, so each of the four texts
-// they can make is a fixed statement, registered like any other.
+// and a stock filter. Only the fragments below ever go there (catalogue.cpp picks the
+// statement of a listing), so each of the four texts they can make is a fixed statement,
+// registered like any other.
 //
 // The excluded Thai words are N'...' literals in the SQL Server texts, so they keep their
 // letters whatever code page the database's collation has.
@@ -22,7 +23,6 @@
 //   byte for byte, and keeps trailing blanks significant as SQL Server does for NVARCHAR.
 #pragma once
 
-#include "rendering/navbar_sql.hpp"  // the excluded fuel brand codes, shared with the menu
 #include "sql/statement.hpp"
 #include "sqlserver_columns.hpp"
 
@@ -31,6 +31,13 @@
 #include <string_view>
 
 namespace catalogue::sql_text {
+
+// ERP brand codes that the fuel catalogue's brand list and the navbar's fuel menu leave out
+// (brands the dealer does not sell as new fuel motorcycles).
+inline constexpr char kExcludedFuelBrandCodes[] =
+    "'AIM', 'AJ', 'EMB', 'JUM', 'LIO', 'MOD', 'SAG', 'SUR', 'TAD', 'TNT', 'TRM', 'TYT', 'YAD', 'PP', 'ELT', "
+    "'VCA', 'ATV', 'SR', 'SUN', 'BST', 'ZIP', 'BAC', 'BEN', 'CGV', 'DIP', 'HAR', 'JRD', 'KWY', 'LIF', 'NKT', "
+    "'ZON', 'SBI', 'SYM', 'TGR'";
 
 // A fixed piece of SQL in both dialects.
 struct Fragment {
@@ -163,6 +170,7 @@ inline sql::Statement model_statement(std::string name, Variant variant, const F
         .name = std::move(name),
         .sqlserver = model_query(variant, kSqlServerWords, ptype.sqlserver, stock.sqlserver),
         .sqlite = model_query(variant, kSqliteWords, ptype.sqlite, stock.sqlite),
+        .types = {},
     });
 }
 
@@ -180,10 +188,11 @@ inline const sql::Statement kElectricUsedModels =
 inline const sql::Statement kFuelBrands = sql::registered({
     .name = "catalogue.fuel_brands",
     .sqlserver = "SELECT BRAND_NO, BRAND_NAME FROM TARVODB.dbo.product_basebrand WHERE serie_no = '002' "
-                 "AND BRAND_NO NOT IN (" + std::string(rendering::sql_text::kExcludedFuelBrandCodes) + ") ORDER BY BRAND_NAME",
+                 "AND BRAND_NO NOT IN (" + std::string(kExcludedFuelBrandCodes) + ") ORDER BY BRAND_NAME",
     .sqlite = "SELECT BRAND_NO, BRAND_NAME FROM TARVODB.product_basebrand WHERE serie_no = '002' "
-              "AND BRAND_NO NOT IN (" + std::string(rendering::sql_text::kExcludedFuelBrandCodes) +
+              "AND BRAND_NO NOT IN (" + std::string(kExcludedFuelBrandCodes) +
               ") ORDER BY BRAND_NAME COLLATE THAI",
+    .types = {},
 });
 
 inline const sql::Statement kElectricBrands = sql::registered({
@@ -192,19 +201,21 @@ inline const sql::Statement kElectricBrands = sql::registered({
                  "AND BRAND_NO IN " + std::string(detail::kElectricBrandCodes) + " ORDER BY BRAND_NAME",
     .sqlite = "SELECT BRAND_NO, BRAND_NAME FROM TARVODB.product_basebrand WHERE SERIE_NO = '039' "
               "AND BRAND_NO IN " + std::string(detail::kElectricBrandCodes) + " ORDER BY BRAND_NAME COLLATE THAI",
+    .types = {},
 });
 
-// Whether the ERP has a product of a brand code (@p1) and technical name (@p2) in a series
-// (@p3: "002" fuel, "039" electric) of a product kind (@p4: "N" new, "R" used), as the
-// model query's rows have them: one seek of the product table's model index. A model page
-// asks it before the model query, so an address of a model that does not exist costs no
-// more than this.
+// Whether the ERP has a product of a brand code and technical name in a series ("002" fuel,
+// "039" electric) of a product kind ("N" new, "R" used), as the model query's rows have
+// them: one seek of the product table's model index. A model page asks it before the model
+// query, so an address of a model that does not exist costs no more than this.
 inline const sql::Statement kProductExists = sql::registered({
     .name = "catalogue.product_exists",
     .sqlserver = "SELECT TOP 1 1 FROM TARVODB.dbo.PRODUCT_PRODUCTDATA "
-                 "WHERE BRAND_NO = @p1 AND PRODUCT_TECHNAME = @p2 AND SERIE_NO = @p3 AND PTYPE_NO LIKE @p4",
+                 "WHERE BRAND_NO = @BRAND_NO AND PRODUCT_TECHNAME = @PRODUCT_TECHNAME AND SERIE_NO = @SERIE_NO "
+                 "AND PTYPE_NO LIKE @PTYPE_NO",
     .sqlite = "SELECT 1 FROM TARVODB.PRODUCT_PRODUCTDATA "
-              "WHERE BRAND_NO = @p1 AND PRODUCT_TECHNAME = @p2 AND SERIE_NO = @p3 AND PTYPE_NO LIKE @p4 LIMIT 1",
+              "WHERE BRAND_NO = @BRAND_NO AND PRODUCT_TECHNAME = @PRODUCT_TECHNAME AND SERIE_NO = @SERIE_NO "
+              "AND PTYPE_NO LIKE @PTYPE_NO LIMIT 1",
     .types = {sqlserver_columns::TARVODB::PRODUCT_PRODUCTDATA::BRAND_NO,
               sqlserver_columns::TARVODB::PRODUCT_PRODUCTDATA::PRODUCT_TECHNAME,
               sqlserver_columns::TARVODB::PRODUCT_PRODUCTDATA::SERIE_NO,
@@ -215,6 +226,7 @@ inline const sql::Statement kProductTypes = sql::registered({
     .name = "catalogue.product_types",
     .sqlserver = "SELECT PT_NO, PT_NAME FROM CONFIG.dbo.NEWPXR_PRODUCT_TYPE ORDER BY PT_NAME",
     .sqlite = "SELECT PT_NO, PT_NAME FROM CONFIG.NEWPXR_PRODUCT_TYPE ORDER BY PT_NAME COLLATE THAI",
+    .types = {},
 });
 
 }  // namespace catalogue::sql_text

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/catalogue.hpp"
 #include "json/names.hpp"
 #include "reflect/record.hpp"
 

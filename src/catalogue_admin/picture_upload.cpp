@@ -9,14 +9,12 @@
 
 #include "catalogue_admin/picture_name.hpp"
 #include "catalogue_admin/routes.hpp"
-#include "staff/auth.hpp"
-#include "web/endpoint.hpp"
-#include "web/input.hpp"
-#include "web/reply.hpp"
 #include "catalogue_admin/settings_upsert.hpp"
-#include "web/uploaded_pictures.hpp"
+#include "http/endpoint.hpp"
 #include "log/log.hpp"
 #include "text/text.hpp"
+#include "web/reply.hpp"
+#include "web/uploaded_pictures.hpp"
 
 namespace catalogue_admin {
 
@@ -37,55 +35,54 @@ std::string trimmed(std::string_view s) { return std::string(text::trim_space(s)
 // Creates the folder when it is missing. A failure shows when the picture is written.
 void ensure_folder(const std::filesystem::path& folder) { (void)::mkdir(folder.c_str(), kPictureFolderMode); }
 
+[[noreturn]] void refuse(std::string_view text) { throw http::Refusal(400, std::string(text)); }
+
 }  // namespace
 
-http::Handler upload_product_image(const web::App& app) {
-    return [&app](http::Request& request, http::Response& response) {
-        if (!staff::endpoint_check(app, request, response)) return;
-        if (!web::require_post(request, response)) return;
-        // Picture content beyond the budget is spooled to a temporary file, not refused.
-        auto read = web::FormInput::read(request, web::kPictureUploadBudget, web::FormBody::multipart,
-                                          app.upload_limit);
-        if (!read.ok()) return web::answer_read_failure(response, read, app.upload_limit);
-        const web::FormInput& form = read.input;
+Change upload_product_image(const web::Call& call, const web::FormInput& form) {
+    const auto& images = form.files("image");
+    if (images.empty()) refuse(kNoImage);
+    const http::FilePart& image = images.front();
 
-        const auto& images = form.files("image");
-        if (images.empty()) return web::plain_error(response, 400, kNoImage);
-        const http::FilePart& image = images.front();
+    ModelSettings model{.PRODUCT_TECHNAME = trimmed(form.value("tech")),
+                        .BRAND_NO = trimmed(form.value("brand")),
+                        .SERIE_NO = trimmed(form.value("serie"))};
+    const std::string fml = trimmed(form.value("fml"));           // only feeds the file name
+    const std::string model_text = trimmed(form.value("model"));  // optional, only feeds the file name
+    if (model.PRODUCT_TECHNAME.empty() || model.BRAND_NO.empty() || model.SERIE_NO.empty() || fml.empty()) {
+        refuse(kMissingParameters);
+    }
+    if (!web::names_are_clean(form) ||
+        !std::ranges::all_of(std::initializer_list<std::string_view>{model.PRODUCT_TECHNAME, model.BRAND_NO,
+                                                                     model.SERIE_NO, fml, model_text},
+                             web::is_clean_name)) {
+        refuse(web::kUncleanName);
+    }
+    if (auto refusal = web::undecodable_picture(form)) refuse(*refusal);
 
-        catalogue_admin::ModelKey model{trimmed(form.value("tech")), trimmed(form.value("brand")), trimmed(form.value("serie"))};
-        std::string fml = trimmed(form.value("fml"));         // only feeds the file name
-        std::string model_text = trimmed(form.value("model"));  // optional, only feeds the file name
-        if (model.tech.empty() || model.brand.empty() || model.serie.empty() || fml.empty())
-            return web::plain_error(response, 400, kMissingParameters);
-        if (!web::names_are_clean(form) ||
-            !std::ranges::all_of(std::initializer_list<std::string_view>{model.tech, model.brand, model.serie, fml, model_text},
-                                 web::is_clean_name))
-            return web::plain_error(response, 400, web::kUncleanName);
-        if (web::refuse_undecodable_pictures(form, response)) return;
+    model.PD_IMG = product_picture_name({.brand = model.BRAND_NO,
+                                         .serie = model.SERIE_NO,
+                                         .fml = fml,
+                                         .tech = model.PRODUCT_TECHNAME,
+                                         .model = model_text,
+                                         .uploaded_name = image.file_name()});
+    std::filesystem::path folder = call.app.site / kPictureFolder;
+    ensure_folder(folder);
+    if (auto copied = web::store_picture(image, folder / model.PD_IMG); !copied.ok()) {
+        bool not_created = copied.stage == http::FilePart::CopyStage::create;
+        web::plain_error(call.response, 500, not_created ? kCannotCreate : kCannotCopy);
+        return Change::none;
+    }
 
-        std::string name = product_picture_name({.brand = model.brand,
-                                                 .serie = model.serie,
-                                                 .fml = fml,
-                                                 .tech = model.tech,
-                                                 .model = model_text,
-                                                 .uploaded_name = image.file_name()});
-        std::filesystem::path folder = app.site / kPictureFolder;
-        ensure_folder(folder);
-        if (auto copied = web::store_picture(image, folder / name); !copied.ok()) {
-            bool not_created = copied.stage == http::FilePart::CopyStage::create;
-            return web::plain_error(response, 500, not_created ? kCannotCreate : kCannotCopy);
-        }
-
-        // The picture stays on disk even when it cannot be recorded.
-        if (auto recorded = catalogue_admin::upsert_model_setting(*app.db, catalogue_admin::ModelSetting::PdImg, model, name);
-            !recorded.ok()) {
-            logging::out("❌ Upload DB Error (Upsert): {}", recorded.error());
-            return web::plain_error(response, 500, kDatabaseFailed);
-        }
-        logging::out("✅ Uploaded image for {}: {}", model.tech, name);
-        web::picture_upload_formatted(response, name);
-    };
+    // The picture stays on disk even when it cannot be recorded.
+    if (auto recorded = upsert_model_setting(*call.app.db, ModelSetting::PdImg, model); !recorded.ok()) {
+        logging::out("❌ Upload DB Error (Upsert): {}", recorded.error());
+        web::plain_error(call.response, 500, kDatabaseFailed);
+        return Change::none;
+    }
+    logging::out("✅ Uploaded image for {}: {}", model.PRODUCT_TECHNAME, model.PD_IMG);
+    web::picture_upload_formatted(call.response, model.PD_IMG);
+    return Change::written;
 }
 
 }  // namespace catalogue_admin

@@ -4,17 +4,12 @@
 #include <string>
 #include <string_view>
 
-#include "catalogue_admin/bulk_requests.hpp"
 #include "catalogue_admin/routes.hpp"
-#include "staff/auth.hpp"
-#include "catalogue_admin/batch.hpp"
-#include "web/endpoint.hpp"
-#include "web/input.hpp"
-#include "json/reader.hpp"
-#include "web/reply.hpp"
 #include "catalogue_admin/settings_upsert.hpp"
+#include "http/endpoint.hpp"
 #include "log/log.hpp"
 #include "text/text.hpp"
+#include "web/reply.hpp"
 
 namespace catalogue_admin {
 
@@ -27,68 +22,72 @@ std::string trimmed(std::string_view s) { return std::string(text::trim_space(s)
 
 }  // namespace
 
-http::Handler update_product_type(const web::App& app) {
-    return [&app](http::Request& request, http::Response& response) {
-        if (!staff::endpoint_check(app, request, response)) return;
-        if (!web::require_post(request, response)) return;
-        auto read = web::FormInput::read(request, web::kFieldsMultipartBudget, web::FormBody::any, app.upload_limit);
-        if (!read.ok()) return web::answer_read_failure(response, read, app.upload_limit);
-        const web::FormInput& form = read.input;
-        catalogue_admin::ModelKey model{trimmed(form.value("tech")), trimmed(form.value("brand")), trimmed(form.value("serie"))};
-        std::string fml = trimmed(form.value("fml"));  // required, though the type belongs to the model
-        std::string pt_no = trimmed(form.value("pt_no"));
-        if (model.tech.empty() || model.brand.empty() || model.serie.empty() || fml.empty() || pt_no.empty())
-            return web::plain_error(response, 400, kMissingParameters);
+Change update_product_type(const web::Call& call, const web::FormInput& form) {
+    ModelSettings model{.PRODUCT_TECHNAME = trimmed(form.value("tech")),
+                        .BRAND_NO = trimmed(form.value("brand")),
+                        .SERIE_NO = trimmed(form.value("serie")),
+                        .PT_NO = trimmed(form.value("pt_no"))};
+    const std::string fml = trimmed(form.value("fml"));  // required, though the type belongs to the model
+    if (model.PRODUCT_TECHNAME.empty() || model.BRAND_NO.empty() || model.SERIE_NO.empty() || fml.empty() ||
+        model.PT_NO.empty()) {
+        throw http::Refusal(400, std::string(kMissingParameters));
+    }
 
-        auto written = catalogue_admin::upsert_model_setting(*app.db, catalogue_admin::ModelSetting::PtNo, model, pt_no);
-        if (!written.ok()) {
-            logging::out("❌ Update Type Error (Upsert): {}", written.error());
-            return web::formatted_failure(response, written.error().message);
-        }
-        logging::out("✅ Updated type (UPSERT) for {} to {}", model.tech, pt_no);
-        web::formatted_success(response);
-    };
+    auto written = upsert_model_setting(*call.app.db, ModelSetting::PtNo, model);
+    if (!written.ok()) {
+        logging::out("❌ Update Type Error (Upsert): {}", written.error());
+        web::formatted_failure(call.response, written.error().message);
+        return Change::none;
+    }
+    logging::out("✅ Updated type (UPSERT) for {} to {}", model.PRODUCT_TECHNAME, model.PT_NO);
+    web::formatted_success(call.response);
+    return Change::written;
 }
 
-http::Handler bulk_update_product_type(const web::App& app) {
-    return [&app](http::Request& request, http::Response& response) {
-        if (!staff::endpoint_check(app, request, response)) return;
-        if (!web::require_post(request, response)) return;
-        auto read = json::read<BulkProductTypeReq>(*request.body);
-        if (!read.ok()) {
-            logging::out("❌ JSON Decode Error (Bulk Type): {}", read.error);
-            return web::plain_error(response, 400, std::string(kInvalidRequestPrefix) + read.error);
-        }
-        const BulkProductTypeReq& req = read.value;
-        // The type code is stored as sent: one made of blanks passes.
-        if (req.Products.empty() || req.PtNo.empty()) return web::plain_error(response, 400, kMissingParameters);
+void refuse_unreadable_types(const web::Call&, std::string_view error) {
+    logging::out("❌ JSON Decode Error (Bulk Type): {}", error);
+    throw http::Refusal(400, std::string(kInvalidRequestPrefix) + std::string(error));
+}
 
-        auto batch = catalogue_admin::Batch::begin(*app.db);
-        if (!batch.ok()) {
-            logging::out("❌ Transaction Begin Error: {}", batch.error());
-            return web::formatted_failure(response, batch.error().message);
+Change bulk_update_product_type(const web::Call& call, const BulkProductTypeReq& request) {
+    // The type code is stored as sent: one made of blanks passes.
+    if (request.Products.empty() || request.PtNo.empty()) throw http::Refusal(400, std::string(kMissingParameters));
+
+    auto tx = call.app.db->begin();
+    if (!tx.ok()) {
+        logging::out("❌ Transaction Begin Error: {}", tx.error());
+        web::formatted_failure(call.response, tx.error().message);
+        return Change::none;
+    }
+    auto prepared = tx.value().prepare(model_setting_upsert(ModelSetting::PtNo));
+    if (!prepared.ok()) {
+        (void)tx.value().rollback();
+        logging::out("❌ Prepare Statement Error: {}", prepared.error());
+        web::formatted_failure(call.response, prepared.error().message);
+        return Change::none;
+    }
+    // Entries are neither checked for empty values nor de-duplicated. The first failure
+    // ends the request: the transaction closes the statement and undoes the entries before.
+    for (const ProductTypeEntry& entry : request.Products) {
+        const ModelSettings model{.PRODUCT_TECHNAME = trimmed(entry.Tech),
+                                  .BRAND_NO = trimmed(entry.Brand),
+                                  .SERIE_NO = trimmed(entry.Serie),
+                                  .PT_NO = request.PtNo};
+        if (auto done = prepared.value().exec(model); !done.ok()) {
+            (void)tx.value().rollback();
+            logging::out("❌ Bulk Update Exec Error: {}", done.error());
+            web::formatted_failure(call.response, done.error().message);
+            return Change::none;
         }
-        if (auto prepared = batch->prepare(catalogue_admin::model_setting_upsert(catalogue_admin::ModelSetting::PtNo)); !prepared.ok()) {
-            (void)batch->rollback();
-            logging::out("❌ Prepare Statement Error: {}", prepared.error());
-            return web::formatted_failure(response, prepared.error().message);
-        }
-        // Entries are neither checked for empty values nor de-duplicated.
-        auto failed = batch->exec_each(req.Products, [&](const ProductTypeEntry& e) {
-            return catalogue_admin::upsert_params(catalogue_admin::ModelKey{trimmed(e.Tech), trimmed(e.Brand), trimmed(e.Serie)}, req.PtNo);
-        });
-        if (failed) {
-            (void)batch->rollback();
-            logging::out("❌ Bulk Update Exec Error: {}", failed->error);
-            return web::formatted_failure(response, failed->error.message);
-        }
-        if (auto committed = batch->commit(); !committed.ok()) {
-            logging::out("❌ Transaction Commit Error: {}", committed.error());
-            return web::formatted_failure(response, committed.error().message);
-        }
-        logging::out("✅ Bulk updated type (UPSERT) for {} products to {}", req.Products.size(), req.PtNo);
-        web::formatted_success(response);
-    };
+    }
+    if (auto committed = tx.value().commit(); !committed.ok()) {
+        logging::out("❌ Transaction Commit Error: {}", committed.error());
+        web::formatted_failure(call.response, committed.error().message);
+        return Change::none;
+    }
+    logging::out("✅ Bulk updated type (UPSERT) for {} products to {}", request.Products.size(), request.PtNo);
+    web::formatted_success(call.response);
+    return Change::written;
 }
 
 }  // namespace catalogue_admin

@@ -19,22 +19,15 @@ const sql::Statement& model_setting_upsert(ModelSetting column) {
 
 const sql::Statement& family_status_upsert() { return sql_text::kFamilyStatusUpsert; }
 
-sql::Params upsert_params(const ModelKey& key, std::string value) {
-    return {key.tech, key.brand, key.serie, std::move(value)};
-}
-
-sql::Params upsert_params(const FamilyKey& key, std::string value) {
-    return {key.brand, key.fml, key.serie, std::move(value)};
-}
-
 namespace {
 
 // The upsert's existence test holds its lock until the transaction ends, so that the test
 // and the write are one unit for concurrent writers: a statement of its own gets one.
-sql::Result<std::int64_t> in_transaction(sql::Pool& pool, const sql::Statement& statement, sql::Params params) {
+template <class Row>
+sql::Result<std::int64_t> in_transaction(sql::Pool& pool, const sql::Statement& statement, const Row& row) {
     auto tx = pool.begin();
     if (!tx.ok()) return tx.error();
-    auto written = tx.value().exec(statement, params);
+    auto written = tx.value().exec(statement, row);
     if (!written.ok()) return written;
     if (auto committed = tx.value().commit(); !committed.ok()) return committed.error();
     return written;
@@ -42,13 +35,12 @@ sql::Result<std::int64_t> in_transaction(sql::Pool& pool, const sql::Statement& 
 
 }  // namespace
 
-sql::Result<std::int64_t> upsert_model_setting(sql::Pool& pool, ModelSetting column, const ModelKey& key,
-                                               std::string value) {
-    return in_transaction(pool, model_setting_upsert(column), upsert_params(key, std::move(value)));
+sql::Result<std::int64_t> upsert_model_setting(sql::Pool& pool, ModelSetting column, const ModelSettings& row) {
+    return in_transaction(pool, model_setting_upsert(column), row);
 }
 
-sql::Result<std::int64_t> upsert_family_status(sql::Pool& pool, const FamilyKey& key, std::string value) {
-    return in_transaction(pool, family_status_upsert(), upsert_params(key, std::move(value)));
+sql::Result<std::int64_t> upsert_family_status(sql::Pool& pool, const FamilySettings& row) {
+    return in_transaction(pool, family_status_upsert(), row);
 }
 
 }  // namespace catalogue_admin

@@ -1,8 +1,9 @@
 // The settings upsert: one statement per target column that writes a per-model or
 // per-family settings row, creating it on first write.
 //
-// Parameters: model @p1 technical name, @p2 brand, @p3 series, @p4 value;
-//             family @p1 brand, @p2 family, @p3 series, @p4 value.
+// Values by the columns' names: model @PRODUCT_TECHNAME, @BRAND_NO, @SERIE_NO and the
+// target (@PT_NO, @PD_STATUS or @PD_IMG); family @BRAND_NO, @FML_NO, @SERIE_NO, @FML_STATUS
+// (settings_upsert.hpp's records). They run as @p1 to @p4 in that order.
 // Keys match with trailing blanks removed on both sides; a new row keeps the keys as sent.
 //
 // SQL Server: the existence test takes an update lock on the key's range and holds it
@@ -31,28 +32,31 @@ namespace family = sqlserver_columns::CONFIG::NEWPXR_PRODUCTDATAUPDATE_FML;
 
 struct UpsertShape {
     const char* table;       // in CONFIG
-    sql::ParamType keys[3];  // @p1..@p3
-    sql::ParamType target;   // @p4
+    sql::ParamType keys[3];  // the key columns, in the order of the table's key
+    sql::ParamType target;   // the column written
     bool shows_new_model;    // a new row also gets PD_STATUS 'O'
 };
 
+// A column's value: the marker of its name.
+inline std::string value_of(const sql::ParamType& column) { return "@" + column.column; }
+
 inline sql::Statement upsert(std::string name, const UpsertShape& s) {
     const std::string table(s.table);
+    const std::string set = " SET " + s.target.column + " = " + value_of(s.target) + " WHERE ";
     std::string match;
-    for (int i = 0; i < 3; ++i) {
-        match += (i ? " AND " : "") + s.keys[i].column + " = @p" + std::to_string(i + 1);
-    }
+    for (int i = 0; i < 3; ++i) match += (i ? " AND " : "") + s.keys[i].column + " = " + value_of(s.keys[i]);
     const std::string key_columns = s.keys[0].column + ", " + s.keys[1].column + ", " + s.keys[2].column;
     const std::string insert_columns =
         key_columns + (s.shows_new_model ? ", PD_STATUS, " : ", ") + s.target.column;
-    const std::string insert_values = std::string("@p1, @p2, @p3") + (s.shows_new_model ? ", 'O'" : "") + ", @p4";
+    const std::string insert_values = value_of(s.keys[0]) + ", " + value_of(s.keys[1]) + ", " + value_of(s.keys[2]) +
+                                      (s.shows_new_model ? ", 'O'" : "") + ", " + value_of(s.target);
     return sql::registered({
         .name = std::move(name),
         .sqlserver = "IF EXISTS (SELECT 1 FROM CONFIG.dbo." + table + " WITH (UPDLOCK, HOLDLOCK) WHERE " + match +
-                     ") UPDATE CONFIG.dbo." + table + " SET " + s.target.column + " = @p4 WHERE " + match +
+                     ") UPDATE CONFIG.dbo." + table + set + match +
                      " ELSE INSERT INTO CONFIG.dbo." + table + " (" + insert_columns + ") VALUES (" +
                      insert_values + ")",
-        .sqlite = "UPDATE CONFIG." + table + " SET " + s.target.column + " = @p4 WHERE " + match +
+        .sqlite = "UPDATE CONFIG." + table + set + match +
                   "; INSERT INTO CONFIG." + table + " (" + insert_columns + ") SELECT " + insert_values +
                   " WHERE NOT EXISTS (SELECT 1 FROM CONFIG." + table + " WHERE " + match + ")",
         .types = {s.keys[0], s.keys[1], s.keys[2], s.target},

@@ -1,29 +1,23 @@
 // Which families and models the public catalogue shows: one at a time from form fields,
 // or one status for many from a JSON list, all or none.
+#include "catalogue_admin/visibility.hpp"
+
 #include <set>
 #include <string>
 #include <string_view>
 #include <utility>
 
-#include "catalogue_admin/bulk_requests.hpp"
 #include "catalogue_admin/routes.hpp"
-#include "catalogue_admin/visibility.hpp"
-#include "staff/auth.hpp"
-#include "catalogue_admin/batch.hpp"
-#include "web/endpoint.hpp"
-#include "web/guard.hpp"
-#include "web/input.hpp"
-#include "json/reader.hpp"
-#include "web/reply.hpp"
 #include "catalogue_admin/settings_upsert.hpp"
+#include "http/endpoint.hpp"
 #include "log/log.hpp"
+#include "web/reply.hpp"
 
 namespace catalogue_admin {
 
 namespace {
 
 constexpr std::string_view kMissingFields = "Missing required fields";
-constexpr std::string_view kInvalidRequest = "Invalid request";
 constexpr std::string_view kMissingParameters = "Missing parameters";
 
 // A family as the bulk family endpoint tells families apart: the texts exactly as sent,
@@ -37,137 +31,134 @@ struct famKey {
 
 // What tells the two bulk endpoints apart.
 struct BulkKind {
-    std::string_view name;  // the route without "/api/", as the failure guard names it
     std::string_view word;  // "Family" or "Model" in the log lines
     const sql::Statement& (*statement)();
-    sql::Params (*params)(const VisibilityEntry& entry, const std::string& status);
+    // Writes one entry with the prepared statement.
+    sql::Result<std::int64_t> (*write)(sql::Prepared& statement, const VisibilityEntry& entry,
+                                       const std::string& status);
     // The family endpoint writes each family once, however many of its models are listed.
     bool once_per_family;
 };
 
 const BulkKind kFamilies{
-    .name = "bulk_update_family_status",
     .word = "Family",
-    .statement = catalogue_admin::family_status_upsert,
-    .params = [](const VisibilityEntry& e, const std::string& status) {
-        return catalogue_admin::upsert_params(catalogue_admin::FamilyKey{e.Brand, e.Fml, e.Serie}, status);
+    .statement = family_status_upsert,
+    .write = [](sql::Prepared& statement, const VisibilityEntry& e, const std::string& status) {
+        return statement.exec(FamilySettings{.BRAND_NO = e.Brand, .FML_NO = e.Fml, .SERIE_NO = e.Serie,
+                                             .FML_STATUS = status});
     },
     .once_per_family = true,
 };
 
 const BulkKind kModels{
-    .name = "bulk_update_model_status",
     .word = "Model",
-    .statement = [] () -> const sql::Statement& { return catalogue_admin::model_setting_upsert(catalogue_admin::ModelSetting::PdStatus); },
-    // The technical name leads: it is the first key column of the model's row.
-    .params = [](const VisibilityEntry& e, const std::string& status) {
-        return catalogue_admin::upsert_params(catalogue_admin::ModelKey{e.Tech, e.Brand, e.Serie}, status);
+    .statement = []() -> const sql::Statement& { return model_setting_upsert(ModelSetting::PdStatus); },
+    .write = [](sql::Prepared& statement, const VisibilityEntry& e, const std::string& status) {
+        return statement.exec(ModelSettings{.PRODUCT_TECHNAME = e.Tech, .BRAND_NO = e.Brand, .SERIE_NO = e.Serie,
+                                            .PD_STATUS = status});
     },
     .once_per_family = false,
 };
 
-void bulk_update(const web::App& app, const BulkKind& kind, const EntryProbe& probe, http::Request& request,
-                 http::Response& response) {
-    auto read = json::read<BulkVisibilityReq>(*request.body);
-    if (!read.ok()) return web::plain_error(response, 400, kInvalidRequest);
-    const BulkVisibilityReq& req = read.value;
-    if (req.Status.empty() || req.Products.empty()) return web::plain_error(response, 400, kMissingParameters);
-    logging::out("Bulk {} Visibility: Status={}, Count={}", kind.word, req.Status, req.Products.size());
+Change bulk_update(const web::Call& call, const BulkKind& kind, const BulkVisibilityReq& request,
+                   const EntryProbe& probe) {
+    if (request.Status.empty() || request.Products.empty()) throw http::Refusal(400, std::string(kMissingParameters));
+    logging::out("Bulk {} Visibility: Status={}, Count={}", kind.word, request.Status, request.Products.size());
 
-    auto batch = catalogue_admin::Batch::begin(*app.db);
-    if (!batch.ok()) return web::formatted_failure(response, batch.error().message);
-    if (auto prepared = batch->prepare(kind.statement()); !prepared.ok()) {
+    auto tx = call.app.db->begin();
+    if (!tx.ok()) {
+        web::formatted_failure(call.response, tx.error().message);
+        return Change::none;
+    }
+    auto prepared = tx.value().prepare(kind.statement());
+    if (!prepared.ok()) {
         logging::out("❌ Prepare Error (Bulk {}): {}", kind.word, prepared.error());
-        return web::formatted_prepare_failure(response, prepared.error().message);
+        web::formatted_prepare_failure(call.response, prepared.error().message);
+        return Change::none;
     }
 
+    // However this is left (a failure, or an exception that the failure guard answers), the
+    // transaction closes the statement and then rolls back what was written.
     std::set<famKey> written;
-    for (std::size_t i = 0; i < req.Products.size(); ++i) {
-        const VisibilityEntry& entry = req.Products[i];
+    for (std::size_t i = 0; i < request.Products.size(); ++i) {
+        const VisibilityEntry& entry = request.Products[i];
         if (probe) probe(i);
         famKey family{entry.Brand, entry.Fml, entry.Serie};
         if (kind.once_per_family && written.contains(family)) continue;
-        if (auto done = batch->exec(kind.params(entry, req.Status)); !done.ok()) {
+        if (auto done = kind.write(prepared.value(), entry, request.Status); !done.ok()) {
             logging::out("❌ Bulk {} Update Error (UPSERT): {}", kind.word, done.error());
-            return web::formatted_failure(response, done.error().message);  // the batch rolls back
+            web::formatted_failure(call.response, done.error().message);
+            return Change::none;
         }
         if (kind.once_per_family) written.insert(std::move(family));
     }
 
-    if (auto committed = batch->commit(); !committed.ok()) {
+    if (auto committed = tx.value().commit(); !committed.ok()) {
         logging::out("❌ Commit Error (Bulk {}): {}", kind.word, committed.error());
-        return web::formatted_failure(response, committed.error().message);
+        web::formatted_failure(call.response, committed.error().message);
+        return Change::none;
     }
-    web::formatted_success(response);
-}
-
-http::Handler bulk_handler(const web::App& app, const BulkKind& kind, EntryProbe probe) {
-    return [&app, &kind, probe = std::move(probe)](http::Request& request, http::Response& response) {
-        if (!staff::endpoint_check(app, request, response)) return;
-        if (!web::require_post(request, response)) return;
-        web::guarded(kind.name, response, [&] { bulk_update(app, kind, probe, request, response); });
-    };
+    web::formatted_success(call.response);
+    return Change::written;
 }
 
 }  // namespace
 
-http::Handler update_family_status(const web::App& app) {
-    return [&app](http::Request& request, http::Response& response) {
-        if (!staff::endpoint_check(app, request, response)) return;
-        if (!web::require_post(request, response)) return;
-        auto read = web::FormInput::read(request, web::kFieldsMultipartBudget, web::FormBody::any, app.upload_limit);
-        if (!read.ok()) return web::answer_read_failure(response, read, app.upload_limit);
-        const web::FormInput& form = read.input;
-        catalogue_admin::FamilyKey family{form.value("BRAND_NO"), form.value("FML_NO"), form.value("SERIE_NO")};
-        std::string status = form.value("NEW_STATUS");
-        if (family.brand.empty() || family.fml.empty() || family.serie.empty() || status.empty())
-            return web::plain_error(response, 400, kMissingFields);
+Change update_family_status(const web::Call& call, const web::FormInput& form) {
+    const FamilySettings family{.BRAND_NO = form.value("BRAND_NO"),
+                                .FML_NO = form.value("FML_NO"),
+                                .SERIE_NO = form.value("SERIE_NO"),
+                                .FML_STATUS = form.value("NEW_STATUS")};
+    if (family.BRAND_NO.empty() || family.FML_NO.empty() || family.SERIE_NO.empty() || family.FML_STATUS.empty()) {
+        throw http::Refusal(400, std::string(kMissingFields));
+    }
 
-        logging::out("Updating Family Status (UPSERT): Brand={}, Family={}, Serie={}, Status={}", family.brand,
-                     family.fml, family.serie, status);
-        auto written = catalogue_admin::upsert_family_status(*app.db, family, status);
-        if (!written.ok()) {
-            logging::out("❌ Update error (Family UPSERT): {}", written.error());
-            return web::outcome(response, false, written.error().message);
-        }
-        web::outcome(response, true);
-    };
+    logging::out("Updating Family Status (UPSERT): Brand={}, Family={}, Serie={}, Status={}", family.BRAND_NO,
+                 family.FML_NO, family.SERIE_NO, family.FML_STATUS);
+    auto written = upsert_family_status(*call.app.db, family);
+    if (!written.ok()) {
+        logging::out("❌ Update error (Family UPSERT): {}", written.error());
+        web::outcome(call.response, false, written.error().message);
+        return Change::none;
+    }
+    web::outcome(call.response, true);
+    return Change::written;
 }
 
-http::Handler update_model_status(const web::App& app) {
-    return [&app](http::Request& request, http::Response& response) {
-        if (!staff::endpoint_check(app, request, response)) return;
-        if (!web::require_post(request, response)) return;
-        auto read = web::FormInput::read(request, web::kFieldsMultipartBudget, web::FormBody::any, app.upload_limit);
-        if (!read.ok()) return web::answer_read_failure(response, read, app.upload_limit);
-        const web::FormInput& form = read.input;
-        std::string brand = form.value("BRAND_NO");
-        std::string fml = form.value("FML_NO");  // required and logged, though not part of the model's key
-        std::string tech = form.value("PRODUCT_TECHNAME");
-        std::string serie = form.value("SERIE_NO");
-        std::string status = form.value("NEW_STATUS");
-        if (brand.empty() || fml.empty() || tech.empty() || serie.empty() || status.empty())
-            return web::plain_error(response, 400, kMissingFields);
+Change update_model_status(const web::Call& call, const web::FormInput& form) {
+    const ModelSettings model{.PRODUCT_TECHNAME = form.value("PRODUCT_TECHNAME"),
+                              .BRAND_NO = form.value("BRAND_NO"),
+                              .SERIE_NO = form.value("SERIE_NO"),
+                              .PD_STATUS = form.value("NEW_STATUS")};
+    const std::string fml = form.value("FML_NO");  // required and logged, though not part of the model's key
+    if (model.BRAND_NO.empty() || fml.empty() || model.PRODUCT_TECHNAME.empty() || model.SERIE_NO.empty() ||
+        model.PD_STATUS.empty()) {
+        throw http::Refusal(400, std::string(kMissingFields));
+    }
 
-        logging::out("Updating Model Status (UPSERT): Brand={}, Family={}, Tech={}, Serie={}, Status={}", brand, fml,
-                     tech, serie, status);
-        auto written =
-            catalogue_admin::upsert_model_setting(*app.db, catalogue_admin::ModelSetting::PdStatus, {tech, brand, serie}, status);
-        if (!written.ok()) {
-            logging::out("❌ Update error (Model UPSERT): {}", written.error());
-            return web::outcome(response, false, written.error().message);
-        }
-        web::outcome(response, true);
-    };
+    logging::out("Updating Model Status (UPSERT): Brand={}, Family={}, Tech={}, Serie={}, Status={}", model.BRAND_NO,
+                 fml, model.PRODUCT_TECHNAME, model.SERIE_NO, model.PD_STATUS);
+    auto written = upsert_model_setting(*call.app.db, ModelSetting::PdStatus, model);
+    if (!written.ok()) {
+        logging::out("❌ Update error (Model UPSERT): {}", written.error());
+        web::outcome(call.response, false, written.error().message);
+        return Change::none;
+    }
+    web::outcome(call.response, true);
+    return Change::written;
 }
 
-http::Handler bulk_update_family_status(const web::App& app, EntryProbe probe) {
-    return bulk_handler(app, kFamilies, std::move(probe));
+Change bulk_update_family_status(const web::Call& call, const BulkVisibilityReq& request) {
+    return bulk_update(call, kFamilies, request, {});
 }
-http::Handler bulk_update_model_status(const web::App& app, EntryProbe probe) {
-    return bulk_handler(app, kModels, std::move(probe));
+Change bulk_update_model_status(const web::Call& call, const BulkVisibilityReq& request) {
+    return bulk_update(call, kModels, request, {});
 }
-http::Handler bulk_update_family_status(const web::App& app) { return bulk_handler(app, kFamilies, {}); }
-http::Handler bulk_update_model_status(const web::App& app) { return bulk_handler(app, kModels, {}); }
+Change bulk_update_family_status(const web::Call& call, const BulkVisibilityReq& request, const EntryProbe& probe) {
+    return bulk_update(call, kFamilies, request, probe);
+}
+Change bulk_update_model_status(const web::Call& call, const BulkVisibilityReq& request, const EntryProbe& probe) {
+    return bulk_update(call, kModels, request, probe);
+}
 
 }  // namespace catalogue_admin

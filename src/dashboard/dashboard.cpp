@@ -1,33 +1,59 @@
+// The start page's counts: each catalogue listing's models by their state, the open
+// promotions and news, the new enquiries.
 #include "dashboard/dashboard.hpp"
 
 #include <string>
 
+#include "catalogue/rules.hpp"
 #include "dashboard/dashboard_sql.hpp"
-#include "enquiries/enquiries_sql.hpp"
 #include "log/log.hpp"
-#include "public_site/catalogue_pages.hpp"
+#include "sql/record.hpp"
 #include "templates/to_value.hpp"
 #include "text/text.hpp"
 
 namespace dashboard {
 namespace {
 
-constexpr std::string_view kPage = "backend_setting/main";
-
 struct CatalogueKind {
     std::string_view key;
     std::string_view page;
-    sql::Result<catalogue::CatalogueResult> (*fetch)(sql::Pool&);
+    catalogue::Listing listing;
 };
 
 constexpr CatalogueKind kCatalogues[] = {
-    {"NewFuel", "/backend_setting/main_motorcycle_fuel.html", catalogue::get_motorcycle_fuel_data},
-    {"UsedFuel", "/backend_setting/main_used_motorcycle_fuel.html", catalogue::get_used_motorcycle_fuel_data},
-    {"NewEv", "/backend_setting/main_motorcycle_ev.html", catalogue::get_motorcycle_ev_data},
-    {"UsedEv", "/backend_setting/main_used_motorcycle_ev.html", catalogue::get_used_motorcycle_ev_data},
+    {"NewFuel", "/backend_setting/main_motorcycle_fuel.html", catalogue::kNewFuel},
+    {"UsedFuel", "/backend_setting/main_used_motorcycle_fuel.html", catalogue::kUsedFuel},
+    {"NewEv", "/backend_setting/main_motorcycle_ev.html", catalogue::kNewElectric},
+    {"UsedEv", "/backend_setting/main_used_motorcycle_ev.html", catalogue::kUsedElectric},
 };
 
+struct OpenContent {
+    std::int64_t OPEN_PROMOTIONS = -1;
+    std::int64_t OPEN_NEWS = -1;
+};
+TARVO_RECORD(OpenContent, OPEN_PROMOTIONS, OPEN_NEWS)
+
+struct NewEnquiries {
+    std::int64_t NEW_ENQUIRIES = -1;
+};
+TARVO_RECORD(NewEnquiries, NEW_ENQUIRIES)
+
 bool blank(std::string_view text) { return text::trim_space(text).empty(); }
+
+// The one row of a count statement; the record's own values (unknown) without one. False,
+// after logging what could not be counted, when the statement failed.
+template <class Counts>
+bool read_counts(sql::Pool& db, const sql::Statement& statement, std::string_view what, Counts& counts) {
+    auto rows = db.query(statement);
+    if (!rows.ok()) {
+        logging::out("❌ Error counting {}: {}", what, rows.error().message);
+        return false;
+    }
+    if (!rows.value().empty()) {
+        if (auto read = sql::read<Counts>(rows.value(), rows.value()[0])) counts = *read;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -36,49 +62,35 @@ CatalogueCount count_catalogue(const std::vector<catalogue::MotorcycleFuel>& mod
     count.Known = true;
     for (const catalogue::MotorcycleFuel& m : models) {
         ++count.Total;
-        ++(public_site::is_shown(m) ? count.Shown : count.Hidden);
+        ++(catalogue::is_shown(m) ? count.Shown : count.Hidden);
         if (blank(m.PdImg)) ++count.NoPicture;
         if (blank(m.PtNo)) ++count.NoType;
     }
     return count;
 }
 
-rendering::PageResult dashboard_data(const web::App& app, std::string_view) {
+rendering::PageResult dashboard_page(const rendering::PageCall& call) {
+    sql::Pool& db = *call.app.db;
     rendering::PageData data;
     bool read_any = false;
     for (const CatalogueKind& kind : kCatalogues) {
-        auto catalogue = kind.fetch(*app.db);
-        read_any = read_any || catalogue.ok();
-        if (!catalogue.ok()) logging::out("❌ Error counting the {} catalogue: {}", kind.key, catalogue.error());
-        CatalogueCount count = catalogue.ok() ? count_catalogue(catalogue.value().Motorcycles) : CatalogueCount{};
+        auto models = catalogue::fetch(db, kind.listing, catalogue::Gather::models);
+        read_any = read_any || models.ok();
+        if (!models.ok()) logging::out("❌ Error counting the {} catalogue: {}", kind.key, models.error());
+        CatalogueCount count = models.ok() ? count_catalogue(models.value().Motorcycles) : CatalogueCount{};
         count.Page = std::string(kind.page);
         data.emplace_back(std::string(kind.key), tmpl::to_value(count));
     }
-    std::int64_t promotions = -1, news = -1;
-    if (auto rows = app.db->query(sql_text::kOpenContent); !rows.ok()) {
-        logging::out("❌ Error counting open promotions and news: {}", rows.error().message);
-    } else {
-        read_any = true;
-        if (!rows.value().empty()) {
-            promotions = rows.value()[0].integer(0);
-            news = rows.value()[0].integer(1);
-        }
-    }
-    data.emplace_back("OpenPromotions", tmpl::to_value(promotions));
-    data.emplace_back("OpenNews", tmpl::to_value(news));
-    std::int64_t fresh = -1;
-    if (auto rows = app.db->query(enquiries::sql_text::kCountNew); !rows.ok()) {
-        logging::out("❌ Error counting new enquiries: {}", rows.error().message);
-    } else {
-        read_any = true;
-        if (!rows.value().empty()) fresh = rows.value()[0].integer(0);
-    }
+    OpenContent content;
+    read_any = read_counts(db, sql_text::kOpenContent, "open promotions and news", content) || read_any;
+    data.emplace_back("OpenPromotions", tmpl::to_value(content.OPEN_PROMOTIONS));
+    data.emplace_back("OpenNews", tmpl::to_value(content.OPEN_NEWS));
+    NewEnquiries fresh;
+    read_any = read_counts(db, sql_text::kNewEnquiries, "new enquiries", fresh) || read_any;
     // Every count unknown: the database cannot be read, and a page of blanks would say nothing.
     if (!read_any) return rendering::PageResult::cannot_read();
-    data.emplace_back("NewEnquiries", tmpl::to_value(fresh));
+    data.emplace_back("NewEnquiries", tmpl::to_value(fresh.NEW_ENQUIRIES));
     return data;
 }
-
-void add_page_providers(rendering::Providers& providers) { providers.add(std::string(kPage), dashboard_data); }
 
 }  // namespace dashboard

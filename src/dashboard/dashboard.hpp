@@ -3,15 +3,12 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "web/app.hpp"
 #include "catalogue/catalogue.hpp"
 #include "reflect/record.hpp"
-#include "rendering/providers.hpp"
+#include "rendering/page.hpp"
 
 namespace dashboard {
 
@@ -30,11 +27,9 @@ TARVO_RECORD(CatalogueCount, Page, Known, Total, Shown, Hidden, NoPicture, NoTyp
 
 CatalogueCount count_catalogue(const std::vector<catalogue::MotorcycleFuel>& models);
 
-// Keys: NewFuel, UsedFuel, NewEv, UsedEv (CatalogueCount); OpenPromotions and OpenNews
-// (integers, -1 when unknown). A count that cannot be read is shown as unknown; when none
-// can, the page is unavailable.
-rendering::PageResult dashboard_data(const web::App& app, std::string_view page);
-
-void add_page_providers(rendering::Providers& providers);
+// "/backend_setting/main". Keys: NewFuel, UsedFuel, NewEv, UsedEv (CatalogueCount);
+// OpenPromotions, OpenNews and NewEnquiries (integers, -1 when unknown). A count that cannot
+// be read is shown as unknown; when none can, the page is unavailable.
+rendering::PageResult dashboard_page(const rendering::PageCall& call);
 
 }  // namespace dashboard

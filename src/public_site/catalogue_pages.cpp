@@ -1,80 +1,37 @@
-// The public catalogue pages' data: visibility, categories, price bands and family groups.
+// The public catalogue pages' data: the catalogue read for the page, its shown models put
+// in their categories or price bands, and each listed model's own address.
 #include "public_site/catalogue_pages.hpp"
-
-#include "instalments/routes.hpp"
 
 #include <algorithm>
 #include <array>
-#include <limits>
 #include <map>
 #include <string>
 #include <unordered_set>
 #include <utility>
 
+#include "catalogue/rules.hpp"
 #include "http/url.hpp"
+#include "instalments/routes.hpp"
 #include "log/log.hpp"
 #include "templates/to_value.hpp"
-#include "text/text.hpp"
 
 namespace public_site {
 namespace {
 
-// The family group of models whose family name is empty or blank.
-constexpr std::string_view kOtherFamily = "อื่นๆ";
-constexpr std::string_view kShownStatus = "O";
-
-struct CategoryCode {
-    std::string_view pt_no;
-    std::string_view key;
-};
-constexpr CategoryCode kFuelCategoryCodes[] = {
-    {"A", "GroupAutomatic"}, {"F", "GroupFamily"}, {"S", "GroupSport"},
-    {"MN-S", "GroupMiniSport"}, {"SM-S", "GroupSemiSport"},
-};
-constexpr std::string_view kOtherCategory = "GroupOthers";
-// Every category key of a fuel page, each present even when empty.
-constexpr std::array<std::string_view, 6> kFuelCategories = {
-    "GroupFamily", "GroupAutomatic", "GroupSport", "GroupSemiSport", "GroupMiniSport", kOtherCategory,
-};
-// The same keys in the order the site's fuel pages show their sections: a page's first
-// part is the families at its top.
-constexpr std::array<std::string_view, 6> kFuelSectionOrder = {
-    "GroupAutomatic", "GroupFamily", "GroupSport", "GroupSemiSport", "GroupMiniSport", kOtherCategory,
-};
-
-struct PriceBand {
-    double up_to;  // inclusive upper bound; the band starts above the previous one's
-    std::string_view key;
-};
-constexpr double kNoLimit = std::numeric_limits<double>::infinity();
-constexpr std::array<PriceBand, 4> kEvPriceBands = {{
-    {20000, "GroupOne"}, {30000, "GroupTwo"}, {40000, "GroupThree"}, {kNoLimit, "GroupFour"},
-}};
+using catalogue::MotorcycleFuel;
 
 constexpr CataloguePage kPages[] = {
-    {"product_motorcycle", "รถจักรยานยนต์ใหม่", catalogue::get_motorcycle_fuel_data, false, false},
-    {"product_used_motorcycle", "รถจักรยานยนต์มือสอง", catalogue::get_used_motorcycle_fuel_data, false, true},
-    {"product_ev", "รถจักรยานยนต์ไฟฟ้าใหม่", catalogue::get_motorcycle_ev_data, true, false},
-    {"product_used_ev", "รถจักรยานยนต์ไฟฟ้ามือสอง", catalogue::get_used_motorcycle_ev_data, true, true},
+    {"product_motorcycle", "รถจักรยานยนต์ใหม่", catalogue::kNewFuel},
+    {"product_used_motorcycle", "รถจักรยานยนต์มือสอง", catalogue::kUsedFuel},
+    {"product_ev", "รถจักรยานยนต์ไฟฟ้าใหม่", catalogue::kNewElectric},
+    {"product_used_ev", "รถจักรยานยนต์ไฟฟ้ามือสอง", catalogue::kUsedElectric},
 };
 
-CatalogueFetch fetch_of(std::string_view page, bool electric) {
-    const CataloguePage* p = catalogue_page(page);
-    return p && p->electric == electric ? p->fetch : nullptr;
-}
-
-// The models a page shows, each with the address of its own page and its instalment.
-std::vector<catalogue::MotorcycleFuel> with_model_pages(const web::App& app, std::string_view page,
-                                             const std::vector<catalogue::MotorcycleFuel>& models) {
-    const auto plan = instalments::current_plan(app);
-    std::vector<catalogue::MotorcycleFuel> linked = models;
-    for (catalogue::MotorcycleFuel& m : linked) {
-        if (!is_shown(m)) continue;
-        m.ModelPage = model_page_path(page, m);
-        m.Monthly = instalments::lowest_monthly(m.Price, plan);
-    }
-    return linked;
-}
+// The fuel pages' category keys in the order the pages show their sections: a page's first
+// part is the families at its top.
+constexpr std::array<std::string_view, 6> kFuelSectionOrder = {
+    "GroupAutomatic", "GroupFamily", "GroupSport", "GroupSemiSport", "GroupMiniSport", "GroupOthers",
+};
 
 // The cards a fuel page carries itself before the families that follow (its rest comes
 // with a second request once the page has loaded): a phone's first screens, while the
@@ -90,13 +47,24 @@ std::string_view part_name(CataloguePart part) {
     return "";
 }
 
-bool in_stock(const catalogue::MotorcycleFuel& m) { return m.Count > 0; }
+// The models a page shows, each with the address of its own page and its instalment.
+std::vector<MotorcycleFuel> with_model_pages(const web::App& app, std::string_view page,
+                                             const std::vector<MotorcycleFuel>& models) {
+    const auto plan = instalments::current_plan(app);
+    std::vector<MotorcycleFuel> linked = models;
+    for (MotorcycleFuel& m : linked) {
+        if (!catalogue::is_shown(m)) continue;
+        m.ModelPage = model_page_path(page, m);
+        m.Monthly = instalments::lowest_monthly(m.Price, plan);
+    }
+    return linked;
+}
 
 // Each shown brand name once, in byte order, as {"BrandName": name} entries.
-std::vector<std::map<std::string, std::string>> shown_brands(const std::vector<catalogue::MotorcycleFuel>& models) {
+std::vector<std::map<std::string, std::string>> shown_brands(const std::vector<MotorcycleFuel>& models) {
     std::vector<std::string> names;
-    for (const catalogue::MotorcycleFuel& m : models) {
-        if (is_shown(m) && std::find(names.begin(), names.end(), m.BrandName) == names.end()) {
+    for (const MotorcycleFuel& m : models) {
+        if (catalogue::is_shown(m) && std::find(names.begin(), names.end(), m.BrandName) == names.end()) {
             names.push_back(m.BrandName);
         }
     }
@@ -107,118 +75,21 @@ std::vector<std::map<std::string, std::string>> shown_brands(const std::vector<c
     return entries;
 }
 
-}  // namespace
+rendering::PageData fuel_page_data(const web::App& app, const CataloguePage& page,
+                                   const catalogue::CatalogueResult& catalogue, CataloguePart part) {
+    const std::vector<MotorcycleFuel> models = with_model_pages(app, page.page, catalogue.Motorcycles);
 
-bool is_shown(const catalogue::MotorcycleFuel& model) {
-    return model.PdStatus == kShownStatus && model.FmlStatus == kShownStatus;
-}
-
-std::span<const CataloguePage> catalogue_pages() { return kPages; }
-
-const CataloguePage* catalogue_page(std::string_view page) {
-    for (const CataloguePage& p : kPages) {
-        if (p.page == page) return &p;
-    }
-    return nullptr;
-}
-
-bool is_on_page(const catalogue::MotorcycleFuel& model, const CataloguePage& page) {
-    return is_shown(model) && (!page.electric || ev_price_band_key(model.Price));
-}
-
-std::vector<catalogue::MotorcycleFuel> listed_models(const CataloguePage& page, const std::vector<catalogue::MotorcycleFuel>& rows) {
-    std::vector<catalogue::MotorcycleFuel> listed;
-    std::unordered_set<std::string> addresses;
-    for (const catalogue::MotorcycleFuel& m : rows) {
-        if (!is_on_page(m, page)) continue;
-        std::string address = model_page_path(page.page, m);
-        if (!addresses.insert(address).second) continue;
-        listed.push_back(m);
-        listed.back().ModelPage = std::move(address);
-    }
-    return listed;
-}
-
-std::string model_page_path(std::string_view page, const catalogue::MotorcycleFuel& model) {
-    return "/" + std::string(page) + "/" + http::encode_component(model.BrandNo) + "/" +
-           http::encode_component(model.ProductTechName);
-}
-
-std::string_view fuel_category_key(std::string_view ptNo) {
-    std::string_view code = text::trim_space(ptNo);
-    for (const CategoryCode& c : kFuelCategoryCodes) {
-        if (c.pt_no == code) return c.key;
-    }
-    return kOtherCategory;
-}
-
-std::optional<std::string_view> ev_price_band_key(double price) {
-    if (!(price > 0)) return std::nullopt;
-    for (const PriceBand& band : kEvPriceBands) {
-        if (price <= band.up_to) return band.key;
-    }
-    return std::nullopt;
-}
-
-bool stock_order(const catalogue::MotorcycleFuel& x, const catalogue::MotorcycleFuel& y) {
-    if (in_stock(x) != in_stock(y)) return in_stock(x);
-    return x.Price < y.Price;
-}
-
-bool family_order(const catalogue::MotorcycleFuel& x, const catalogue::MotorcycleFuel& y) {
-    if (in_stock(x) != in_stock(y)) return in_stock(x);
-    if (x.BrandName != y.BrandName) return x.BrandName < y.BrandName;  // std::string compares bytes unsigned
-    return x.Price < y.Price;
-}
-
-std::vector<catalogue::FamilyGroup> group_by_family(const std::vector<catalogue::MotorcycleFuel>& models) {
-    std::vector<catalogue::FamilyGroup> groups;
-    std::map<std::string, std::size_t, std::less<>> place_of;
-    for (const catalogue::MotorcycleFuel& m : models) {
-        std::string_view name = text::trim_space(m.ModelFName);
-        if (name.empty()) name = kOtherFamily;
-        auto found = place_of.find(name);
-        if (found == place_of.end()) {
-            found = place_of.emplace(std::string(name), groups.size()).first;
-            catalogue::FamilyGroup group;
-            group.FamilyName = std::string(name);
-            group.BrandName = m.BrandName;
-            group.BrandLogo = m.BrandLogo;
-            groups.push_back(std::move(group));
-        }
-        catalogue::FamilyGroup& group = groups[found->second];
-        group.Motorcycles.push_back(m);
-        ++group.TotalCount;
-    }
-    for (catalogue::FamilyGroup& group : groups) {
-        std::stable_sort(group.Motorcycles.begin(), group.Motorcycles.end(), family_order);
-    }
-    return groups;
-}
-
-rendering::PageResult fuel_catalogue_data(const web::App& app, std::string_view page,
-                                                     CataloguePart part) {
-    CatalogueFetch fetch = fetch_of(page, false);
-    if (fetch == nullptr) return {};
-    logging::out("Fetching motorcycle fuel data for {}...", page);
-    auto catalogue = fetch(*app.db);
-    if (!catalogue.ok()) {
-        logging::out("Error fetching motorcycle fuel data: {}", catalogue.error());
-        return rendering::PageResult::cannot_read();
-    }
-    const std::vector<catalogue::MotorcycleFuel> models = with_model_pages(app, page, catalogue.value().Motorcycles);
-
-    std::map<std::string_view, std::vector<catalogue::MotorcycleFuel>> by_category;
-    for (std::string_view key : kFuelCategories) by_category[key];
-    for (const catalogue::MotorcycleFuel& m : models) {
-        if (is_shown(m)) by_category[fuel_category_key(m.PtNo)].push_back(m);
+    std::map<std::string_view, std::vector<MotorcycleFuel>> by_category;
+    for (std::string_view key : catalogue::kFuelCategoryKeys) by_category[key];
+    for (const MotorcycleFuel& m : models) {
+        if (catalogue::is_shown(m)) by_category[catalogue::fuel_category_key(m.PtNo)].push_back(m);
     }
 
     rendering::PageData data;
     // Each category's families, made template values once: "Sent" shares them.
     std::map<std::string_view, tmpl::Value> families;
-    for (std::string_view key : kFuelCategories) {
-        families[key] = tmpl::to_value(group_by_family(by_category[key]));
+    for (std::string_view key : catalogue::kFuelCategoryKeys) {
+        families[key] = tmpl::to_value(catalogue::group_by_family(by_category[key]));
         data.emplace_back(std::string(key), families[key]);
     }
     data.emplace_back("Motorcycles", tmpl::to_value(models));
@@ -245,36 +116,62 @@ rendering::PageResult fuel_catalogue_data(const web::App& app, std::string_view 
     return data;
 }
 
-rendering::PageResult ev_catalogue_data(const web::App& app, std::string_view page) {
-    CatalogueFetch fetch = fetch_of(page, true);
-    if (fetch == nullptr) return {};
-    logging::out("Fetching motorcycle EV data for {}...", page);
-    auto catalogue = fetch(*app.db);
-    if (!catalogue.ok()) {
-        logging::out("Error fetching EV data: {}", catalogue.error());
-        return rendering::PageResult::cannot_read();
-    }
-    const std::vector<catalogue::MotorcycleFuel> models = with_model_pages(app, page, catalogue.value().Motorcycles);
+rendering::PageData ev_page_data(const web::App& app, const CataloguePage& page,
+                                 const catalogue::CatalogueResult& catalogue) {
+    const std::vector<MotorcycleFuel> models = with_model_pages(app, page.page, catalogue.Motorcycles);
 
-    std::map<std::string_view, std::vector<catalogue::MotorcycleFuel>> by_band;
-    for (const PriceBand& band : kEvPriceBands) by_band[band.key];
-    for (const catalogue::MotorcycleFuel& m : models) {
-        if (!is_shown(m)) continue;
-        if (auto band = ev_price_band_key(m.Price)) by_band[*band].push_back(m);
+    std::map<std::string_view, std::vector<MotorcycleFuel>> by_band;
+    for (std::string_view key : catalogue::kEvPriceBandKeys) by_band[key];
+    for (const MotorcycleFuel& m : models) {
+        if (!catalogue::is_shown(m)) continue;
+        if (auto band = catalogue::ev_price_band_key(m.Price)) by_band[*band].push_back(m);
     }
 
     rendering::PageData data;
-    for (const PriceBand& band : kEvPriceBands) {
-        std::vector<catalogue::MotorcycleFuel>& list = by_band[band.key];
-        std::stable_sort(list.begin(), list.end(), stock_order);
-        data.emplace_back(std::string(band.key), tmpl::to_value(list));
+    for (std::string_view key : catalogue::kEvPriceBandKeys) {
+        std::vector<MotorcycleFuel>& list = by_band[key];
+        std::stable_sort(list.begin(), list.end(), catalogue::stock_order);
+        data.emplace_back(std::string(key), tmpl::to_value(list));
     }
     data.emplace_back("Motorcycles", tmpl::to_value(models));
-    data.emplace_back("Brands", tmpl::to_value(catalogue.value().Brands));
+    data.emplace_back("Brands", tmpl::to_value(catalogue.Brands));
     // The brands of the shown models, as on the fuel pages: the brand list names only the
     // brands the ERP files as electric, not every brand of an electric model.
     data.emplace_back("Brand", tmpl::to_value(shown_brands(models)));
     return data;
+}
+
+}  // namespace
+
+sql::Result<catalogue::CatalogueResult> CataloguePage::fetch(sql::Pool& db) const {
+    return catalogue::fetch(db, listing, catalogue::Gather::models);
+}
+
+std::span<const CataloguePage> catalogue_pages() { return kPages; }
+
+const CataloguePage* catalogue_page(std::string_view page) {
+    for (const CataloguePage& p : kPages) {
+        if (p.page == page) return &p;
+    }
+    return nullptr;
+}
+
+std::vector<MotorcycleFuel> listed_models(const CataloguePage& page, const std::vector<MotorcycleFuel>& rows) {
+    std::vector<MotorcycleFuel> listed;
+    std::unordered_set<std::string> addresses;
+    for (const MotorcycleFuel& m : rows) {
+        if (!catalogue::is_listed(m, page.listing.variant)) continue;
+        std::string address = model_page_path(page.page, m);
+        if (!addresses.insert(address).second) continue;
+        listed.push_back(m);
+        listed.back().ModelPage = std::move(address);
+    }
+    return listed;
+}
+
+std::string model_page_path(std::string_view page, const MotorcycleFuel& model) {
+    return "/" + std::string(page) + "/" + http::encode_component(model.BrandNo) + "/" +
+           http::encode_component(model.ProductTechName);
 }
 
 CataloguePart catalogue_part(std::string_view asked) {
@@ -283,16 +180,34 @@ CataloguePart catalogue_part(std::string_view asked) {
     return CataloguePart::first;
 }
 
-void add_catalogue_page_providers(rendering::Providers& providers) {
-    for (const CataloguePage& p : kPages) {
-        if (p.electric) {
-            providers.add(std::string(p.page), ev_catalogue_data);
-            continue;
-        }
-        providers.add_for_request(std::string(p.page), [page = p.page](const web::App& app, const http::Request& request) {
-            return fuel_catalogue_data(app, page, catalogue_part(request.query_value("part").value_or("")));
-        });
+rendering::PageResult catalogue_page_data(const rendering::PageCall& call, const CataloguePage& page) {
+    // The fuel pages show neither the brand list nor the product types; the electric pages
+    // show the brand list.
+    const bool electric = page.electric();
+    logging::debug("Fetching motorcycle {} data for {}...", electric ? "EV" : "fuel", page.page);
+    auto catalogue = catalogue::fetch(*call.app.db, page.listing,
+                                      electric ? catalogue::Gather::models_and_brands : catalogue::Gather::models);
+    if (!catalogue.ok()) {
+        logging::out("{}: {}", electric ? "Error fetching EV data" : "Error fetching motorcycle fuel data",
+                     catalogue.error());
+        return rendering::PageResult::cannot_read();
     }
+    if (electric) return ev_page_data(call.app, page, catalogue.value());
+    return fuel_page_data(call.app, page, catalogue.value(),
+                          catalogue_part(call.request.query_value("part").value_or("")));
+}
+
+rendering::PageResult new_fuel_catalogue(const rendering::PageCall& call) {
+    return catalogue_page_data(call, kPages[0]);
+}
+rendering::PageResult used_fuel_catalogue(const rendering::PageCall& call) {
+    return catalogue_page_data(call, kPages[1]);
+}
+rendering::PageResult new_ev_catalogue(const rendering::PageCall& call) {
+    return catalogue_page_data(call, kPages[2]);
+}
+rendering::PageResult used_ev_catalogue(const rendering::PageCall& call) {
+    return catalogue_page_data(call, kPages[3]);
 }
 
 }  // namespace public_site

@@ -2,8 +2,6 @@
 // until the catalogue changes, and the hits of the visitor's query.
 #include "public_site/search_page.hpp"
 
-#include "instalments/routes.hpp"
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -15,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "catalogue/changes.hpp"
+#include "instalments/routes.hpp"
 #include "log/log.hpp"
 #include "public_site/catalogue_pages.hpp"
 #include "search/index.hpp"
@@ -31,8 +31,6 @@ constexpr std::size_t kMostResults = 48;
 constexpr std::size_t kLongestQuery = 200;  // bytes; what is longer is cut (at a character)
 constexpr auto kIndexLifetime = std::chrono::minutes(1);
 constexpr const char* kMakerThreadName = "tarvo-search";
-
-std::atomic<std::uint64_t> catalogue_generation{0};
 
 // The models of every catalogue page, each listed model once per page, with its page's
 // address, and their index.
@@ -95,7 +93,7 @@ public:
 
 private:
     static bool stale(const Snapshot& s) {
-        return s.generation != catalogue_generation.load() ||
+        return s.generation != catalogue::changes() ||
                std::chrono::steady_clock::now() - s.made > kIndexLifetime;
     }
 
@@ -122,7 +120,7 @@ private:
             lock.unlock();
             // The generation before the catalogue is read: a change while it is read leaves
             // this snapshot stale.
-            const std::uint64_t generation = catalogue_generation.load();
+            const std::uint64_t generation = catalogue::changes();
             std::shared_ptr<const Snapshot> fresh;
             try {
                 if (probes_.making) probes_.making();
@@ -153,37 +151,32 @@ private:
 
 }  // namespace
 
-void catalogue_changed() { ++catalogue_generation; }
-
-void add_search_page(rendering::Providers& providers, IndexProbes probes) {
-    // The page's address is "/search"; its page file is no address of its own.
-    providers.show_only_at("search.html", "/search");
-    providers.add_for_request(
-        "search", [index = std::make_shared<SearchIndex>(std::move(probes))](const web::App& app, const http::Request& request)
-                      -> rendering::PageResult {
-            // Bytes that are no UTF-8 text are never echoed into the page: each shows as U+FFFD.
-            const std::string query(text::utf8_prefix(
-                text::valid_utf8(text::trim_space(request.query_value("q").value_or(""))), kLongestQuery));
-            std::vector<catalogue::MotorcycleFuel> results;
-            std::size_t total = 0;
-            if (!query.empty()) {
-                std::shared_ptr<const Snapshot> snapshot = index->get(app);
-                // No catalogue read yet to search in.
-                if (!snapshot) return rendering::PageResult::cannot_read();
-                const std::vector<search::Hit> hits = snapshot->index.find(query, snapshot->models.size());
-                total = hits.size();
-                const auto plan = hits.empty() ? std::nullopt : instalments::current_plan(app);
-                for (std::size_t i = 0; i < hits.size() && i < kMostResults; ++i) {
-                    results.push_back(snapshot->models[hits[i].document]);
-                    results.back().Monthly = instalments::lowest_monthly(results.back().Price, plan);
-                }
+rendering::PageProvider search_page(IndexProbes probes) {
+    return [index = std::make_shared<SearchIndex>(std::move(probes))](const rendering::PageCall& call)
+               -> rendering::PageResult {
+        // Bytes that are no UTF-8 text are never echoed into the page: each shows as U+FFFD.
+        const std::string query(text::utf8_prefix(
+            text::valid_utf8(text::trim_space(call.request.query_value("q").value_or(""))), kLongestQuery));
+        std::vector<catalogue::MotorcycleFuel> results;
+        std::size_t total = 0;
+        if (!query.empty()) {
+            std::shared_ptr<const Snapshot> snapshot = index->get(call.app);
+            // No catalogue read yet to search in.
+            if (!snapshot) return rendering::PageResult::cannot_read();
+            const std::vector<search::Hit> hits = snapshot->index.find(query, snapshot->models.size());
+            total = hits.size();
+            const auto plan = hits.empty() ? std::nullopt : instalments::current_plan(call.app);
+            for (std::size_t i = 0; i < hits.size() && i < kMostResults; ++i) {
+                results.push_back(snapshot->models[hits[i].document]);
+                results.back().Monthly = instalments::lowest_monthly(results.back().Price, plan);
             }
-            return rendering::PageData{
-                {"Query", tmpl::to_value(query)},
-                {"Results", tmpl::to_value(results)},
-                {"Total", tmpl::to_value(static_cast<std::int64_t>(total))},
-            };
-        });
+        }
+        return rendering::PageData{
+            {"Query", tmpl::to_value(query)},
+            {"Results", tmpl::to_value(results)},
+            {"Total", tmpl::to_value(static_cast<std::int64_t>(total))},
+        };
+    };
 }
 
 }  // namespace public_site

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "rendering/providers.hpp"
+#include "rendering/page.hpp"
 
 namespace public_site {
 
@@ -12,19 +12,16 @@ namespace public_site {
 // the index stale and asks for the next one, `making` on the thread that makes an index,
 // before it reads the catalogue.
 struct IndexProbes {
-    std::function<void()> asked;
-    std::function<void()> making;
+    std::function<void()> asked = {};
+    std::function<void()> making = {};
 };
 
-// Registers the provider of "search". Its index of the listed models is made on the first
-// search and again once the catalogue changed (catalogue_changed) or a minute has passed,
-// so changes in the ERP (prices, stock) reach it too. A new index is made beside the one
-// in use, which answers the searches until the new one is ready; a search before any
-// catalogue could be read is unavailable. The page is shown at "/search" only
-// ("/search.html" answers 404).
-void add_search_page(rendering::Providers& providers, IndexProbes probes = {});
-
-// Tells the search that staff changed what the catalogue shows (visibility, type, picture).
-void catalogue_changed();
+// The data of the search page, with an index of its own of the listed models. The index is
+// made on the first search and again once staff changed the catalogue (catalogue::changes)
+// or a minute has passed, so changes in the ERP (prices, stock) reach it too. A new index is
+// made beside the one in use, which answers the searches until the new one is ready; a
+// search before any catalogue could be read is unavailable. The route table shows the page
+// at "/search" only ("/search.html" answers 404).
+rendering::PageProvider search_page(IndexProbes probes = {});
 
 }  // namespace public_site

@@ -2,7 +2,6 @@
 // its logo where one is known. Every page view fetches both.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,13 +21,8 @@ struct BrandInfo {
 };
 TARVO_RECORD(BrandInfo, Name, Logo)
 
-// A menu, or the query's error (then brands is empty).
-struct BrandList {
-    std::vector<BrandInfo> brands;
-    std::optional<sql::Error> error;
-
-    bool ok() const { return !error; }
-};
+// A menu, or the query's error.
+using BrandList = sql::Result<std::vector<BrandInfo>>;
 
 // Fuel brands in alphabetical order, logos by catalogue::get_brand_logo. Rows without a name are left
 // out silently.

@@ -3,16 +3,12 @@
 
 #include <string>
 
+#include "catalogue/catalogue_sql.hpp"  // the fuel brand codes the menu leaves out, as the catalogue does
 #include "sql/statement.hpp"
 
 namespace rendering::sql_text {
 
-// ERP brand codes that the fuel-motorcycle menus leave out (brands the dealer does not
-// sell as new fuel motorcycles). The fuel catalogue's brand list leaves out the same codes.
-inline constexpr char kExcludedFuelBrandCodes[] =
-    "'AIM', 'AJ', 'EMB', 'JUM', 'LIO', 'MOD', 'SAG', 'SUR', 'TAD', 'TNT', 'TRM', 'TYT', 'YAD', 'PP', 'ELT', "
-    "'VCA', 'ATV', 'SR', 'SUN', 'BST', 'ZIP', 'BAC', 'BEN', 'CGV', 'DIP', 'HAR', 'JRD', 'KWY', 'LIF', 'NKT', "
-    "'ZON', 'SBI', 'SYM', 'TGR'";
+using catalogue::sql_text::kExcludedFuelBrandCodes;
 
 // Fuel brands (series 002) in alphabetical order of the trimmed name.
 inline const sql::Statement kNavbarBrands = sql::registered({
@@ -23,6 +19,7 @@ inline const sql::Statement kNavbarBrands = sql::registered({
     .sqlite = std::string("SELECT RTRIM(BRAND_NAME) AS BRAND_NAME FROM TARVODB.product_basebrand "
                           "WHERE serie_no = '002' AND BRAND_NO NOT IN (") +
               kExcludedFuelBrandCodes + ") ORDER BY BRAND_NAME COLLATE THAI",
+    .types = {},
 });
 
 // Electric brands (series 039 products with a positive price), cheapest model first.
@@ -42,6 +39,7 @@ inline const sql::Statement kNavbarEVBrands = sql::registered({
               "WHERE SERIE_NO = '039' AND STD_SALEPRICE > 0 GROUP BY BRAND_NO) a "
               "JOIN TARVODB.product_basebrand b ON a.BRAND_NO = b.BRAND_NO "
               "GROUP BY RTRIM(b.BRAND_NAME) ORDER BY MIN_PRICE",
+    .types = {},
 });
 
 }  // namespace rendering::sql_text

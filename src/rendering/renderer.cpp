@@ -39,9 +39,12 @@ UserInfo session_user(const web::App& app, const http::Request& request) {
 
 // A menu for the page: the brands, or an empty menu after logging why.
 tmpl::Value menu(const BrandList& list, std::string_view failure_line) {
-    if (!list.ok()) logging::out("{}{}", failure_line, *list.error);
-    return tmpl::to_value(list.brands);
+    if (list.ok()) return tmpl::to_value(list.value());
+    logging::out("{}{}", failure_line, list.error());
+    return tmpl::to_value(std::vector<BrandInfo>{});
 }
+
+std::size_t size_of(const BrandList& list) { return list.ok() ? list.value().size() : 0; }
 
 // Renders a page file with its own data and the data every page gets; current names the
 // page the menus mark, canonical is the page's own address (a path) for search engines
@@ -54,8 +57,8 @@ void render(const web::App& app, PageData data, TemplateSets& template_sets, con
     data.emplace_back("NavbarBrands", menu(brands, "❌ Error fetching navbar brands: "));
     BrandList ev_brands = get_navbar_ev_brands(*app.db);
     data.emplace_back("NavbarEVBrands", menu(ev_brands, "❌ Error fetching navbar EV brands: "));
-    logging::out("📂 Delivering {} brands and {} EV brands to page: {}", brands.brands.size(),
-                 ev_brands.brands.size(), page.base_path);
+    logging::out("📂 Delivering {} brands and {} EV brands to page: {}", size_of(brands), size_of(ev_brands),
+                 page.base_path);
 
     std::tm now = app.local_now();
     data.emplace_back("CurrentDate", tmpl::to_value(thai_long_date(from_local_time(now))));

@@ -49,13 +49,18 @@ struct Chain {
 };
 
 // The body read as JSON into a Body record (json/reader.hpp), then fn(call, body). A body
-// that cannot be read is refused: 400 "Invalid request".
+// that cannot be read is refused: 400 "Invalid request", or as `unreadable` answers it
+// (given the reader's error; it answers the request or throws a Refusal).
 inline constexpr std::string_view kInvalidRequest = "Invalid request";
+using Unreadable = std::function<void(const Call&, std::string_view error)>;
 template <class Body, class Fn>
-Chain json(Fn fn) {
-    return Chain([fn = std::move(fn)](const Call& call) {
+Chain json(Fn fn, Unreadable unreadable = {}) {
+    return Chain([fn = std::move(fn), unreadable = std::move(unreadable)](const Call& call) {
         auto body = json::read<Body>(*call.request.body);
-        if (!body.ok()) throw http::Refusal(400, std::string(kInvalidRequest));
+        if (!body.ok()) {
+            if (!unreadable) throw http::Refusal(400, std::string(kInvalidRequest));
+            return unreadable(call, body.error);
+        }
         fn(call, static_cast<const Body&>(body.value));
     });
 }

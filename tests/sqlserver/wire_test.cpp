@@ -192,7 +192,9 @@ TEST_F(Wire, TheSettingsUpsertLocksItsKeyInsideATransaction) {
     config.port = proxy.port();
     auto pool = pinged(config).value();
     proxy.clear_client_bytes();
-    auto first = catalogue_admin::upsert_model_setting(*pool, catalogue_admin::ModelSetting::PdStatus, {"WAVE110", "HON", "002"}, "C");
+    auto first = catalogue_admin::upsert_model_setting(*pool, catalogue_admin::ModelSetting::PdStatus,
+                                                       {.PRODUCT_TECHNAME = "WAVE110", .BRAND_NO = "HON",
+                                                        .SERIE_NO = "002", .PD_STATUS = "C"});
     ASSERT_TRUE(first.ok()) << first.error().message;
     // On the wire: a transaction begun, the statement whose existence test takes and holds
     // an update lock on the key, a commit (and the rollback that FreeTDS sends when
@@ -208,7 +210,9 @@ TEST_F(Wire, TheSettingsUpsertLocksItsKeyInsideATransaction) {
     EXPECT_EQ(sequence, (std::vector<int>{5, 3, 7, 8})) << "5 begin, 3 the upsert, 7 commit, 8 rollback";
 
     // The second write of the key, sent with trailing blanks, updates the same row.
-    auto second = catalogue_admin::upsert_model_setting(*pool, catalogue_admin::ModelSetting::PdStatus, {"WAVE110  ", "HON ", "002"}, "O");
+    auto second = catalogue_admin::upsert_model_setting(*pool, catalogue_admin::ModelSetting::PdStatus,
+                                                        {.PRODUCT_TECHNAME = "WAVE110  ", .BRAND_NO = "HON ",
+                                                         .SERIE_NO = "002", .PD_STATUS = "O"});
     ASSERT_TRUE(second.ok()) << second.error().message;
     auto rows = pool->query("SELECT PRODUCT_TECHNAME, PD_STATUS FROM CONFIG.dbo.NEWPXR_PRODUCTDATAUPDATE", "");
     ASSERT_EQ(rows.value().size(), 1u);

@@ -51,6 +51,7 @@ TEST_F(Access, WithoutAValidSessionEveryEndpointAnswers401AndChangesNothing) {
             Reply r = post(e.path, e.content_type, e.body, headers);
             EXPECT_EQ(r.status, 401) << e.path;
             EXPECT_EQ(r.body, "Unauthorized\n") << e.path;
+            // The refusal's line, which operators read.
             EXPECT_TRUE(log.contains(std::string("🔒 Unauthorized access: No session found for path: ") + e.path))
                 << e.path;
         }
@@ -60,7 +61,6 @@ TEST_F(Access, WithoutAValidSessionEveryEndpointAnswers401AndChangesNothing) {
 }
 
 TEST_F(Access, AnyMethodButPostIsRefusedWith405) {
-    logging::Capture log;
     for (const auto& e : endpoints()) {
         for (const char* method : {"GET", "PUT", "DELETE"}) {
             Reply r = request(method, e.path, site_.logged_in());
@@ -69,7 +69,6 @@ TEST_F(Access, AnyMethodButPostIsRefusedWith405) {
             EXPECT_EQ(r.header("Content-Type"), "text/plain; charset=utf-8") << method << " " << e.path;
         }
     }
-    EXPECT_TRUE(log.lines().empty());
     EXPECT_TRUE(writes().empty());
     EXPECT_FALSE(std::filesystem::exists(images()));
 }

@@ -1,15 +1,14 @@
-// The back-office catalogue pages' data: the catalogue result of the page's kind, every
-// model whatever its statuses, with the page's log line; nothing when the query fails.
+// The back-office catalogue pages' data: the catalogue result of the page's listing, every
+// model whatever its statuses; nothing when the query fails.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "catalogue_admin/routes.hpp"
-#include "integration/public_site/page_data_view.hpp"
-#include "integration/public_site/providers_fixture.hpp"
-#include "log/log.hpp"
 #include "catalogue/catalogue.hpp"
+#include "catalogue_admin/routes.hpp"
+#include "integration/public_site/page_data_fixture.hpp"
+#include "integration/public_site/page_data_view.hpp"
 #include "templates/to_value.hpp"
 
 namespace {
@@ -19,34 +18,28 @@ using Lines = std::vector<std::string>;
 
 struct AdminPage {
     const char* page;
-    sql::Result<catalogue::CatalogueResult> (*catalogue)(sql::Pool&);
-    const char* log_line;
+    rendering::PageProvider data;
+    catalogue::Listing listing;
 };
 
 const AdminPage kPages[] = {
-    {"backend_setting/main_motorcycle_fuel", catalogue::get_motorcycle_fuel_data, "Fetching motorcycle fuel data..."},
-    {"backend_setting/main_used_motorcycle_fuel", catalogue::get_used_motorcycle_fuel_data,
-     "Fetching used motorcycle fuel data..."},
-    {"backend_setting/main_motorcycle_ev", catalogue::get_motorcycle_ev_data, "Fetching motorcycle EV data..."},
-    {"backend_setting/main_used_motorcycle_ev", catalogue::get_used_motorcycle_ev_data,
-     "Fetching used motorcycle EV data..."},
+    {"main_motorcycle_fuel", catalogue_admin::new_fuel_list, catalogue::kNewFuel},
+    {"main_used_motorcycle_fuel", catalogue_admin::used_fuel_list, catalogue::kUsedFuel},
+    {"main_motorcycle_ev", catalogue_admin::new_ev_list, catalogue::kNewElectric},
+    {"main_used_motorcycle_ev", catalogue_admin::used_ev_list, catalogue::kUsedElectric},
 };
 
-class CatalogueAdminPagesTest : public CatalogueProvidersTest {
-protected:
-    CatalogueAdminPagesTest() : CatalogueProvidersTest(catalogue_admin::add_page_providers) {}
-};
+class CatalogueAdminPagesTest : public PageDataTest {};
 
-TEST_F(CatalogueAdminPagesTest, EachPageGetsItsKindsCatalogueUnchanged) {
+TEST_F(CatalogueAdminPagesTest, EachPageGetsItsListingsCatalogueUnchanged) {
     for (const AdminPage& p : kPages) {
-        logging::Capture log;
-        auto data = provide(p.page);
+        auto data = provide(p.data);
         ASSERT_TRUE(data.has_value()) << p.page;
-        EXPECT_EQ(log.lines(), Lines{p.log_line}) << p.page;
         EXPECT_EQ(keys(*data), (Lines{"Motorcycles", "BrandGroups", "Brands", "ProductTypes"})) << p.page;
 
-        auto expected = p.catalogue(*app_.db);
+        auto expected = catalogue::fetch(*app_.db, p.listing, catalogue::Gather::everything);
         ASSERT_TRUE(expected.ok());
+        EXPECT_FALSE(expected.value().ProductTypes.empty()) << p.page;
         // The whole record, field by field and in row order, as the template sees it.
         for (const auto& entry : *data) {
             const std::string& key = entry.first;  // a plain name: lambdas may not capture bindings
@@ -61,7 +54,7 @@ TEST_F(CatalogueAdminPagesTest, EachPageGetsItsKindsCatalogueUnchanged) {
 }
 
 TEST_F(CatalogueAdminPagesTest, HiddenModelsAreListedWithTheirStatuses) {
-    auto data = provide("backend_setting/main_motorcycle_fuel");
+    auto data = provide(catalogue_admin::new_fuel_list);
     ASSERT_TRUE(data.has_value());
     const tmpl::Value& models = at(*data, "Motorcycles");
     ASSERT_EQ(models.kind(), tmpl::Value::Kind::List);
@@ -98,20 +91,7 @@ TEST_F(CatalogueAdminPagesTest, HiddenModelsAreListedWithTheirStatuses) {
 // Staff would take an empty list for an empty catalogue: the page is unavailable instead.
 TEST_F(CatalogueAdminPagesTest, AFailingQueryMakesThePageUnavailable) {
     db_.run("DROP TABLE CONFIG.NEWPXR_PRODUCTDATAUPDATE");
-    for (const AdminPage& p : kPages) {
-        logging::Capture log;
-        EXPECT_FALSE(provide(p.page).has_value()) << p.page;
-        EXPECT_EQ(log.lines(), (Lines{p.log_line, "❌ Error fetching the catalogue for " + std::string(p.page) +
-                                                      ": no such table: CONFIG.NEWPXR_PRODUCTDATAUPDATE"}))
-            << p.page;
-    }
-}
-
-TEST_F(CatalogueAdminPagesTest, ProvidersAreRegisteredUnderTheFourPageNamesOnly) {
-    for (const AdminPage& p : kPages) EXPECT_NE(providers_.find(p.page), nullptr) << p.page;
-    for (const char* page : {"product_motorcycle", "backend_setting/main", "main_motorcycle_fuel"}) {
-        EXPECT_EQ(providers_.find(page), nullptr) << page;
-    }
+    for (const AdminPage& p : kPages) EXPECT_TRUE(shown(p.data).unavailable()) << p.page;
 }
 
 }  // namespace

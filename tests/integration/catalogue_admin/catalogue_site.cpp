@@ -3,26 +3,41 @@
 
 #include <fmt/format.h>
 
-#include "catalogue_admin/routes.hpp"
 #include "catalogue_admin/visibility.hpp"
+#include "route_table.hpp"
+#include "routes.hpp"
+#include "staff/auth.hpp"
 
 namespace catalogue_admin_testing {
 
+namespace {
+
+// A bulk visibility action with the test's probe, in the chain the route table gives it.
+template <class Action>
+web::Chain probed(std::string name, Action action, const std::function<void(std::size_t)>& probe) {
+    return staff::only_staff(web::guarded(
+        std::move(name), web::json<catalogue_admin::BulkVisibilityReq>(
+                             [action, &probe](const web::Call& call, const catalogue_admin::BulkVisibilityReq& req) {
+                                 (void)action(call, req, [&probe](std::size_t entry) {
+                                     if (probe) probe(entry);
+                                 });
+                             })));
+}
+
+}  // namespace
+
 CatalogueSite::CatalogueSite() : reader_(site_.db().pool()) {
-    const web::App& app = site_.app();
-    http::Router& r = site_.router();
-    r.any("/api/upload_product_image", catalogue_admin::upload_product_image(app));
-    r.any("/api/update_product_type", catalogue_admin::update_product_type(app));
-    r.any("/api/bulk_update_product_type", catalogue_admin::bulk_update_product_type(app));
-    r.any("/api/update_family_status", catalogue_admin::update_family_status(app));
-    r.any("/api/update_model_status", catalogue_admin::update_model_status(app));
-    r.any("/api/bulk_update_family_status", catalogue_admin::bulk_update_family_status(app));
-    r.any("/api/bulk_update_model_status", catalogue_admin::bulk_update_model_status(app));
-    auto probe = [this](std::size_t entry) {
-        if (probe_) probe_(entry);
-    };
-    r.any(std::string(kProbedFamilies), catalogue_admin::bulk_update_family_status(app, probe));
-    r.any(std::string(kProbedModels), catalogue_admin::bulk_update_model_status(app, probe));
+    site::add_routes(site_.router(), site_.app(), site_.files(), providers_);
+    using Probed = catalogue_admin::Change (*)(const web::Call&, const catalogue_admin::BulkVisibilityReq&,
+                                               const catalogue_admin::EntryProbe&);
+    site_.router().post(std::string(kProbedFamilies),
+                        site::bind(site_.app(), probed("bulk_update_family_status",
+                                                       static_cast<Probed>(catalogue_admin::bulk_update_family_status),
+                                                       probe_)));
+    site_.router().post(std::string(kProbedModels),
+                        site::bind(site_.app(), probed("bulk_update_model_status",
+                                                       static_cast<Probed>(catalogue_admin::bulk_update_model_status),
+                                                       probe_)));
 
     // Every row written to the settings tables leaves a mark here (in the same transaction).
     site_.db().run(

@@ -1,6 +1,7 @@
-// The integration-test site of the catalogue administration: every endpoint registered on
-// a fresh site, helpers that post forms, JSON and uploads with a valid session, and the
-// settings rows as short texts ("NF110|HON|002|∅|O|∅", NULL shown as ∅).
+// The integration-test site of the catalogue administration: the site's route table on a
+// fresh site, and the bulk visibility actions again with a probe (kProbed…) in the chain the
+// route table gives them; helpers that post forms, JSON and uploads with a valid session,
+// and the settings rows as short texts ("NF110|HON|002|∅|O|∅", NULL shown as ∅).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "rendering/providers.hpp"
 #include "site_fixture.hpp"
 
 namespace catalogue_admin_testing {
@@ -33,6 +35,7 @@ protected:
     CatalogueSite();
 
     testing_support::TestSite site_;
+    rendering::Providers providers_;
     // Runs before each entry's statement on the probed routes.
     std::function<void(std::size_t)> probe_;
 

@@ -5,7 +5,6 @@
 #include <nlohmann/json.hpp>
 
 #include "catalogue_site.hpp"
-#include "log/log.hpp"
 #include "test_picture.hpp"
 
 namespace catalogue_admin_testing {
@@ -26,32 +25,25 @@ TEST_F(Failures, AnUnreachableDatabaseIsAnsweredInEachEndpointsForm) {
         std::string body;
         int status;
         const char* body_prefix;  // then the error text and the rest of the form
-        const char* log_prefix;   // nullptr: the failure is not logged
     } const cases[] = {
         {"/api/update_family_status", "application/x-www-form-urlencoded",
-         "BRAND_NO=HON&FML_NO=F01&SERIE_NO=002&NEW_STATUS=C", 200, R"({"message":")",
-         "❌ Update error (Family UPSERT): "},
+         "BRAND_NO=HON&FML_NO=F01&SERIE_NO=002&NEW_STATUS=C", 200, R"({"message":")"},
         {"/api/update_model_status", "application/x-www-form-urlencoded",
-         "BRAND_NO=HON&FML_NO=F01&PRODUCT_TECHNAME=NF110&SERIE_NO=002&NEW_STATUS=C", 200, R"({"message":")",
-         "❌ Update error (Model UPSERT): "},
-        // A transaction that cannot begin is answered without a line of its own.
+         "BRAND_NO=HON&FML_NO=F01&PRODUCT_TECHNAME=NF110&SERIE_NO=002&NEW_STATUS=C", 200, R"({"message":")"},
         {"/api/bulk_update_family_status", "application/json",
          R"({"status":"C","products":[{"brand":"HON","fml":"F01","serie":"002"}]})", 200,
-         R"({"success":false, "message":")", nullptr},
+         R"({"success":false, "message":")"},
         {"/api/bulk_update_model_status", "application/json",
          R"({"status":"C","products":[{"brand":"HON","tech":"NF110","serie":"002"}]})", 200,
-         R"({"success":false, "message":")", nullptr},
+         R"({"success":false, "message":")"},
         {"/api/update_product_type", "application/x-www-form-urlencoded",
-         "tech=NF110&brand=HON&serie=002&fml=F01&pt_no=A", 200, R"({"success":false, "message":")",
-         "❌ Update Type Error (Upsert): "},
+         "tech=NF110&brand=HON&serie=002&fml=F01&pt_no=A", 200, R"({"success":false, "message":")"},
         {"/api/bulk_update_product_type", "application/json",
          R"({"pt_no":"A","products":[{"tech":"NF110","brand":"HON","serie":"002"}]})", 200,
-         R"({"success":false, "message":")", "❌ Transaction Begin Error: "},
-        {"/api/upload_product_image", picture.content_type(), picture.body(), 500, "Database update failed",
-         "❌ Upload DB Error (Upsert): "},
+         R"({"success":false, "message":")"},
+        {"/api/upload_product_image", picture.content_type(), picture.body(), 500, "Database update failed"},
     };
     for (const auto& c : cases) {
-        logging::Capture log;
         Reply r = post(c.path, c.content_type, c.body, site_.logged_in());
         EXPECT_EQ(r.status, c.status) << c.path;
         EXPECT_TRUE(r.body.starts_with(c.body_prefix)) << c.path << ": " << r.body;
@@ -59,12 +51,6 @@ TEST_F(Failures, AnUnreachableDatabaseIsAnsweredInEachEndpointsForm) {
             auto reply = nlohmann::json::parse(r.body);
             EXPECT_EQ(reply.at("success"), false) << c.path;
             EXPECT_FALSE(reply.at("message").get<std::string>().empty()) << c.path;
-        }
-        bool logged = false;
-        for (const std::string& line : log.lines()) logged = logged || line.starts_with("❌");
-        EXPECT_EQ(logged, c.log_prefix != nullptr) << c.path;
-        if (c.log_prefix) {
-            EXPECT_TRUE(log.contains(c.log_prefix)) << c.path;
         }
     }
 }
@@ -78,26 +64,25 @@ TEST_F(Failures, AStatementThatCannotBePreparedEndsTheBulkRequest) {
         const char* path;
         const char* body;
         std::string reply;
-        std::string log;
     } const cases[] = {
         {"/api/bulk_update_family_status", R"({"status":"C","products":[{"brand":"HON","fml":"F01","serie":"002"}]})",
-         R"({"success":false, "message":"Prepare failed: )" + missing_family + "\"}",
-         "❌ Prepare Error (Bulk Family): " + missing_family},
+         R"({"success":false, "message":"Prepare failed: )" + missing_family + "\"}"},
         {"/api/bulk_update_model_status", R"({"status":"C","products":[{"brand":"HON","tech":"NF110","serie":"002"}]})",
-         R"({"success":false, "message":"Prepare failed: )" + missing_model + "\"}",
-         "❌ Prepare Error (Bulk Model): " + missing_model},
+         R"({"success":false, "message":"Prepare failed: )" + missing_model + "\"}"},
         // The product type endpoint reports it without the "Prepare failed" words.
         {"/api/bulk_update_product_type", R"({"pt_no":"A","products":[{"tech":"NF110","brand":"HON","serie":"002"}]})",
-         R"({"success":false, "message":")" + missing_model + "\"}", "❌ Prepare Statement Error: " + missing_model},
+         R"({"success":false, "message":")" + missing_model + "\"}"},
     };
     for (const auto& c : cases) {
-        logging::Capture log;
         Reply r = post_json(c.path, c.body);
         EXPECT_EQ(r.status, 200) << c.path;
         EXPECT_EQ(r.body, c.reply) << c.path;
         EXPECT_EQ(r.header("Content-Type"), "application/json") << c.path;
-        EXPECT_TRUE(log.contains(c.log)) << c.path << "\n" << log.joined();
     }
+    // The prepared statement's transaction has let go of the database: a write elsewhere
+    // goes through at once.
+    ASSERT_TRUE(site_.db().pool()->exec("", "INSERT INTO CONFIG.NEWPXR_PRODUCT_TYPE (PT_NO, PT_NAME) VALUES ('Q', 'q')")
+                    .ok());
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 
 #include "catalogue_site.hpp"
 #include "http/multipart.hpp"
-#include "log/log.hpp"
 #include "pictures/variants.hpp"
 #include "temp_dir.hpp"
 #include "test_picture.hpp"
@@ -53,7 +52,6 @@ protected:
 };
 
 TEST_F(PictureUpload, StoresThePictureUnderItsModelsNameAndRecordsIt) {
-    logging::Capture log;
     Reply r = post_multipart(kUpload, upload({}, "C:\\photos\\IMG 01.JPG"));
     EXPECT_EQ(r.status, 200);
     EXPECT_EQ(r.body, R"({"status":"success", "filename":"pd_HON_002_F01_NF110_Wave_110i.JPG"})");
@@ -61,7 +59,6 @@ TEST_F(PictureUpload, StoresThePictureUnderItsModelsNameAndRecordsIt) {
     EXPECT_EQ(read_file(images() / "pd_HON_002_F01_NF110_Wave_110i.JPG"), kPicture);
     // A first picture shows the model; it has no type yet.
     EXPECT_EQ(models(), Strings{"NF110|HON|002|∅|O|pd_HON_002_F01_NF110_Wave_110i.JPG"});
-    EXPECT_EQ(log.lines(), Strings{"✅ Uploaded image for NF110: pd_HON_002_F01_NF110_Wave_110i.JPG"});
 
     // The folder did not exist: it was made rwxr-xr-x (less the process's mask).
     mode_t mask = ::umask(0);
@@ -91,7 +88,6 @@ TEST_F(PictureUpload, MakesWebpVariantsBesideThePictureFromThatPicture) {
 TEST_F(PictureUpload, WhatDoesNotDecodeAsAPictureIs400AndWritesNothing) {
     const std::string png = testing_support::test_png("cut", 64, 64);
     for (const std::string& content : {std::string("MZ\x90\0 not a picture"), png.substr(0, png.size() / 2)}) {
-        logging::Capture log;
         const Reply r = post_multipart(kUpload, upload({}, "รูป รถ.png", content));
         EXPECT_EQ(r.status, 400);
         EXPECT_EQ(r.body, "ไฟล์ \"รูป รถ.png\" ไม่ใช่รูปภาพที่เปิดได้ หรือไฟล์เสียหาย (รับไฟล์ JPEG, PNG, WebP, GIF และ AVIF)\n");
@@ -183,7 +179,6 @@ TEST_F(PictureUpload, RefusesInTheOrderFileThenValues) {
         {"brand left out", upload({.brand = ""}, "car.png"), "Missing required parameters\n"},
         {"serie left out", upload({.serie = ""}, "car.png"), "Missing required parameters\n"},
     };
-    logging::Capture log;
     for (const auto& c : cases) {
         Reply r = post_multipart(kUpload, c.form);
         EXPECT_EQ(r.status, 400) << c.what;
@@ -192,7 +187,6 @@ TEST_F(PictureUpload, RefusesInTheOrderFileThenValues) {
     }
     EXPECT_FALSE(fs::exists(images()));
     EXPECT_TRUE(writes().empty());
-    EXPECT_TRUE(log.lines().empty());
 }
 
 TEST_F(PictureUpload, ABodyThatIsNotAMultipartFormIsA400WithTheReadersText) {
@@ -225,23 +219,19 @@ TEST_F(PictureUpload, FailuresToWriteThePictureAre500sAndTouchNoRow) {
     for (const auto& c : cases) {
         fs::remove_all(images());
         c.fault();
-        logging::Capture log;
         Reply r = post_multipart(kUpload, upload({}, "car.jpg"));
         EXPECT_EQ(r.status, 500) << c.what;
         EXPECT_EQ(r.body, c.reply) << c.what;
-        EXPECT_TRUE(log.lines().empty()) << c.what;
     }
     EXPECT_TRUE(writes().empty());
 }
 
 TEST_F(PictureUpload, ADatabaseFailureAfterTheCopyKeepsTheFile) {
     fail_models_when("PRODUCT_TECHNAME", "NF110");
-    logging::Capture log;
     Reply r = post_multipart(kUpload, upload({}, "car.jpg"));
     EXPECT_EQ(r.status, 500);
     EXPECT_EQ(r.body, "Database update failed\n");
     EXPECT_EQ(r.header("Content-Type"), "text/plain; charset=utf-8");
-    EXPECT_EQ(log.lines(), Strings{"❌ Upload DB Error (Upsert): boom \"quoted\""});
     EXPECT_EQ(read_file(images() / "pd_HON_002_F01_NF110_Wave_110i.jpg"), kPicture);
     EXPECT_TRUE(models().empty());
 }

@@ -3,8 +3,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "catalogue_admin/bulk_requests.hpp"
 #include "catalogue_site.hpp"
-#include "log/log.hpp"
+#include "json/reader.hpp"
 
 namespace catalogue_admin_testing {
 namespace {
@@ -19,37 +20,30 @@ TEST_F(ProductType, TheSingleEndpointTrimsItsValuesAndShowsOnlyANewModel) {
         const char* existing;  // SQL values of a row already there, or nullptr
         HeaderList fields;
         Strings rows;
-        const char* log;
     } const cases[] = {
         {"a first type inserts the trimmed key and shows the model", nullptr,
          {{"tech", " NF110\t"}, {"brand", "HON\u00a0"}, {"serie", "\n002"}, {"fml", " F01 "}, {"pt_no", " A "}},
-         {"NF110|HON|002|A|O|∅"},
-         "✅ Updated type (UPSERT) for NF110 to A"},
+         {"NF110|HON|002|A|O|∅"}},
         {"a hidden model stays hidden", "('NF110', 'HON', '002', NULL, 'C', 'nf.jpg')",
          {{"tech", "NF110 "}, {"brand", "HON"}, {"serie", "002"}, {"fml", "F01"}, {"pt_no", "MN-S"}},
-         {"NF110|HON|002|MN-S|C|nf.jpg"},
-         "✅ Updated type (UPSERT) for NF110 to MN-S"},
+         {"NF110|HON|002|MN-S|C|nf.jpg"}},
         {"a stored key with a trailing blank is updated, not duplicated", "('NF110  ', 'HON', '002', 'B', 'O', NULL)",
          {{"tech", "NF110"}, {"brand", "HON"}, {"serie", "002"}, {"fml", "F01"}, {"pt_no", "A"}},
-         {"NF110  |HON|002|A|O|∅"},
-         "✅ Updated type (UPSERT) for NF110 to A"},
+         {"NF110  |HON|002|A|O|∅"}},
     };
     for (const auto& c : cases) {
         site_.db().run("DELETE FROM CONFIG.NEWPXR_PRODUCTDATAUPDATE");
         if (c.existing) given(std::string("INSERT INTO CONFIG.NEWPXR_PRODUCTDATAUPDATE VALUES ") + c.existing);
-        logging::Capture log;
         Reply r = post_form("/api/update_product_type", c.fields);
         EXPECT_EQ(r.status, 200) << c.what;
         EXPECT_EQ(r.body, "{\"success\":true}") << c.what;
         EXPECT_EQ(r.header("Content-Type"), "application/json") << c.what;
         EXPECT_EQ(models(), c.rows) << c.what;
-        EXPECT_EQ(log.lines(), Strings{c.log}) << c.what;
     }
 }
 
 TEST_F(ProductType, TheSingleEndpointRefusesAValueThatIsMissingOrOnlyWhiteSpace) {
     const HeaderList complete = {{"tech", "NF110"}, {"brand", "HON"}, {"serie", "002"}, {"fml", "F01"}, {"pt_no", "A"}};
-    logging::Capture log;
     for (std::size_t i = 0; i < complete.size(); ++i) {
         HeaderList blank = complete;
         blank[i].second = " \t\u3000";
@@ -61,24 +55,21 @@ TEST_F(ProductType, TheSingleEndpointRefusesAValueThatIsMissingOrOnlyWhiteSpace)
             EXPECT_EQ(r.body, "Missing required parameters\n") << complete[i].first;
         }
     }
-    EXPECT_TRUE(log.lines().empty());
     EXPECT_TRUE(writes().empty());
 }
 
 TEST_F(ProductType, TheSingleEndpointAnswersADatabaseFailureWithItsText) {
     fail_models_when("PRODUCT_TECHNAME", "BAD");
-    logging::Capture log;
     Reply r = post_form("/api/update_product_type",
                         {{"tech", "BAD"}, {"brand", "HON"}, {"serie", "002"}, {"fml", "F01"}, {"pt_no", "A"}});
     EXPECT_EQ(r.status, 200);
     EXPECT_EQ(r.body, R"({"success":false, "message":"boom \"quoted\""})");
     EXPECT_EQ(r.header("Content-Type"), "application/json");
-    EXPECT_EQ(log.lines(), Strings{"❌ Update Type Error (Upsert): boom \"quoted\""});
+    EXPECT_TRUE(writes().empty());
 }
 
 TEST_F(ProductType, TheBulkEndpointStoresTheCodeAsReceivedForEveryEntry) {
     given("INSERT INTO CONFIG.NEWPXR_PRODUCTDATAUPDATE VALUES ('PCX160', 'HON', '002', 'S', 'C', NULL)");
-    logging::Capture log;
     // Entries are trimmed, not checked and not de-duplicated; the code keeps its blank.
     Reply r = post_json("/api/bulk_update_product_type",
                         R"({"pt_no":" A","products":[)"
@@ -91,26 +82,19 @@ TEST_F(ProductType, TheBulkEndpointStoresTheCodeAsReceivedForEveryEntry) {
     EXPECT_EQ(r.header("Content-Type"), "application/json");
     EXPECT_EQ(models(), (Strings{"PCX160|HON|002| A|C|∅", "NF110|HON|002| A|O|∅", "|HON|002| A|O|∅"}));
     EXPECT_EQ(writes(), (Strings{"model insert NF110", "model update PCX160", "model update NF110", "model insert "}));
-    EXPECT_EQ(log.lines(), Strings{"✅ Bulk updated type (UPSERT) for 4 products to  A"});
 }
 
 TEST_F(ProductType, ABulkRequestWhoseThirdEntryFailsChangesNothing) {
     given("INSERT INTO CONFIG.NEWPXR_PRODUCTDATAUPDATE VALUES ('NF110', 'HON', '002', 'B', 'O', NULL)");
     const std::string too_long(51, 'X');  // one more than the column holds
-    logging::Capture log;
     Reply r = post_json("/api/bulk_update_product_type",
                         R"({"pt_no":"A","products":[{"tech":"NF110","brand":"HON","serie":"002"},)"
                         R"({"tech":"PCX160","brand":"HON","serie":"002"},)"
                         R"({"tech":")" + too_long + R"(","brand":"HON","serie":"002"}]})");
     EXPECT_EQ(r.status, 200);
-    Strings lines = log.lines();
-    ASSERT_EQ(lines.size(), 1u);
-    const std::string prefix = "❌ Bulk Update Exec Error: ";
-    ASSERT_TRUE(lines[0].starts_with(prefix)) << lines[0];
-    std::string error = lines[0].substr(prefix.size());
     // SQL Server's words, which the embedded database's width check uses too.
-    EXPECT_EQ(error, "String or binary data would be truncated in table 'CONFIG.dbo.NEWPXR_PRODUCTDATAUPDATE', "
-                     "column 'PRODUCT_TECHNAME'.");
+    const std::string error = "String or binary data would be truncated in table 'CONFIG.dbo.NEWPXR_PRODUCTDATAUPDATE', "
+                              "column 'PRODUCT_TECHNAME'.";
     EXPECT_EQ(nlohmann::json::parse(r.body), (nlohmann::json{{"success", false}, {"message", error}})) << r.body;
     EXPECT_TRUE(r.body.starts_with(R"({"success":false, "message":")")) << r.body;
     EXPECT_EQ(models(), Strings{"NF110|HON|002|B|O|∅"});
@@ -120,7 +104,7 @@ TEST_F(ProductType, ABulkRequestWhoseThirdEntryFailsChangesNothing) {
 TEST_F(ProductType, BulkRequestsThatAreNotJsonOrLackTheCodeOrEntriesAreRefused) {
     struct Case {
         const char* body;
-        const char* reply;  // nullptr: "Invalid request: " and the reader's text, which is logged
+        const char* reply;  // nullptr: "Invalid request: " and the reader's text
     } const cases[] = {
         {"pt_no=A", nullptr},
         {R"({"pt_no":7,"products":[{"tech":"NF110","brand":"HON","serie":"002"}]})", nullptr},
@@ -131,20 +115,19 @@ TEST_F(ProductType, BulkRequestsThatAreNotJsonOrLackTheCodeOrEntriesAreRefused) 
         {R"({"pt_no":"A"})", "Missing required parameters\n"},
     };
     for (const auto& c : cases) {
-        logging::Capture log;
         Reply r = post_json("/api/bulk_update_product_type", c.body);
         EXPECT_EQ(r.status, 400) << c.body;
         EXPECT_EQ(r.header("Content-Type"), "text/plain; charset=utf-8");
         if (c.reply) {
             EXPECT_EQ(r.body, c.reply) << c.body;
-            EXPECT_TRUE(log.lines().empty()) << c.body;
             continue;
         }
         const std::string prefix = "Invalid request: ";
         ASSERT_TRUE(r.body.starts_with(prefix) && r.body.ends_with("\n")) << r.body;
-        std::string error = r.body.substr(prefix.size(), r.body.size() - prefix.size() - 1);
+        const std::string error = r.body.substr(prefix.size(), r.body.size() - prefix.size() - 1);
+        // What the JSON reader found wrong with the body.
         EXPECT_FALSE(error.empty()) << c.body;
-        EXPECT_EQ(log.lines(), Strings{"❌ JSON Decode Error (Bulk Type): " + error}) << c.body;
+        EXPECT_EQ(error, json::read<catalogue_admin::BulkProductTypeReq>(c.body).error) << c.body;
     }
     EXPECT_TRUE(writes().empty());
 }

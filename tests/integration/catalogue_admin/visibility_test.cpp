@@ -1,8 +1,10 @@
 // Which families and models the public catalogue shows: the single endpoints on form
-// fields, the bulk endpoints on JSON lists, all or none, with their replies and log lines.
+// fields, the bulk endpoints on JSON lists, all or none, with their replies and the rows
+// they leave.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "catalogue_site.hpp"
@@ -21,38 +23,31 @@ TEST_F(Visibility, TheFamilyEndpointStoresTheStatusAsSentMatchingKeysWithoutTrai
         const char* existing;  // SQL values of a row already there, or nullptr
         HeaderList fields;
         Strings rows;
-        const char* log;
     } const cases[] = {
         {"first write inserts", nullptr,
          {{"BRAND_NO", "HON"}, {"FML_NO", "F01"}, {"SERIE_NO", "002"}, {"NEW_STATUS", "C"}},
-         {"HON|F01|002|C"},
-         "Updating Family Status (UPSERT): Brand=HON, Family=F01, Serie=002, Status=C"},
+         {"HON|F01|002|C"}},
         {"trailing blanks on either side update the row", "('HON  ', 'F01', '002', 'O')",
          {{"BRAND_NO", "HON"}, {"FML_NO", "F01 "}, {"SERIE_NO", "002"}, {"NEW_STATUS", "C"}},
-         {"HON  |F01|002|C"},
-         "Updating Family Status (UPSERT): Brand=HON, Family=F01 , Serie=002, Status=C"},
+         {"HON  |F01|002|C"}},
         {"values are not trimmed and any status is kept", nullptr,
          {{"BRAND_NO", " HON "}, {"FML_NO", "F01"}, {"SERIE_NO", "002"}, {"NEW_STATUS", "ซ่อน"}},
-         {" HON |F01|002|ซ่อน"},
-         "Updating Family Status (UPSERT): Brand= HON , Family=F01, Serie=002, Status=ซ่อน"},
+         {" HON |F01|002|ซ่อน"}},
     };
     for (const auto& c : cases) {
         site_.db().run("DELETE FROM CONFIG.NEWPXR_PRODUCTDATAUPDATE_FML");
         if (c.existing) given(std::string("INSERT INTO CONFIG.NEWPXR_PRODUCTDATAUPDATE_FML VALUES ") + c.existing);
-        logging::Capture log;
         Reply r = post_form("/api/update_family_status", c.fields);
         EXPECT_EQ(r.status, 200) << c.what;
         EXPECT_EQ(r.body, "{\"success\":true}\n") << c.what;
         EXPECT_EQ(r.header("Content-Type"), "application/json") << c.what;
         EXPECT_EQ(families(), c.rows) << c.what;
-        EXPECT_EQ(log.lines(), Strings{c.log}) << c.what;
     }
     EXPECT_TRUE(models().empty());
 }
 
 TEST_F(Visibility, TheModelEndpointKeysOnTechnicalNameBrandAndSeriesAndTouchesNothingElse) {
     given("INSERT INTO CONFIG.NEWPXR_PRODUCTDATAUPDATE VALUES ('PCX160 ', 'HON', '002', 'S', 'O', 'pcx.jpg')");
-    logging::Capture log;
     HeaderList existing = {{"BRAND_NO", "HON"}, {"FML_NO", "F09"}, {"PRODUCT_TECHNAME", "PCX160"},
                            {"SERIE_NO", "002"}, {"NEW_STATUS", "C"}};
     HeaderList fresh = {{"BRAND_NO", "HON"}, {"FML_NO", "F01"}, {"PRODUCT_TECHNAME", "NF110"},
@@ -63,11 +58,8 @@ TEST_F(Visibility, TheModelEndpointKeysOnTechnicalNameBrandAndSeriesAndTouchesNo
         EXPECT_EQ(r.body, "{\"success\":true}\n");
         EXPECT_EQ(r.header("Content-Type"), "application/json");
     }
-    // The family code is logged but not stored; a new row has no type and no picture.
+    // The family code is not stored; a new row has no type and no picture.
     EXPECT_EQ(models(), (Strings{"PCX160 |HON|002|S|C|pcx.jpg", "NF110|HON|002|∅|C|∅"}));
-    EXPECT_EQ(log.lines(),
-              (Strings{"Updating Model Status (UPSERT): Brand=HON, Family=F09, Tech=PCX160, Serie=002, Status=C",
-                       "Updating Model Status (UPSERT): Brand=HON, Family=F01, Tech=NF110, Serie=002, Status=C"}));
     EXPECT_TRUE(families().empty());
 }
 
@@ -75,7 +67,6 @@ TEST_F(Visibility, TheSingleEndpointsRefuseAnEmptyOrMissingField) {
     const HeaderList family = {{"BRAND_NO", "HON"}, {"FML_NO", "F01"}, {"SERIE_NO", "002"}, {"NEW_STATUS", "C"}};
     const HeaderList model = {{"BRAND_NO", "HON"}, {"FML_NO", "F01"}, {"PRODUCT_TECHNAME", "NF110"},
                               {"SERIE_NO", "002"}, {"NEW_STATUS", "C"}};
-    logging::Capture log;
     for (const auto& [path, complete] : {std::pair{"/api/update_family_status", family},
                                          std::pair{"/api/update_model_status", model}}) {
         for (std::size_t i = 0; i < complete.size(); ++i) {
@@ -91,7 +82,6 @@ TEST_F(Visibility, TheSingleEndpointsRefuseAnEmptyOrMissingField) {
             }
         }
     }
-    EXPECT_TRUE(log.lines().empty());
     EXPECT_TRUE(writes().empty());
 }
 
@@ -101,22 +91,17 @@ TEST_F(Visibility, TheSingleEndpointsAnswerADatabaseFailureWithItsText) {
     struct Case {
         const char* path;
         HeaderList fields;
-        const char* log;
     } const cases[] = {
         {"/api/update_family_status",
-         {{"BRAND_NO", "HON"}, {"FML_NO", "BAD"}, {"SERIE_NO", "002"}, {"NEW_STATUS", "C"}},
-         "❌ Update error (Family UPSERT): boom \"quoted\""},
+         {{"BRAND_NO", "HON"}, {"FML_NO", "BAD"}, {"SERIE_NO", "002"}, {"NEW_STATUS", "C"}}},
         {"/api/update_model_status",
-         {{"BRAND_NO", "HON"}, {"FML_NO", "F01"}, {"PRODUCT_TECHNAME", "BAD"}, {"SERIE_NO", "002"}, {"NEW_STATUS", "C"}},
-         "❌ Update error (Model UPSERT): boom \"quoted\""},
+         {{"BRAND_NO", "HON"}, {"FML_NO", "F01"}, {"PRODUCT_TECHNAME", "BAD"}, {"SERIE_NO", "002"}, {"NEW_STATUS", "C"}}},
     };
     for (const auto& c : cases) {
-        logging::Capture log;
         Reply r = post_form(c.path, c.fields);
         EXPECT_EQ(r.status, 200) << c.path;
         EXPECT_EQ(r.body, "{\"message\":\"boom \\\"quoted\\\"\",\"success\":false}\n") << c.path;
         EXPECT_EQ(r.header("Content-Type"), "application/json");
-        EXPECT_TRUE(log.contains(c.log)) << c.path;
     }
     EXPECT_TRUE(writes().empty());
 }
@@ -134,22 +119,18 @@ TEST_F(Visibility, BulkFamiliesWriteEachExactKeyOnceAndModelsEveryEntry) {
         Strings writes;
         Strings families;
         Strings models;
-        const char* log;
     } const cases[] = {
         // The trailing blank makes another key: a second statement, which updates the same row.
-        {"/api/bulk_update_family_status", {"family insert F01", "family update F01"}, {"HON|F01|002|C"}, {},
-         "Bulk Family Visibility: Status=C, Count=3"},
+        {"/api/bulk_update_family_status", {"family insert F01", "family update F01"}, {"HON|F01|002|C"}, {}},
         // No de-duplication; the technical name is the first key column.
         {"/api/bulk_update_model_status", {"model insert NF110", "model update NF110", "model update NF110"}, {},
-         {"NF110|HON|002|∅|C|∅"}, "Bulk Model Visibility: Status=C, Count=3"},
+         {"NF110|HON|002|∅|C|∅"}},
     };
     for (const auto& c : cases) {
-        logging::Capture log;
         Reply r = post_json(c.path, kRepeatedEntries);
         EXPECT_EQ(r.status, 200) << c.path;
         EXPECT_EQ(r.body, "{\"success\":true}") << c.path;
         EXPECT_EQ(r.header("Content-Type"), "application/json") << c.path;
-        EXPECT_EQ(log.lines(), Strings{c.log}) << c.path;
     }
     EXPECT_EQ(writes(), (Strings{"family insert F01", "family update F01", "model insert NF110", "model update NF110",
                                  "model update NF110"}));
@@ -178,25 +159,20 @@ TEST_F(Visibility, ABulkRequestWhoseSecondEntryFailsChangesNothing) {
     struct Case {
         const char* path;
         const char* body;
-        const char* log;
     } const cases[] = {
         {"/api/bulk_update_family_status",
          R"({"status":"C","products":[{"brand":"HON","fml":"F01","serie":"002"},)"
-         R"({"brand":"HON","fml":"BAD","serie":"002"},{"brand":"HON","fml":"F03","serie":"002"}]})",
-         "❌ Bulk Family Update Error (UPSERT): boom \"quoted\""},
+         R"({"brand":"HON","fml":"BAD","serie":"002"},{"brand":"HON","fml":"F03","serie":"002"}]})"},
         {"/api/bulk_update_model_status",
          R"({"status":"C","products":[{"brand":"HON","tech":"NF110","serie":"002"},)"
-         R"({"brand":"HON","tech":"BAD","serie":"002"},{"brand":"HON","tech":"PCX160","serie":"002"}]})",
-         "❌ Bulk Model Update Error (UPSERT): boom \"quoted\""},
+         R"({"brand":"HON","tech":"BAD","serie":"002"},{"brand":"HON","tech":"PCX160","serie":"002"}]})"},
     };
     for (const auto& c : cases) {
-        logging::Capture log;
         Reply r = post_json(c.path, c.body);
         EXPECT_EQ(r.status, 200) << c.path;
         EXPECT_EQ(r.body, R"({"success":false, "message":"boom \"quoted\""})") << c.path;
         EXPECT_EQ(nlohmann::json::parse(r.body).at("message"), kQuotedError) << c.path;
         EXPECT_EQ(r.header("Content-Type"), "application/json") << c.path;
-        EXPECT_TRUE(log.contains(c.log)) << c.path;
     }
     EXPECT_EQ(families(), Strings{"HON|F01|002|O"});
     EXPECT_EQ(models(), Strings{"NF110|HON|002|∅|O|∅"});
@@ -226,7 +202,6 @@ TEST_F(Visibility, BulkRequestsWithoutAStatusOrEntriesOrValidJsonAreRefused) {
         {R"({"status":"","products":[{"brand":"HON","fml":"F01","tech":"NF110","serie":"002"}]})",
          "Missing parameters\n"},
     };
-    logging::Capture log;
     for (const char* path : {"/api/bulk_update_family_status", "/api/bulk_update_model_status"}) {
         for (const auto& c : cases) {
             Reply r = post_json(path, c.body);
@@ -235,7 +210,6 @@ TEST_F(Visibility, BulkRequestsWithoutAStatusOrEntriesOrValidJsonAreRefused) {
             EXPECT_EQ(r.header("Content-Type"), "text/plain; charset=utf-8");
         }
     }
-    EXPECT_TRUE(log.lines().empty());
     EXPECT_TRUE(writes().empty());
 }
 
@@ -259,10 +233,11 @@ TEST_F(Visibility, TheGuardAnswersAnUnexpectedFailureAfterTheBatchRolledBack) {
         Reply r = post_json(c.path, body);
         EXPECT_EQ(r.status, 200) << c.path;
         EXPECT_EQ(r.body, R"({"success":false, "message":"Internal Server Panic"})") << c.path;
-        Strings lines = log.lines();
-        ASSERT_EQ(lines.size(), 2u) << c.path;  // the count, then the guard
-        EXPECT_TRUE(lines[1].starts_with(c.line)) << lines[1];
-        EXPECT_NE(lines[1].find("range"), std::string::npos) << lines[1];
+        // The guard's line, which operators read, names the endpoint and the failure.
+        const Strings lines = log.lines();
+        auto panic = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.starts_with(c.line); });
+        ASSERT_NE(panic, lines.end()) << log.joined();
+        EXPECT_NE(panic->find("range"), std::string::npos) << *panic;
     }
     // The first entry of each request was written and then rolled back.
     EXPECT_TRUE(writes().empty());

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "dashboard/dashboard.hpp"
+#include "integration/public_site/page_data_fixture.hpp"
 #include "integration/public_site/page_data_view.hpp"
-#include "integration/public_site/providers_fixture.hpp"
-#include "public_site/routes.hpp"
+#include "public_site/catalogue_pages.hpp"
 
 namespace {
 
@@ -43,12 +43,8 @@ TEST(DashboardCounts, EachModelCountsByItsState) {
     EXPECT_EQ(dashboard::count_catalogue({}).Total, 0);
 }
 
-class DashboardTest : public CatalogueProvidersTest {
+class DashboardTest : public PageDataTest {
 protected:
-    DashboardTest() : CatalogueProvidersTest([](rendering::Providers& p) {
-        dashboard::add_page_providers(p);
-        public_site::add_page_providers(p);
-    }) {}
 
     static std::int64_t number(const tmpl::Value& record, const char* name) { return std::stoll(field(record, name)); }
 };
@@ -59,7 +55,7 @@ TEST_F(DashboardTest, CountsMatchWhatThePublicPagesShowAndLeadToTheirPages) {
             "('news open', 'PN', 'O'), ('news pinned', 'S', 'P'), ('news closed', 'ON', 'C'), ('other', 'X', 'O')");
     db_.run("INSERT INTO CONFIG.NEWPXR_ENQUIRY (EQ_NAME, EQ_STATUS) VALUES "
             "('new', 'N'), ('new too', 'N'), ('contacted', 'C'), ('won', 'W'), ('lost', 'L')");
-    auto data = provide("backend_setting/main");
+    auto data = provide(dashboard::dashboard_page);
     ASSERT_TRUE(data.has_value());
     EXPECT_EQ(keys(*data),
               (Lines{"NewFuel", "UsedFuel", "NewEv", "UsedEv", "OpenPromotions", "OpenNews", "NewEnquiries"}));
@@ -68,7 +64,7 @@ TEST_F(DashboardTest, CountsMatchWhatThePublicPagesShowAndLeadToTheirPages) {
     EXPECT_EQ(tmpl::text_of(at(*data, "NewEnquiries")), "2") << "only the enquiries nobody has followed up";
 
     // "Shown" is what the public page lists: the models of its family groups.
-    auto page_data = provide("product_motorcycle");
+    auto page_data = provide(public_site::new_fuel_catalogue);
     ASSERT_TRUE(page_data.has_value());
     std::int64_t listed = 0;
     for (const char* key : {"GroupFamily", "GroupAutomatic", "GroupSport", "GroupSemiSport", "GroupMiniSport", "GroupOthers"}) {
@@ -87,7 +83,7 @@ TEST_F(DashboardTest, CountsMatchWhatThePublicPagesShowAndLeadToTheirPages) {
 TEST_F(DashboardTest, ACountThatCannotBeReadIsUnknownAndWithoutAnyThePageIsUnavailable) {
     db_.run("DROP TABLE TARVODB.PRODUCT_FAMILY");
     db_.run("DROP TABLE CONFIG.NEWPXR_ENQUIRY");  // a database not yet upgraded
-    auto data = provide("backend_setting/main");
+    auto data = provide(dashboard::dashboard_page);
     ASSERT_TRUE(data.has_value());
     EXPECT_EQ(tmpl::text_of(at(*data, "NewEnquiries")), "-1");
     EXPECT_EQ(tmpl::text_of(at(*data, "OpenPromotions")), "0");
@@ -96,7 +92,7 @@ TEST_F(DashboardTest, ACountThatCannotBeReadIsUnknownAndWithoutAnyThePageIsUnava
 
     // Nothing at all can be read: a page of unknowns would say nothing.
     db_.run("DROP TABLE CONFIG.NEWPXR_PROMOTION_NEWS");
-    EXPECT_FALSE(provide("backend_setting/main").has_value());
+    EXPECT_TRUE(shown(dashboard::dashboard_page).unavailable());
 }
 
 }  // namespace

@@ -1,16 +1,14 @@
 // The public catalogue pages' data from the real catalogue query: which models each group
-// holds and in which order, the brand lists, the log lines and the failure.
+// holds and in which order, the brand lists, the parts of a long page and the failure.
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
 #include <vector>
 
-#include "log/log.hpp"
+#include "page_data_fixture.hpp"
 #include "page_data_view.hpp"
-#include "providers_fixture.hpp"
 #include "public_site/catalogue_pages.hpp"
-#include "public_site/routes.hpp"
 
 namespace {
 
@@ -19,16 +17,16 @@ using Lines = std::vector<std::string>;
 
 const std::string kHondaLogo = "images/logo_brand/Logo Honda.png";
 
-class CataloguePagesTest : public CatalogueProvidersTest {
-protected:
-    CataloguePagesTest() : CatalogueProvidersTest(public_site::add_page_providers) {}
-};
+class CataloguePagesTest : public PageDataTest {};
+
+const rendering::PageProvider kNewFuel = public_site::new_fuel_catalogue;
+const rendering::PageProvider kUsedFuel = public_site::used_fuel_catalogue;
+const rendering::PageProvider kNewEv = public_site::new_ev_catalogue;
+const rendering::PageProvider kUsedEv = public_site::used_ev_catalogue;
 
 TEST_F(CataloguePagesTest, NewFuelPageGroupsTheShownModelsByTypeAndFamily) {
-    logging::Capture log;
-    auto data = provide("product_motorcycle");
+    auto data = provide(kNewFuel);
     ASSERT_TRUE(data.has_value());
-    EXPECT_EQ(log.lines(), Lines{"Fetching motorcycle fuel data for product_motorcycle..."});
     EXPECT_EQ(keys(*data), (Lines{"GroupFamily", "GroupAutomatic", "GroupSport", "GroupSemiSport", "GroupMiniSport",
                                   "GroupOthers", "Motorcycles", "Brand", "Sent", "Part", "More"}));
 
@@ -70,8 +68,8 @@ std::map<std::string, Lines> categories(const rendering::PageData& data) {
 }
 
 TEST_F(CataloguePagesTest, SmallFuelCatalogueIsSentWhole) {
-    auto page = provide("product_motorcycle");
-    auto rest = provide("product_motorcycle", "part=rest");
+    auto page = provide(kNewFuel);
+    auto rest = provide(kNewFuel, "part=rest");
     ASSERT_TRUE(page && rest);
     EXPECT_EQ(sent(*page), categories(*page));
     EXPECT_FALSE(at(*page, "More").as_bool());
@@ -103,9 +101,9 @@ TEST_F(CataloguePagesTest, LongFuelCatalogueIsSentInTwoPartsThatMakeTheWhole) {
     }
     db_.run(rows);
 
-    auto page = provide("product_motorcycle");
-    auto rest = provide("product_motorcycle", "part=rest");
-    auto all = provide("product_motorcycle", "part=all");
+    auto page = provide(kNewFuel);
+    auto rest = provide(kNewFuel, "part=rest");
+    auto all = provide(kNewFuel, "part=all");
     ASSERT_TRUE(page && rest && all);
     const std::map<std::string, Lines> whole = categories(*page);
     EXPECT_EQ(whole.at("GroupAutomatic").size(), 4u);
@@ -132,13 +130,13 @@ TEST_F(CataloguePagesTest, LongFuelCatalogueIsSentInTwoPartsThatMakeTheWhole) {
     }
     EXPECT_EQ(sent(*all), whole);
     // Any other value asks for the page.
-    auto odd = provide("product_motorcycle", "part=everything");
+    auto odd = provide(kNewFuel, "part=everything");
     ASSERT_TRUE(odd);
     EXPECT_EQ(sent(*odd), first);
 }
 
 TEST_F(CataloguePagesTest, UsedFuelPageHasOnlyModelsInStockAndEveryKey) {
-    auto data = provide("product_used_motorcycle");
+    auto data = provide(kUsedFuel);
     ASSERT_TRUE(data.has_value());
     EXPECT_EQ(family_groups(at(*data, "GroupFamily")), (Lines{"WAVE|HONDA|1|" + kHondaLogo + ": WAVE110-U"}));
     for (const char* empty : {"GroupAutomatic", "GroupSport", "GroupSemiSport", "GroupMiniSport", "GroupOthers"}) {
@@ -149,10 +147,8 @@ TEST_F(CataloguePagesTest, UsedFuelPageHasOnlyModelsInStockAndEveryKey) {
 }
 
 TEST_F(CataloguePagesTest, ElectricPagesSortShownModelsIntoPriceBandsInStockOrder) {
-    logging::Capture log;
-    auto data = provide("product_ev");
+    auto data = provide(kNewEv);
     ASSERT_TRUE(data.has_value());
-    EXPECT_EQ(log.lines(), Lines{"Fetching motorcycle EV data for product_ev..."});
     EXPECT_EQ(keys(*data), (Lines{"GroupOne", "GroupTwo", "GroupThree", "GroupFour", "Motorcycles", "Brands", "Brand"}));
     // Y-18000-STOCK has two rows (two unit groups) and stock, so it leads its band; Y-NEG
     // (price -1) and Y-HIDDEN (status C) are in no band.
@@ -174,43 +170,17 @@ TEST_F(CataloguePagesTest, ElectricPagesSortShownModelsIntoPriceBandsInStockOrde
     // model though the electric brand list leaves it out, and TAILG has none shown.
     EXPECT_EQ(column(at(*data, "Brand"), "BrandName"), (Lines{"AIMA", "HONDA", "YADEA"}));
 
-    auto used = provide("product_used_ev");
+    auto used = provide(kUsedEv);
     ASSERT_TRUE(used.has_value());
     EXPECT_EQ(column(at(*used, "GroupOne"), "ProductTechName"), Lines{"Y-USED"});
     for (const char* empty : {"GroupTwo", "GroupThree", "GroupFour"}) EXPECT_EQ(at(*used, empty).size(), 0u);
 }
 
-TEST_F(CataloguePagesTest, AFailingQueryGivesNoPageDataAndOneErrorLine) {
+TEST_F(CataloguePagesTest, AFailingQueryLeavesEveryPageWithoutData) {
     db_.run("DROP TABLE TARVODB.PRODUCT_FAMILY");
-    struct Case {
-        const char* page;
-        const char* fetching;
-        const char* error_start;
-    } cases[] = {
-        {"product_motorcycle", "Fetching motorcycle fuel data for product_motorcycle...",
-         "Error fetching motorcycle fuel data: "},
-        {"product_used_motorcycle", "Fetching motorcycle fuel data for product_used_motorcycle...",
-         "Error fetching motorcycle fuel data: "},
-        {"product_ev", "Fetching motorcycle EV data for product_ev...", "Error fetching EV data: "},
-        {"product_used_ev", "Fetching motorcycle EV data for product_used_ev...", "Error fetching EV data: "},
-    };
-    for (const Case& c : cases) {
-        logging::Capture log;
-        EXPECT_FALSE(provide(c.page).has_value()) << c.page;
-        Lines lines = log.lines();
-        ASSERT_EQ(lines.size(), 2u) << log.joined();
-        EXPECT_EQ(lines[0], c.fetching);
-        EXPECT_EQ(lines[1].rfind(c.error_start, 0), 0u) << lines[1];
-        EXPECT_NE(lines[1].find("PRODUCT_FAMILY"), std::string::npos) << lines[1];
-    }
-}
-
-TEST_F(CataloguePagesTest, TheFourCataloguePagesHaveProvidersUnderTheirExactNames) {
-    for (const char* page : {"product_motorcycle", "product_used_motorcycle", "product_ev", "product_used_ev"}) {
-        EXPECT_TRUE(providers_.find(page) || providers_.find_for_request(page)) << page;
-    }
-    for (const char* page : {"product_motorcycle.html", "product_ev/", "backend_setting/main_motorcycle_fuel"}) {
-        EXPECT_FALSE(providers_.find(page) || providers_.find_for_request(page)) << page;
+    for (const auto& page : {kNewFuel, kUsedFuel, kNewEv, kUsedEv}) {
+        EXPECT_TRUE(shown(page).unavailable());
+        EXPECT_TRUE(shown(page, "part=rest").unavailable());
     }
 }
 

@@ -1,6 +1,6 @@
 // The catalogue query against a real embedded database, on every backend: which products
-// each variant lists, how the fields are read, the brand and type lists, the brand/family
-// groups, and what a failing query leaves behind.
+// each listing lists, how the fields are read, the brand and type lists, the brand/family
+// groups, what a reader gathers, and what a failing query leaves behind.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,7 +13,6 @@
 #include <fmt/format.h>
 
 #include "catalogue_fixture.hpp"
-#include "log/log.hpp"
 #include "catalogue/catalogue.hpp"
 #include "catalogue/catalogue_sql.hpp"
 #include "support/sql_fixture.hpp"
@@ -25,7 +24,7 @@ using catalogue::CatalogueResult;
 using catalogue::MotorcycleFuel;
 using sql::testing::Backend;
 
-using Entry = sql::Result<CatalogueResult> (*)(sql::Pool&);
+using catalogue::Listing;
 
 std::multiset<std::string> techs(const CatalogueResult& r) {
     std::multiset<std::string> out;
@@ -54,8 +53,8 @@ protected:
         pool_ = db_.pool(GetParam());
     }
 
-    CatalogueResult fetch(Entry entry) {
-        auto result = entry(*pool_);
+    CatalogueResult fetch(Listing listing, catalogue::Gather gather = catalogue::Gather::everything) {
+        auto result = catalogue::fetch(*pool_, listing, gather);
         if (!result.ok()) {
             ADD_FAILURE() << result.error().message;
             return {};
@@ -70,17 +69,17 @@ protected:
 TEST_P(CatalogueQueryTest, EachVariantListsExactlyItsProducts) {
     struct Case {
         const char* entry_name;
-        Entry entry;
+        Listing entry;
         std::multiset<std::string> listed;
     } cases[] = {
-        {"new fuel", catalogue::get_motorcycle_fuel_data,
+        {"new fuel", catalogue::kNewFuel,
          {"WAVE110", "WAVE110", "WAVE125", "SCOOPY", "PCX160", "ADV160", "NOSET", "CB300", "CB150", "YM-STREET",
           "BLANKFAM", "DEMON150", "NOPTYPE"}},
-        {"used fuel", catalogue::get_used_motorcycle_fuel_data, {"WAVE110-U"}},
-        {"new electric", catalogue::get_motorcycle_ev_data,
+        {"used fuel", catalogue::kUsedFuel, {"WAVE110-U"}},
+        {"new electric", catalogue::kNewElectric,
          {"Y-10000", "Y-18000-STOCK", "Y-18000-STOCK", "Y-20000", "Y-20000.01", "Y-30000", "A-40000", "A-40000.01",
           "H-EV", "Y-NEG", "Y-HIDDEN"}},
-        {"used electric", catalogue::get_used_motorcycle_ev_data, {"Y-USED"}},
+        {"used electric", catalogue::kUsedElectric, {"Y-USED"}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(techs(fetch(c.entry)), c.listed) << c.entry_name;
@@ -88,7 +87,7 @@ TEST_P(CatalogueQueryTest, EachVariantListsExactlyItsProducts) {
 }
 
 TEST_P(CatalogueQueryTest, CodesAndNamesAreTrimmedSettingsAndNamesAsStored) {
-    CatalogueResult fuel = fetch(catalogue::get_motorcycle_fuel_data);
+    CatalogueResult fuel = fetch(catalogue::kNewFuel);
 
     auto yamaha = rows_of(fuel, "YM-STREET");
     ASSERT_EQ(yamaha.size(), 1u);
@@ -141,19 +140,19 @@ TEST_P(CatalogueQueryTest, CodesAndNamesAreTrimmedSettingsAndNamesAsStored) {
 }
 
 TEST_P(CatalogueQueryTest, StockIsCountedPerNameAndPriceAndForElectricAlsoPerFamilyCode) {
-    CatalogueResult fuel = fetch(catalogue::get_motorcycle_fuel_data);
+    CatalogueResult fuel = fetch(catalogue::kNewFuel);
     EXPECT_EQ(counts_of(fuel, "WAVE110"), (std::multiset<std::int64_t>{2, 1}));  // two unit names: two rows
     EXPECT_EQ(counts_of(fuel, "CB300"), (std::multiset<std::int64_t>{2}));       // family codes do not split fuel
     EXPECT_EQ(counts_of(fuel, "WAVE125"), (std::multiset<std::int64_t>{0}));     // no unit: listed with 0
     EXPECT_EQ(counts_of(fuel, "YM-STREET"), (std::multiset<std::int64_t>{1}));   // codes with trailing blanks
 
-    CatalogueResult ev = fetch(catalogue::get_motorcycle_ev_data);
+    CatalogueResult ev = fetch(catalogue::kNewElectric);
     EXPECT_EQ(counts_of(ev, "Y-18000-STOCK"), (std::multiset<std::int64_t>{2, 1}));
     EXPECT_EQ(counts_of(ev, "Y-10000"), (std::multiset<std::int64_t>{0}));
 }
 
 TEST_P(CatalogueQueryTest, BrandListsAndProductTypes) {
-    CatalogueResult fuel = fetch(catalogue::get_motorcycle_fuel_data);
+    CatalogueResult fuel = fetch(catalogue::kNewFuel);
     // SYM (also stored with a trailing blank) is excluded; ZETA and KAWASAKI stay though
     // ZZZ is no fuel brand of the model query and KAWASAKI has no model. Thai names come
     // first, as a Thai collation sorts them.
@@ -165,13 +164,13 @@ TEST_P(CatalogueQueryTest, BrandListsAndProductTypes) {
     };
     EXPECT_EQ(fuel.ProductTypes, types);
 
-    CatalogueResult ev = fetch(catalogue::get_used_motorcycle_ev_data);
+    CatalogueResult ev = fetch(catalogue::kUsedElectric);
     EXPECT_EQ(ev.Brands, (std::vector<std::string>{"AIMA", "TAILG", "YADEA"}));
     EXPECT_EQ(ev.ProductTypes, types);
 }
 
 TEST_P(CatalogueQueryTest, BrandGroupsFollowTheBrandListAndTheFirstModelOfEachFamily) {
-    CatalogueResult fuel = fetch(catalogue::get_motorcycle_fuel_data);
+    CatalogueResult fuel = fetch(catalogue::kNewFuel);
     std::vector<std::string> brands;
     for (const auto& g : fuel.BrandGroups) brands.push_back(g.BrandName);
     EXPECT_EQ(brands, (std::vector<std::string>{"จีพีเอ็กซ์", "HONDA", "YAMAHA"}));
@@ -220,7 +219,7 @@ TEST_P(CatalogueQueryTest, BrandGroupsFollowTheBrandListAndTheFirstModelOfEachFa
     EXPECT_EQ(wave_group, wave_rows);
 
     // An electric model of a brand outside the electric brand list is in no group.
-    CatalogueResult ev = fetch(catalogue::get_motorcycle_ev_data);
+    CatalogueResult ev = fetch(catalogue::kNewElectric);
     brands.clear();
     for (const auto& g : ev.BrandGroups) {
         brands.push_back(g.BrandName);
@@ -233,7 +232,7 @@ TEST_P(CatalogueQueryTest, BrandGroupsFollowTheBrandListAndTheFirstModelOfEachFa
 }
 
 TEST_P(CatalogueQueryTest, ModelsComeOrderedByBrandCode) {
-    CatalogueResult ev = fetch(catalogue::get_motorcycle_ev_data);
+    CatalogueResult ev = fetch(catalogue::kNewElectric);
     std::vector<std::string> codes;
     for (const auto& m : ev.Motorcycles) codes.push_back(m.BrandNo);
     EXPECT_TRUE(std::is_sorted(codes.begin(), codes.end()));
@@ -243,26 +242,23 @@ TEST_P(CatalogueQueryTest, ModelsComeOrderedByBrandCode) {
 
 TEST_P(CatalogueQueryTest, NoMatchingModelStillGivesBrandsAndTypes) {
     db_.run("DELETE FROM TARVODB.PRODUCT_PRODUCTDATA");
-    CatalogueResult fuel = fetch(catalogue::get_motorcycle_fuel_data);
+    CatalogueResult fuel = fetch(catalogue::kNewFuel);
     EXPECT_TRUE(fuel.Motorcycles.empty());
     EXPECT_TRUE(fuel.BrandGroups.empty());
     EXPECT_EQ(fuel.Brands.size(), 5u);
     EXPECT_EQ(fuel.ProductTypes.size(), 6u);
 }
 
-TEST_P(CatalogueQueryTest, AFailingModelQueryIsTheResultAndLogsNothing) {
+TEST_P(CatalogueQueryTest, AFailingModelQueryIsTheResult) {
     db_.run("DROP TABLE TARVODB.PRODUCT_VPRODUCTSERIAL");
     // A new pool: through the ODBC driver a connection that knew the table only finds it
     // gone while stepping, which counts as an interrupted list, not a failed query.
     auto pool = db_.pool(GetParam());
-    logging::Capture log;
-    for (Entry entry : {catalogue::get_motorcycle_fuel_data, catalogue::get_used_motorcycle_fuel_data,
-                        catalogue::get_motorcycle_ev_data, catalogue::get_used_motorcycle_ev_data}) {
-        auto result = entry(*pool);
+    for (Listing entry : {catalogue::kNewFuel, catalogue::kUsedFuel, catalogue::kNewElectric, catalogue::kUsedElectric}) {
+        auto result = catalogue::fetch(*pool, entry);
         ASSERT_FALSE(result.ok());
         EXPECT_NE(result.error().message.find("PRODUCT_VPRODUCTSERIAL"), std::string::npos) << result.error().message;
     }
-    EXPECT_TRUE(log.lines().empty()) << log.joined();
 }
 
 // A brand or type row whose name cannot be read makes that list's query fail, while the
@@ -279,40 +275,57 @@ TEST_P(CatalogueQueryTest, AFailingBrandOrTypeQueryLeavesOnlyItsListEmpty) {
         "  CASE WHEN PT_NAME = 'not a number' THEN to_int(PT_NAME) ELSE PT_NAME END AS PT_NAME FROM type_rows;"
         "INSERT INTO CONFIG.type_rows VALUES ('BAD', 'not a number');");
 
-    logging::Capture log;
-    for (Entry entry : {catalogue::get_motorcycle_fuel_data, catalogue::get_motorcycle_ev_data}) {
-        auto result = entry(*pool_);
+    for (Listing entry : {catalogue::kNewFuel, catalogue::kNewElectric}) {
+        auto result = catalogue::fetch(*pool_, entry);
         ASSERT_TRUE(result.ok()) << result.error().message;
         EXPECT_FALSE(result.value().Motorcycles.empty());
         EXPECT_TRUE(result.value().Brands.empty());
         EXPECT_TRUE(result.value().BrandGroups.empty());
         EXPECT_TRUE(result.value().ProductTypes.empty());
     }
-    EXPECT_TRUE(log.lines().empty()) << log.joined();
 }
 
-TEST_P(CatalogueQueryTest, OnlyTheFixedFiltersReachTheDatabase) {
-    struct Case {
-        const char* ptype;
-        const char* stock;
-    } refused[] = {
-        {"PTYPE_NO LIKE 'N'", "AND 1 = 1"},
-        {"1 = 1; DROP TABLE TARVODB.PRODUCT_PRODUCTDATA --", ""},
-        {"PTYPE_NO LIKE 'X'", ""},
-        {"", ""},
-    };
-    for (const Case& c : refused) {
-        EXPECT_FALSE(catalogue::fetch_motorcycle_fuel_data(*pool_, c.ptype, c.stock).ok()) << c.ptype;
-        EXPECT_FALSE(catalogue::fetch_motorcycle_ev_data(*pool_, c.ptype, c.stock).ok()) << c.ptype;
+// A reader gathers what it shows: the models alone, or with the brand list (and its
+// groups), or everything; what it does not gather stays empty, the models the same.
+TEST_P(CatalogueQueryTest, AReadGathersOnlyWhatItIsAskedFor) {
+    for (Listing listing : {catalogue::kNewFuel, catalogue::kUsedFuel, catalogue::kNewElectric, catalogue::kUsedElectric}) {
+        const CatalogueResult everything = fetch(listing);
+        EXPECT_FALSE(everything.Brands.empty());
+        EXPECT_FALSE(everything.BrandGroups.empty());
+        EXPECT_FALSE(everything.ProductTypes.empty());
+
+        const CatalogueResult brands = fetch(listing, catalogue::Gather::models_and_brands);
+        EXPECT_EQ(techs(brands), techs(everything));
+        EXPECT_EQ(brands.Brands, everything.Brands);
+        EXPECT_EQ(brands.BrandGroups.size(), everything.BrandGroups.size());
+        EXPECT_TRUE(brands.ProductTypes.empty());
+
+        const CatalogueResult models = fetch(listing, catalogue::Gather::models);
+        EXPECT_EQ(techs(models), techs(everything));
+        EXPECT_TRUE(models.Brands.empty());
+        EXPECT_TRUE(models.BrandGroups.empty());
+        EXPECT_TRUE(models.ProductTypes.empty());
     }
-    // The fixed pairs, mixed as no entry point mixes them, are refused too.
-    EXPECT_FALSE(catalogue::fetch_motorcycle_fuel_data(*pool_, catalogue::kNewProductFilter,
-                                                      catalogue::kInStockFilter)
-                     .ok());
-    auto used = catalogue::fetch_motorcycle_fuel_data(*pool_, catalogue::kUsedProductFilter,
-                                                     catalogue::kInStockFilter);
-    ASSERT_TRUE(used.ok());
-    EXPECT_EQ(techs(used.value()), std::multiset<std::string>{"WAVE110-U"});
+}
+
+// The lookup of one product asks the listing's series and product kind.
+TEST_P(CatalogueQueryTest, HasProductFindsTheListingsProductsOnly) {
+    struct Case {
+        Listing listing;
+        const char* brand;
+        const char* tech;
+        bool found;
+    } cases[] = {
+        {catalogue::kNewFuel, "HON", "CB300", true},         {catalogue::kNewFuel, "HON", "WAVE110-U", false},
+        {catalogue::kUsedFuel, "HON", "WAVE110-U", true},    {catalogue::kUsedFuel, "HON", "CB300", false},
+        {catalogue::kNewElectric, "YAD", "Y-10000", true},   {catalogue::kNewElectric, "HON", "CB300", false},
+        {catalogue::kUsedElectric, "YAD", "Y-USED", true},   {catalogue::kNewFuel, "YMH", "YM-STREET", true},
+    };
+    for (const Case& c : cases) {
+        auto found = catalogue::has_product(*pool_, c.listing, c.brand, c.tech);
+        ASSERT_TRUE(found.ok()) << found.error().message;
+        EXPECT_EQ(found.value(), c.found) << c.brand << "/" << c.tech;
+    }
 }
 
 // The SQLite texts of the model query are shaped for SQLite's planner. The SQL Server text,

@@ -5,24 +5,27 @@
 #include <string>
 #include <vector>
 
+#include "page_data_fixture.hpp"
 #include "page_data_view.hpp"
-#include "providers_fixture.hpp"
 #include "public_site/catalogue_pages.hpp"
 #include "public_site/model_page.hpp"
-#include "public_site/routes.hpp"
 
 namespace {
 
 using namespace page_data_view;
 using Lines = std::vector<std::string>;
 
-class ModelPageTest : public CatalogueProvidersTest {
+class ModelPageTest : public PageDataTest {
 protected:
-    ModelPageTest() : CatalogueProvidersTest(public_site::add_page_providers) {}
+    // The model page at rest below the catalogue page of that name.
+    rendering::PageResult model_page(std::string_view page, std::string_view rest) {
+        return shown([page](const rendering::PageCall& call) { return public_site::model_page_data(call, page); }, {},
+                     rest);
+    }
     std::optional<rendering::PageData> model(std::string_view page, std::string_view rest) {
-        rendering::MemberPage shown = public_site::model_page_data(app_, page, rest);
-        if (!shown.found()) return std::nullopt;
-        return std::move(shown.data());
+        rendering::PageResult found = model_page(page, rest);
+        if (!found.found()) return std::nullopt;
+        return std::move(found.data());
     }
 };
 
@@ -78,7 +81,7 @@ TEST_F(ModelPageTest, AddressesThatTheCatalogueDoesNotListShowNothing) {
         {"no_such_page", "HON/CB300", "no such catalogue"},
     };
     for (const auto& c : cases) {
-        const rendering::MemberPage page = public_site::model_page_data(app_, c.page, c.rest);
+        const rendering::PageResult page = model_page(c.page, c.rest);
         EXPECT_FALSE(page.found()) << c.why;
         EXPECT_FALSE(page.unavailable()) << c.why;
     }
@@ -87,7 +90,7 @@ TEST_F(ModelPageTest, AddressesThatTheCatalogueDoesNotListShowNothing) {
 // A catalogue that cannot be read says nothing of the model: the page is unavailable, not missing.
 TEST_F(ModelPageTest, AModelIsUnavailableWhileTheCatalogueCannotBeRead) {
     db_.run("ALTER TABLE TARVODB.product_basebrand RENAME TO brand_rows");
-    const rendering::MemberPage page = public_site::model_page_data(app_, "product_motorcycle", "HON/CB300");
+    const rendering::PageResult page = model_page("product_motorcycle", "HON/CB300");
     EXPECT_FALSE(page.found());
     EXPECT_TRUE(page.unavailable());
 }
@@ -114,17 +117,17 @@ TEST_F(ModelPageTest, AModelTheErpDoesNotHaveIsNotFoundWithoutTheCatalogueQuery)
         {"product_used_ev", "YAD/Y-USED", true},
     };
     for (const auto& c : cases) {
-        const rendering::MemberPage page = public_site::model_page_data(app_, c.page, c.rest);
+        const rendering::PageResult page = model_page(c.page, c.rest);
         EXPECT_FALSE(page.found()) << c.page << "/" << c.rest;
         EXPECT_EQ(page.unavailable(), c.exists) << c.page << "/" << c.rest;
     }
     // And with the product table itself gone, nothing can be told.
     db_.run("ALTER TABLE TARVODB.PRODUCT_PRODUCTDATA RENAME TO product_rows");
-    EXPECT_TRUE(public_site::model_page_data(app_, "product_motorcycle", "HON/NOPE").unavailable());
+    EXPECT_TRUE(model_page("product_motorcycle", "HON/NOPE").unavailable());
 }
 
 TEST_F(ModelPageTest, CataloguePagesLinkTheModelsTheyShow) {
-    auto data = provide("product_motorcycle");
+    auto data = provide(public_site::new_fuel_catalogue);
     ASSERT_TRUE(data.has_value());
     const Lines techs = column(at(*data, "Motorcycles"), "ProductTechName");
     const Lines pages = column(at(*data, "Motorcycles"), "ModelPage");

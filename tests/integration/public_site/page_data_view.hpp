@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "rendering/providers.hpp"
+#include "rendering/page.hpp"
 #include "templates/value.hpp"
 
 namespace page_data_view {

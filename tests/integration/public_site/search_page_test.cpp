@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
+#include "catalogue/changes.hpp"
+#include "page_data_fixture.hpp"
 #include "page_data_view.hpp"
-#include "providers_fixture.hpp"
-#include "public_site/routes.hpp"
 #include "public_site/search_page.hpp"
 
 namespace {
@@ -19,18 +19,16 @@ namespace {
 using namespace page_data_view;
 using Lines = std::vector<std::string>;
 
-class SearchPageTest : public CatalogueProvidersTest {
+class SearchPageTest : public PageDataTest {
 public:
-    SearchPageTest() : CatalogueProvidersTest(public_site::add_page_providers) {}
     rendering::PageData search(const std::string& raw_query) {
-        const rendering::RequestProvider* provider = providers_.find_for_request("search");
-        EXPECT_NE(provider, nullptr);
-        http::Request request;
-        request.query = raw_query;
-        auto result = (*provider)(app_, request);
+        auto result = shown(search_page_, raw_query);
         EXPECT_FALSE(result.unavailable());
         return result.data();
     }
+
+protected:
+    rendering::PageProvider search_page_ = public_site::search_page();
 };
 
 TEST_F(SearchPageTest, FindsListedModelsByEveryWordWithTheirPagesBestFirst) {
@@ -85,7 +83,7 @@ TEST_F(SearchPageTest, TheIndexFollowsAChangeOfTheCatalogue) {
     db_.run("UPDATE CONFIG.NEWPXR_PRODUCTDATAUPDATE SET PD_STATUS = 'C' WHERE PRODUCT_TECHNAME = 'CB150'");
     // Until it is told, the index keeps what it read (for a minute at most).
     EXPECT_EQ(at(search("q=cb150"), "Results").size(), 1u);
-    public_site::catalogue_changed();
+    catalogue::note_change();
     EXPECT_TRUE(finds_within_bound(*this, "q=cb150", 0));
 }
 
@@ -102,10 +100,10 @@ bool finds_within_bound(SearchPageTest& test, const std::string& query, std::siz
 class SearchRebuildTest : public SearchPageTest {
 protected:
     SearchRebuildTest() {
-        public_site::add_search_page(providers_, {.asked = [this] { ++asked_; },
-                                                  .making = [this] {
-                                                      if (++makings_ > 1) held_.wait();
-                                                  }});
+        search_page_ = public_site::search_page({.asked = [this] { ++asked_; },
+                                                 .making = [this] {
+                                                     if (++makings_ > 1) held_.wait();
+                                                 }});
     }
     ~SearchRebuildTest() override { release(); }
     void release() {
@@ -124,7 +122,7 @@ TEST_F(SearchRebuildTest, SearchesDuringARebuildAnswerFromTheOldIndexAndOneRebui
     ASSERT_EQ(at(search("q=cb150"), "Results").size(), 1u);  // the first search waits for the first index
     EXPECT_EQ(makings_.load(), 1);
     db_.run("UPDATE CONFIG.NEWPXR_PRODUCTDATAUPDATE SET PD_STATUS = 'C' WHERE PRODUCT_TECHNAME = 'CB150'");
-    public_site::catalogue_changed();
+    catalogue::note_change();
 
     // The next index is held half made: searches still answer, from the old one, and ask
     // for no second rebuild.
@@ -145,7 +143,7 @@ TEST_F(SearchRebuildTest, ARebuildThatFailsKeepsTheOldIndex) {
     ASSERT_EQ(at(search("q=cb150"), "Results").size(), 1u);
     release();
     db_.run("DROP TABLE CONFIG.NEWPXR_PRODUCTDATAUPDATE");
-    public_site::catalogue_changed();
+    catalogue::note_change();
     // The rebuild fails in the background; the index in use answers meanwhile and after
     // (once it failed, the next search asks again: a third time).
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);

@@ -1,7 +1,6 @@
 // The two brand menus against real databases, on every backend the machine can run.
 #include <gtest/gtest.h>
 
-#include "log/log.hpp"
 #include "rendering/navbar.hpp"
 #include "sql_fixture.hpp"
 
@@ -17,7 +16,11 @@ namespace {
 
 std::vector<std::string> names(const BrandList& list) {
     std::vector<std::string> out;
-    for (const BrandInfo& b : list.brands) out.push_back(b.Name);
+    if (!list.ok()) {
+        ADD_FAILURE() << list.error().message;
+        return out;
+    }
+    for (const BrandInfo& b : list.value()) out.push_back(b.Name);
     return out;
 }
 
@@ -55,9 +58,8 @@ protected:
 
 TEST_P(NavbarTest, FuelMenuIsAlphabeticalWithoutExcludedCodesOrNamelessRows) {
     auto pool = db_.pool(GetParam());
-    logging::Capture log;
     BrandList list = rendering::get_navbar_brands(*pool);
-    ASSERT_TRUE(list.ok()) << list.error->message;
+    ASSERT_TRUE(list.ok()) << list.error().message;
     std::vector<BrandInfo> expected{
         {"ARIEL", ""},
         {"HONDA", "images/logo_brand/Logo Honda.png"},
@@ -65,15 +67,13 @@ TEST_P(NavbarTest, FuelMenuIsAlphabeticalWithoutExcludedCodesOrNamelessRows) {
         {"Royal Enfield", "images/logo_brand/Logo Royal.png"},
         {"YAMAHA", "images/logo_brand/LOGO YAMAHA.png"},
     };
-    EXPECT_EQ(list.brands, expected);
-    EXPECT_EQ(log.lines(), std::vector<std::string>{"📊 Nav brands (with logos) fetched: 5"});
+    EXPECT_EQ(list.value(), expected);
 }
 
 TEST_P(NavbarTest, EVMenuStartsWithTheCheapestPricedModelAndHasOnlyElectricLogos) {
     auto pool = db_.pool(GetParam());
-    logging::Capture log;
     BrandList list = rendering::get_navbar_ev_brands(*pool);
-    ASSERT_TRUE(list.ok()) << list.error->message;
+    ASSERT_TRUE(list.ok()) << list.error().message;
     // HONDA comes once although two brand rows join its product; the brand whose every
     // model costs 0 and the nameless brand are left out.
     std::vector<BrandInfo> expected{
@@ -81,8 +81,7 @@ TEST_P(NavbarTest, EVMenuStartsWithTheCheapestPricedModelAndHasOnlyElectricLogos
         {"TAILG", "images/logo_brand/tailg_logo-removebg-preview.webp"},
         {"HONDA", ""},  // known to get_brand_logo, not to the EV menu
     };
-    EXPECT_EQ(list.brands, expected);
-    EXPECT_EQ(log.lines(), std::vector<std::string>{"📊 Nav EV brands fetched: 3"});
+    EXPECT_EQ(list.value(), expected);
 }
 
 TEST_P(NavbarTest, EVMenuFollowsAPriceChange) {
@@ -91,26 +90,20 @@ TEST_P(NavbarTest, EVMenuFollowsAPriceChange) {
     EXPECT_EQ(names(rendering::get_navbar_ev_brands(*pool)), (std::vector<std::string>{"HONDA", "Yadea", "TAILG"}));
 }
 
-TEST_P(NavbarTest, AFailedQueryGivesAnEmptyListAndTheErrorWithoutACountLine) {
+TEST_P(NavbarTest, AFailedQueryGivesTheError) {
     db_.run("DROP TABLE TARVODB.product_basebrand");
     auto pool = db_.pool(GetParam());
-    logging::Capture log;
-    for (BrandList list : {rendering::get_navbar_brands(*pool), rendering::get_navbar_ev_brands(*pool)}) {
-        EXPECT_FALSE(list.ok());
-        EXPECT_TRUE(list.brands.empty());
-        ASSERT_TRUE(list.error.has_value());
-        EXPECT_NE(list.error->message.find("product_basebrand"), std::string::npos) << list.error->message;
+    for (const BrandList& list : {rendering::get_navbar_brands(*pool), rendering::get_navbar_ev_brands(*pool)}) {
+        ASSERT_FALSE(list.ok());
+        EXPECT_NE(list.error().message.find("product_basebrand"), std::string::npos) << list.error().message;
     }
-    EXPECT_TRUE(log.lines().empty()) << log.joined();
 }
 
 TEST_P(NavbarTest, EmptyTablesGiveEmptyMenus) {
     db_.run("DELETE FROM TARVODB.product_basebrand");
     auto pool = db_.pool(GetParam());
-    logging::Capture log;
-    EXPECT_TRUE(rendering::get_navbar_brands(*pool).brands.empty());
-    EXPECT_TRUE(rendering::get_navbar_ev_brands(*pool).brands.empty());
-    EXPECT_EQ(log.lines(), (std::vector<std::string>{"📊 Nav brands (with logos) fetched: 0", "📊 Nav EV brands fetched: 0"}));
+    EXPECT_TRUE(names(rendering::get_navbar_brands(*pool)).empty());
+    EXPECT_TRUE(names(rendering::get_navbar_ev_brands(*pool)).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, NavbarTest, ::testing::ValuesIn(sql::testing::available_backends()),

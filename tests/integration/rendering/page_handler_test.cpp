@@ -258,8 +258,6 @@ TEST_F(PageHandlerTest, NavbarMenusOnEveryPage) {
                                 "[HONDA|images/logo_brand/Logo Honda.png][YAMAHA|images/logo_brand/LOGO YAMAHA.png]",
                                 "[TAILG|images/logo_brand/tailg_logo-removebg-preview.webp]"
                                 "[YADEA|images/logo_brand/Yadea_Logo.svg.png]"));
-    EXPECT_TRUE(log.contains("📊 Nav brands (with logos) fetched: 2"));
-    EXPECT_TRUE(log.contains("📊 Nav EV brands fetched: 2"));
     EXPECT_TRUE(log.contains("📂 Delivering 2 brands and 2 EV brands to page: index"));
 }
 

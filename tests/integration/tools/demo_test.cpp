@@ -10,7 +10,7 @@
 #include "pictures/picture_index.hpp"
 #include "pictures/variants.hpp"
 #include "catalogue/catalogue.hpp"
-#include "public_site/catalogue_pages.hpp"
+#include "catalogue/rules.hpp"
 #include "public_site/branches.hpp"
 #include "public_site/home_page.hpp"
 #include "public_site/youtube.hpp"
@@ -268,21 +268,21 @@ TEST_F(DemoTest, BranchPositionsLieInTheirProvinces) {
 }
 
 TEST_F(DemoTest, EveryRuleOfTheCataloguePagesHasACase) {
-    using public_site::is_shown;
+    using catalogue::is_shown;
     using Models = std::vector<catalogue::MotorcycleFuel>;
-    const Models fuel = catalogue(catalogue::get_motorcycle_fuel_data(pool()));
-    const Models used_fuel = catalogue(catalogue::get_used_motorcycle_fuel_data(pool()));
-    const Models ev = catalogue(catalogue::get_motorcycle_ev_data(pool()));
-    const Models used_ev = catalogue(catalogue::get_used_motorcycle_ev_data(pool()));
+    const Models fuel = catalogue(catalogue::fetch(pool(), catalogue::kNewFuel));
+    const Models used_fuel = catalogue(catalogue::fetch(pool(), catalogue::kUsedFuel));
+    const Models ev = catalogue(catalogue::fetch(pool(), catalogue::kNewElectric));
+    const Models used_ev = catalogue(catalogue::fetch(pool(), catalogue::kUsedElectric));
     auto any = [](const Models& list, auto predicate) { return std::count_if(list.begin(), list.end(), predicate); };
 
     // Every category of the fuel pages and every price band of the electric pages has
     // shown models, new and used.
     for (const char* key : {"GroupAutomatic", "GroupFamily", "GroupSport", "GroupMiniSport", "GroupSemiSport", "GroupOthers"})
-        EXPECT_GE(any(fuel, [&](const auto& m) { return is_shown(m) && public_site::fuel_category_key(m.PtNo) == key; }), 2)
+        EXPECT_GE(any(fuel, [&](const auto& m) { return is_shown(m) && catalogue::fuel_category_key(m.PtNo) == key; }), 2)
             << key;
     for (const char* key : {"GroupOne", "GroupTwo", "GroupThree", "GroupFour"})
-        EXPECT_GE(any(ev, [&](const auto& m) { return is_shown(m) && public_site::ev_price_band_key(m.Price) == key; }), 2)
+        EXPECT_GE(any(ev, [&](const auto& m) { return is_shown(m) && catalogue::ev_price_band_key(m.Price) == key; }), 2)
             << key;
     for (double edge : {20000.0, 40000.0})
         EXPECT_GE(any(ev, [&](const auto& m) { return is_shown(m) && m.Price == edge; }), 1) << edge;
@@ -305,17 +305,17 @@ TEST_F(DemoTest, EveryRuleOfTheCataloguePagesHasACase) {
 
     // The brand lists: the fuel brands the site sells, the electric brands of its list.
     auto brands = [](sql::Result<catalogue::CatalogueResult> r) { return r.value().Brands; };
-    EXPECT_EQ(brands(catalogue::get_motorcycle_fuel_data(pool())),
+    EXPECT_EQ(brands(catalogue::fetch(pool(), catalogue::kNewFuel)),
               (std::vector<std::string>{"BAJAJ", "CYCLONE", "GPX", "HONDA", "KAWASAKI", "KTM", "MOTO PARILLA",
                                         "ROYAL ENFIELD", "RYUKA", "SCOMADI", "STALLIONS", "SUZUKI", "VESPA", "YAMAHA"}));
-    EXPECT_EQ(brands(catalogue::get_motorcycle_ev_data(pool())),
+    EXPECT_EQ(brands(catalogue::fetch(pool(), catalogue::kNewElectric)),
               (std::vector<std::string>{"AIMA", "EM", "MODA", "SUR-RON", "TADA", "YADEA"}));
 }
 
 TEST_F(DemoTest, RowsThatTheRulesLeaveOutWouldOtherwiseBeShown) {
-    const auto fuel = catalogue(catalogue::get_motorcycle_fuel_data(pool()));
-    const auto ev = catalogue(catalogue::get_motorcycle_ev_data(pool()));
-    const auto used_fuel = catalogue(catalogue::get_used_motorcycle_fuel_data(pool()));
+    const auto fuel = catalogue(catalogue::fetch(pool(), catalogue::kNewFuel));
+    const auto ev = catalogue(catalogue::fetch(pool(), catalogue::kNewElectric));
+    const auto used_fuel = catalogue(catalogue::fetch(pool(), catalogue::kUsedFuel));
     struct Case {
         const char* rule;
         const char* serie;

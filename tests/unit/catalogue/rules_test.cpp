@@ -1,5 +1,6 @@
-// The public catalogue pages' rules on hand-made models: visibility, fuel categories,
-// electric price bands, the two sort orders, family groups and the brand/family grouping.
+// The catalogue's rules on hand-made models: visibility, what a page of each variant lists,
+// fuel categories, electric price bands, the two sort orders, family groups and the
+// brand/family grouping.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,7 +8,7 @@
 #include <vector>
 
 #include "catalogue/catalogue.hpp"
-#include "public_site/catalogue_pages.hpp"
+#include "catalogue/rules.hpp"
 
 namespace {
 
@@ -44,7 +45,27 @@ TEST(Visibility, OnlyBothStatusesExactlyOShowAModel) {
         MotorcycleFuel m;
         m.PdStatus = c.model_status;
         m.FmlStatus = c.family_status;
-        EXPECT_EQ(public_site::is_shown(m), c.shown) << "'" << c.model_status << "' '" << c.family_status << "'";
+        EXPECT_EQ(catalogue::is_shown(m), c.shown) << "'" << c.model_status << "' '" << c.family_status << "'";
+    }
+}
+
+TEST(Listing, ShownModelsAndElectricOnesOnlyWithAPriceBand) {
+    struct Case {
+        const char* status;
+        double price;
+        bool fuel_page;
+        bool electric_page;
+    } cases[] = {
+        {"O", 45000, true, true}, {"O", 0.01, true, true}, {"O", 0, true, false}, {"O", -1, true, false},
+        {"C", 45000, false, false},
+    };
+    for (const Case& c : cases) {
+        MotorcycleFuel m;
+        m.PdStatus = c.status;
+        m.FmlStatus = "O";
+        m.Price = c.price;
+        EXPECT_EQ(catalogue::is_listed(m, catalogue::Variant::fuel), c.fuel_page) << c.status << " " << c.price;
+        EXPECT_EQ(catalogue::is_listed(m, catalogue::Variant::electric), c.electric_page) << c.status << " " << c.price;
     }
 }
 
@@ -60,7 +81,7 @@ TEST(FuelCategory, ChosenByTheTrimmedTypeCodeCaseSensitively) {
         {"AS", "GroupOthers"}, {"A S", "GroupOthers"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(public_site::fuel_category_key(c.pt_no), c.key) << "'" << c.pt_no << "'";
+        EXPECT_EQ(catalogue::fuel_category_key(c.pt_no), c.key) << "'" << c.pt_no << "'";
     }
 }
 
@@ -74,7 +95,7 @@ TEST(EvPriceBand, BoundsBelongToTheLowerBand) {
         {1e9, "GroupFour"},
     };
     for (const Case& c : cases) {
-        auto band = public_site::ev_price_band_key(c.price);
+        auto band = catalogue::ev_price_band_key(c.price);
         if (c.key == nullptr) {
             EXPECT_FALSE(band.has_value()) << c.price;
         } else {
@@ -91,12 +112,12 @@ TEST(SortOrders, StockFirstThenPriceOrBrandThenPrice) {
         model("stock-thai", "จีพีเอ็กซ์", "F", 1000, 1), model("stock-honda", "HONDA", "F", 95000, 2),
     };
     auto by_stock = models;
-    std::sort(by_stock.begin(), by_stock.end(), public_site::stock_order);
+    std::sort(by_stock.begin(), by_stock.end(), catalogue::stock_order);
     EXPECT_EQ(techs(by_stock), (std::vector<std::string>{"stock-thai", "stock-cheap", "stock-dear", "stock-honda",
                                                          "no-stock-cheap", "no-stock-dear"}));
 
     auto by_family = models;
-    std::sort(by_family.begin(), by_family.end(), public_site::family_order);
+    std::sort(by_family.begin(), by_family.end(), catalogue::family_order);
     // Latin brand names come before Thai ones: byte order.
     EXPECT_EQ(techs(by_family), (std::vector<std::string>{"stock-honda", "stock-cheap", "stock-dear", "stock-thai",
                                                           "no-stock-dear", "no-stock-cheap"}));
@@ -111,7 +132,7 @@ TEST(GroupByFamily, KeyedByTrimmedNameWithTheFirstModelsBrand) {
         model("h-street-2", "HONDA", "STREET", 90000, 0),
         model("lower", "HONDA", "street", 10000, 0),
     };
-    auto groups = public_site::group_by_family(models);
+    auto groups = catalogue::group_by_family(models);
     ASSERT_EQ(groups.size(), 3u);
 
     EXPECT_EQ(groups[0].FamilyName, "STREET");
@@ -128,7 +149,7 @@ TEST(GroupByFamily, KeyedByTrimmedNameWithTheFirstModelsBrand) {
     EXPECT_EQ(groups[2].FamilyName, "street");
     EXPECT_EQ(groups[2].TotalCount, 1);
 
-    EXPECT_TRUE(public_site::group_by_family({}).empty());
+    EXPECT_TRUE(catalogue::group_by_family({}).empty());
 }
 
 TEST(GroupByBrandAndFamily, BrandsInListOrderFamiliesByFirstModelKeysAsStored) {

@@ -11,9 +11,9 @@
 
 namespace {
 
-using catalogue_admin::FamilyKey;
-using catalogue_admin::ModelKey;
+using catalogue_admin::FamilySettings;
 using catalogue_admin::ModelSetting;
+using catalogue_admin::ModelSettings;
 using sql::testing::Backend;
 
 class SettingsUpsert : public ::testing::TestWithParam<Backend> {
@@ -52,34 +52,39 @@ protected:
 };
 
 TEST_P(SettingsUpsert, FirstWriteInsertsWithWhatEachColumnImplies) {
+    // Every setting given: each statement writes its own column only.
+    const ModelSettings wave{"WAVE110", "HON", "002", "MN-S", "C", "pd_wave.png"};
     struct Case {
         ModelSetting column;
-        const char* value;
         const char* row;  // a status write sets nothing else; a type or picture write also shows the model
     };
     const Case cases[] = {
-        {ModelSetting::PdStatus, "C", "WAVE110|HON|002|-|C|-"},
-        {ModelSetting::PtNo, "MN-S", "WAVE110|HON|002|MN-S|O|-"},
-        {ModelSetting::PdImg, "pd_wave.png", "WAVE110|HON|002|-|O|pd_wave.png"},
+        {ModelSetting::PdStatus, "WAVE110|HON|002|-|C|-"},
+        {ModelSetting::PtNo, "WAVE110|HON|002|MN-S|O|-"},
+        {ModelSetting::PdImg, "WAVE110|HON|002|-|O|pd_wave.png"},
     };
     for (const Case& c : cases) {
         db.run("DELETE FROM CONFIG.NEWPXR_PRODUCTDATAUPDATE");
-        auto done = catalogue_admin::upsert_model_setting(*pool, c.column, {"WAVE110", "HON", "002"}, c.value);
+        auto done = catalogue_admin::upsert_model_setting(*pool, c.column, wave);
         ASSERT_TRUE(done.ok()) << done.error().message;
         EXPECT_EQ(done.value(), 1);
-        EXPECT_EQ(model_rows(), std::vector<std::string>{c.row}) << c.value;
+        EXPECT_EQ(model_rows(), std::vector<std::string>{c.row}) << c.row;
     }
 
-    auto family = catalogue_admin::upsert_family_status(*pool, {"HON", "WAVE", "002"}, "C");
+    auto family = catalogue_admin::upsert_family_status(*pool, {"HON", "WAVE", "002", "C"});
     ASSERT_TRUE(family.ok()) << family.error().message;
     EXPECT_EQ(family_rows(), std::vector<std::string>{"HON|WAVE|002|C"});
 }
 
 TEST_P(SettingsUpsert, LaterWritesChangeOnlyTheirColumn) {
-    ModelKey key{"WAVE110", "HON", "002"};
-    ASSERT_TRUE(catalogue_admin::upsert_model_setting(*pool, ModelSetting::PdStatus, key, "C").ok());
-    ASSERT_TRUE(catalogue_admin::upsert_model_setting(*pool, ModelSetting::PtNo, key, "A").ok());
-    ASSERT_TRUE(catalogue_admin::upsert_model_setting(*pool, ModelSetting::PdImg, key, "x.jpg").ok());
+    const ModelSettings key{"WAVE110", "HON", "002"};
+    ModelSettings status = key, type = key, picture = key;
+    status.PD_STATUS = "C";
+    type.PT_NO = "A";
+    picture.PD_IMG = "x.jpg";
+    ASSERT_TRUE(catalogue_admin::upsert_model_setting(*pool, ModelSetting::PdStatus, status).ok());
+    ASSERT_TRUE(catalogue_admin::upsert_model_setting(*pool, ModelSetting::PtNo, type).ok());
+    ASSERT_TRUE(catalogue_admin::upsert_model_setting(*pool, ModelSetting::PdImg, picture).ok());
     // The type write found the row, so the hidden model stays hidden.
     EXPECT_EQ(model_rows(), std::vector<std::string>{"WAVE110|HON|002|A|C|x.jpg"});
 }
@@ -90,17 +95,19 @@ TEST_P(SettingsUpsert, KeysMatchWhateverTrailingBlanksEitherSideCarries) {
            "VALUES ('WAVE110  ', 'HON ', '002', 'O');"
            "INSERT INTO CONFIG.NEWPXR_PRODUCTDATAUPDATE_FML (BRAND_NO, FML_NO, SERIE_NO, FML_STATUS) "
            "VALUES ('HON', 'WAVE', '002', 'O')");
-    auto model = catalogue_admin::upsert_model_setting(*pool, ModelSetting::PdStatus, {"WAVE110", "HON", "002"}, "C");
+    auto model = catalogue_admin::upsert_model_setting(*pool, ModelSetting::PdStatus,
+                                                       {.PRODUCT_TECHNAME = "WAVE110", .BRAND_NO = "HON",
+                                                        .SERIE_NO = "002", .PD_STATUS = "C"});
     ASSERT_TRUE(model.ok()) << model.error().message;
     EXPECT_EQ(model_rows(), std::vector<std::string>{"WAVE110  |HON |002|-|C|-"});
 
     // Stored without blanks, written with them.
-    auto family = catalogue_admin::upsert_family_status(*pool, {"HON  ", "WAVE ", "002   "}, "C");
+    auto family = catalogue_admin::upsert_family_status(*pool, {"HON  ", "WAVE ", "002   ", "C"});
     ASSERT_TRUE(family.ok()) << family.error().message;
     EXPECT_EQ(family_rows(), std::vector<std::string>{"HON|WAVE|002|C"});
 
     // A new key keeps its blanks as sent.
-    ASSERT_TRUE(catalogue_admin::upsert_family_status(*pool, {" YMH ", "FINO", "002"}, "O").ok());
+    ASSERT_TRUE(catalogue_admin::upsert_family_status(*pool, {" YMH ", "FINO", "002", "O"}).ok());
     EXPECT_EQ(family_rows(), (std::vector<std::string>{"HON|WAVE|002|C", " YMH |FINO|002|O"}));
 }
 
@@ -111,7 +118,7 @@ TEST_P(SettingsUpsert, RunsPreparedInsideATransaction) {
         auto prepared = tx.value().prepare(catalogue_admin::family_status_upsert());
         ASSERT_TRUE(prepared.ok()) << prepared.error().message;
         for (const char* fml : {"WAVE", "CLICK", "WAVE"}) {
-            auto done = prepared.value().exec(catalogue_admin::upsert_params(FamilyKey{"HON", fml, "002"}, "C"));
+            auto done = prepared.value().exec(FamilySettings{"HON", fml, "002", "C"});
             ASSERT_TRUE(done.ok()) << done.error().message;
         }
         ASSERT_TRUE(tx.value().commit().ok());
@@ -122,7 +129,7 @@ TEST_P(SettingsUpsert, RunsPreparedInsideATransaction) {
         ASSERT_TRUE(tx.ok());
         auto prepared = tx.value().prepare(catalogue_admin::model_setting_upsert(ModelSetting::PtNo));
         ASSERT_TRUE(prepared.ok()) << prepared.error().message;
-        ASSERT_TRUE(prepared.value().exec(catalogue_admin::upsert_params(ModelKey{"WAVE110", "HON", "002"}, "A")).ok());
+        ASSERT_TRUE(prepared.value().exec(ModelSettings{"WAVE110", "HON", "002", "A"}).ok());
         // Not committed: nothing of the batch stays.
     }
     EXPECT_TRUE(model_rows().empty());
@@ -134,8 +141,9 @@ TEST_P(SettingsUpsert, ConcurrentWritersOfOneKeyLeaveOneRow) {
     std::vector<std::thread> writers;
     for (int i = 0; i < kWriters; ++i) {
         writers.emplace_back([&, i] {
+            const ModelSettings row{"WAVE110", "HON", i % 3 ? "002" : "002 ", "A", "C"};
             auto done = catalogue_admin::upsert_model_setting(*pool, i % 2 ? ModelSetting::PdStatus : ModelSetting::PtNo,
-                                                   {"WAVE110", "HON", i % 3 ? "002" : "002 "}, i % 2 ? "C" : "A");
+                                                              row);
             if (!done.ok()) ++failures;
         });
     }
